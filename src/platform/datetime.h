@@ -1,0 +1,91 @@
+#pragma once
+// The date-time value and its routines.
+//
+// A moment is a double counting days since 1899-12-30 00:00 local time, its
+// fraction the time of day: 37773.5 is 2003-06-01 12:00:00. Only moments in
+// years 1 to 9999 are real; anything else (a damaged file) raises the date
+// error before it reaches the calendar arithmetic.
+
+#include <QString>
+#include <cstdint>
+
+using TDateTime = double;
+
+// The process-wide date settings. The main window and the editor set the date
+// separator and the short date format; the time settings come from the system
+// locale and can be set directly (tests do).
+struct TFormatSettings {
+  QChar DateSeparator = QLatin1Char('-');
+  QString ShortDateFormat = QStringLiteral("yyyy-mm-dd");
+  QChar TimeSeparator = QLatin1Char(':');
+  bool LongTimeLeadingZero = true;  // "09:05:00" rather than "9:05:00"
+  bool TwelveHourClock = false;
+  QString TimeAMString = QStringLiteral("AM");
+  QString TimePMString = QStringLiteral("PM");
+  bool DesignatorBeforeTime = false;  // "PM 9:05:00" rather than "9:05:00 PM"
+};
+
+TFormatSettings& FormatSettings();
+// Reads the time settings of the system locale into FormatSettings(), keeping
+// the date separator and short date format.
+void LoadSystemTimeSettings();
+
+// The clock. Everything that reads the time reads it through a TClock that is
+// handed in, so tests set the time instead of sleeping.
+class TClock {
+ public:
+  virtual ~TClock() = default;
+  virtual TDateTime Now() const = 0;
+};
+
+// Local wall-clock time with milliseconds.
+class TSystemClock : public TClock {
+ public:
+  TDateTime Now() const override;
+};
+
+// A clock that shows whatever it was set to.
+class TFixedClock : public TClock {
+ public:
+  explicit TFixedClock(TDateTime now = 0) : FNow(now) {}
+  TDateTime Now() const override { return FNow; }
+  void Set(TDateTime now) { FNow = now; }
+  void Advance(double seconds) { FNow += seconds / 86400.0; }
+
+ private:
+  TDateTime FNow;
+};
+
+bool IsLeapYear(int year);
+// True when the value is finite and lies in years 1 to 9999.
+bool IsValidDateTime(TDateTime value);
+
+// EConvertError when the fields name no real day / time.
+TDateTime EncodeDate(int year, int month, int day);
+TDateTime EncodeTime(int hour, int minute, int second, int msec);
+// Round to the nearest millisecond first, so a hair below a second splits as
+// that second. EConvertError for a value that IsValidDateTime rejects.
+void DecodeDate(TDateTime value, int& year, int& month, int& day);
+void DecodeTime(TDateTime value, int& hour, int& minute, int& second, int& msec);
+// 1 = Sunday .. 7 = Saturday.
+int DayOfWeek(TDateTime value);
+
+// Patterns: yyyy yy m mm d dd h hh n nn s ss z zzz, "mm" after an hour is
+// minutes; ":" is the time separator, "/" the date separator, anything else
+// stands as written.
+QString FormatDateTime(const QString& pattern, TDateTime value);
+// The date in the short date format, then, unless the time of day is exactly
+// 00:00:00, a blank and the time in the long time format.
+QString DateTimeToStr(TDateTime value);
+// Three numbers separated by the date separator, in the short date format's
+// order; EConvertError "'%s' is not a valid date" otherwise.
+TDateTime StrToDate(const QString& text);
+// Hour, minute and optionally second separated by the time separator;
+// EConvertError "'%s' is not a valid time" otherwise.
+TDateTime StrToTime(const QString& text);
+// Today's date in the short date format.
+QString DateToday(const TClock& clock);
+
+// Whole seconds since 1899-12-30, after rounding to the millisecond; the unit
+// in which the alarm tick compares moments.
+int64_t SecondOf(TDateTime value);

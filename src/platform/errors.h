@@ -1,0 +1,57 @@
+#pragma once
+// The errors our platform layer raises. Their texts are the ones the user sees
+// in the error box, so tests compare them exactly.
+
+#include <QString>
+#include <QByteArray>
+#include <exception>
+
+class EPlatformError : public std::exception {
+ public:
+  explicit EPlatformError(QString message);
+  const QString& Message() const { return FMessage; }
+  const char* what() const noexcept override { return FUtf8.constData(); }
+
+ private:
+  QString FMessage;
+  QByteArray FUtf8;
+};
+
+// "Cannot open file %s": missing, a directory, or excluded by another holder's lock.
+class EFOpenError : public EPlatformError {
+ public:
+  explicit EFOpenError(const QString& path);
+};
+
+// "Cannot create file %s".
+class EFCreateError : public EPlatformError {
+ public:
+  explicit EFCreateError(const QString& path);
+};
+
+// "Stream read error": a read met the end of the file early.
+class EReadError : public EPlatformError {
+ public:
+  EReadError();
+};
+
+// "Stream write error": a write delivered fewer bytes than asked.
+class EWriteError : public EPlatformError {
+ public:
+  EWriteError();
+};
+
+// "'%s' is not a valid date" / "'%s' is not a valid time".
+class EConvertError : public EPlatformError {
+ public:
+  using EPlatformError::EPlatformError;
+  static EConvertError InvalidDate(const QString& text);
+  static EConvertError InvalidTime(const QString& text);
+};
+
+// A failure the operating system reports with its own text (setting a file's size).
+class EOSError : public EPlatformError {
+ public:
+  using EPlatformError::EPlatformError;
+  static EOSError FromErrno(int err);
+};

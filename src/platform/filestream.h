@@ -1,0 +1,89 @@
+#pragma once
+// File streams with the two sharing modes the store relies on.
+//
+// Sharing is an advisory lock (flock) taken without waiting when the file is
+// opened and dropped when it is closed: readers-only lets other readers in and
+// keeps writers out, exclusive keeps everybody out. Our own operations open,
+// work and close within one call, so they never meet their own lock.
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+
+enum class TFileMode {
+  fmOpenReadShareRead,   // existing file, read only, other readers allowed
+  fmOpenReadExclusive,   // existing file, read only, nobody else
+  fmOpenReadWriteExclusive,  // existing file, read-write, nobody else
+};
+
+class TFileStream {
+ public:
+  // Opens an existing file; EFOpenError when it is missing, a directory or locked out.
+  TFileStream(const QString& path, TFileMode mode);
+  // Creates the file anew (emptying an existing one), read-write, exclusive;
+  // EFCreateError when that is not possible.
+  static TFileStream Create(const QString& path);
+
+  TFileStream(TFileStream&& other) noexcept;
+  TFileStream& operator=(TFileStream&&) = delete;
+  TFileStream(const TFileStream&) = delete;
+  TFileStream& operator=(const TFileStream&) = delete;
+  ~TFileStream();
+
+  const QString& Path() const { return FPath; }
+  // From the beginning of the file; a position past the end is allowed.
+  void Seek(int64_t position);
+  int64_t Position() const { return FPosition; }
+  // All n bytes or EReadError.
+  void ReadBuffer(void* buffer, int64_t count);
+  // All n bytes or EWriteError.
+  void WriteBuffer(const void* buffer, int64_t count);
+  // Read without moving the position.
+  int64_t Size() const;
+  // Moves the end of the file; EOSError with the system's text when refused.
+  void SetSize(int64_t size);
+  int Handle() const { return FHandle; }
+
+ private:
+  TFileStream(QString path, int handle);
+  QString FPath;
+  int FHandle = -1;
+  int64_t FPosition = 0;
+};
+
+// The whole file read into memory with readers-only sharing, closed before return.
+QByteArray LoadFileImage(const QString& path);
+
+// Replaces the file's contents with the image so that a crash or a full disk
+// part-way leaves either the old file or the new one, never a torn one:
+// a temporary file beside it is written and synced, then renamed over it, and
+// the directory is synced. The old file is held exclusively meanwhile, so
+// another program's hold still makes the save fail (EFOpenError). A failing
+// write raises EWriteError, a failing sync EOSError; the old file then stays.
+void SaveFileImage(const QString& path, const QByteArray& image);
+
+// Plain file handles, as the archive uses them.
+bool FileExists(const QString& path);  // a directory does not count
+// Existing file, write only, exclusive, not truncated; -1 on failure.
+int FileOpenWriteExclusive(const QString& path);
+// Created anew, read-write, exclusive; -1 on failure.
+int FileCreate(const QString& path);
+// Moves to the end; -1 on failure, else the new position.
+int64_t FileSeekEnd(int handle);
+// Number of bytes written, or -1.
+int64_t FileWrite(int handle, const void* buffer, int64_t count);
+void FileClose(int handle);
+
+// A handle that is closed however its scope ends.
+class TFileHandle {
+ public:
+  explicit TFileHandle(int handle) : FHandle(handle) {}
+  ~TFileHandle() { if (FHandle >= 0) FileClose(FHandle); }
+  TFileHandle(const TFileHandle&) = delete;
+  TFileHandle& operator=(const TFileHandle&) = delete;
+  int Get() const { return FHandle; }
+  bool Valid() const { return FHandle >= 0; }
+
+ private:
+  int FHandle;
+};

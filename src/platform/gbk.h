@@ -1,0 +1,20 @@
+#pragma once
+// GBK text. Records and the archive hold GBK bytes; they become QStrings only
+// at a widget.
+
+#include <QByteArray>
+#include <QString>
+
+QByteArray ToGbk(const QString& text);
+QString FromGbk(const QByteArray& bytes);
+// Length of the text in GBK bytes, a double-byte character counting two.
+int GbkLength(const QString& text);
+// True when every character of the text has a GBK form.
+bool GbkCanEncode(const QString& text);
+// The text without the characters that GBK cannot hold.
+QString GbkOnly(const QString& text);
+// The longest start of the text whose GBK form has at most maxBytes bytes;
+// never cuts a double-byte character in two.
+QString GbkLeft(const QString& text, int maxBytes);
+// Same on bytes: at most maxBytes, never ending in half a character.
+QByteArray GbkLeftBytes(const QByteArray& bytes, int maxBytes);

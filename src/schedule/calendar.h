@@ -1,0 +1,23 @@
+#pragma once
+// The calendar and the next-occurrence rule.
+//
+// NextOccurrence counts from the reference moment, not from the base: the date
+// fields a mode moves come from the reference and go one step on, the others
+// keep the base's values. So one application always lands after the
+// reference: a daily reminder of 07:00 checked at 2003-06-03 10:00 moves to
+// 2003-06-04 07:00, however many days it missed.
+
+#include <QString>
+
+#include "platform/datetime.h"
+
+// IsLeapYear comes from platform/datetime.h.
+int DaysInMonth(int month, int year);
+void AdvanceOneDay(int& year, int& month, int& day);
+
+// dateText "yyyy-mm-dd", timeText "hh:mm:ss"; EConvertError when the result
+// names no day. A mode outside 0 to 5 gives back the base moment.
+TDateTime NextOccurrence(int mode, const QString& dateText, const QString& timeText, TDateTime reference);
+// The base texts of a stored moment: characters 1-10 and 12-19 of
+// "yyyy-mm-dd hh:mm:ss".
+void SplitMoment(TDateTime moment, QString& dateText, QString& timeText);

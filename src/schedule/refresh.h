@@ -1,0 +1,27 @@
+#pragma once
+// Rebuilding the reminder list from the data file, optionally catching up
+// past-due reminders: each one whose moment lies before the reference moment
+// is moved on once by NextOccurrence and written back, without an alarm.
+
+#include <optional>
+
+#include "platform/datetime.h"
+#include "schedule/seams.h"
+#include "store/datafile.h"
+
+// The main window's buffers and flag, which the refresh, the tick and the
+// deletion all reuse.
+struct TListBuffers {
+  TDataHeader FHeader{};
+  TReminderRecord FRecord{};
+  bool FAdvanceOnLoad = false;
+};
+
+// "仅此一次（" .. "每年提醒（" for modes 0 to 5, empty otherwise.
+QString ModeText(int mode);
+
+// Without a reference, the catch-up reads the clock once per record; the
+// alarm tick hands in its own reading so that nothing due in a second it has
+// not examined yet is moved on.
+void RefreshList(TListRows& rows, TListBuffers& buffers, const QString& dataPath, const TClock& clock,
+                 std::optional<TDateTime> reference = std::nullopt);

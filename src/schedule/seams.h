@@ -1,0 +1,48 @@
+#pragma once
+// What the logic asks of the windows. The main window implements these with
+// its list view, real popups and real message boxes; tests fake them.
+
+#include <QByteArray>
+#include <QString>
+
+// The rows of the reminder list. Row i shows record i.
+class TListRows {
+ public:
+  virtual ~TListRows() = default;
+  virtual void Clear() = 0;
+  // Appends a row whose caption is the GBK title; returns its index.
+  virtual int Append(const QByteArray& caption) = 0;
+  virtual void SetChecked(int row) = 0;
+  virtual void AddSubItem(int row, const QString& text) = 0;
+  virtual int Count() const = 0;
+  // Every row counts as checked, marked or not.
+  virtual bool IsChecked(int row) const = 0;
+  // The selected row, or -1.
+  virtual int Selected() const = 0;
+  // The caption as the list shows it.
+  virtual QString Caption(int row) const = 0;
+};
+
+// Opens an alarm popup for a reminder (GBK title and content) and returns at
+// once: the popup animates and draws by itself.
+class TAlarmOpener {
+ public:
+  virtual ~TAlarmOpener() = default;
+  virtual void OpenAlarm(const QByteArray& title, const QByteArray& content) = 0;
+};
+
+enum class TMsgIcon { Information, Question, Error };
+enum class TMsgButtons { Ok, YesNo };
+enum class TMsgResult { Ok, Yes, No };
+
+// A modal message box; returns the button pressed.
+class TMessageBoxes {
+ public:
+  virtual ~TMessageBoxes() = default;
+  virtual TMsgResult Show(const QString& text, const QString& caption, TMsgIcon icon, TMsgButtons buttons) = 0;
+};
+
+// The standard error box: caption "Koravel", error icon, OK, and "." after a
+// message whose last character sorts after ".".
+QString ErrorBoxText(const QString& message);
+void ShowErrorBox(TMessageBoxes& boxes, const QString& message);

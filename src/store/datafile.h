@@ -1,0 +1,103 @@
+#pragma once
+// The data file "Vesk.Dat": an 8-byte header and fixed 320-byte records,
+// little-endian, in the order of the list's rows.
+//
+//   header  0..3 Count (uint32)   4..7 Signature "V" "Q" 0 reserved
+//   record  0 Title[32]  32 Active  33 reserved[3]  36 Mode (int32)
+//           40 SetTime[16] ("MMDDhhnnss" and a zero)  56 NextTime (double)
+//           64 Content[256]
+// Record i starts at 8 + i * 320. Text slots are zero-terminated GBK; a slot
+// without a zero is taken whole and never read past.
+
+#include <QByteArray>
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/datetime.h"
+#include "platform/filestream.h"
+
+enum TRemindMode : int32_t { rmOnce = 0, rmHourly = 1, rmDaily = 2, rmWeekly = 3, rmMonthly = 4, rmYearly = 5 };
+
+#pragma pack(push, 1)
+struct TDataHeader {
+  uint32_t Count;
+  uint8_t Signature[4];
+};
+
+struct TReminderRecord {
+  char Title[32];
+  uint8_t Active;
+  uint8_t Reserved[3];
+  int32_t Mode;
+  char SetTime[16];
+  double NextTime;
+  char Content[256];
+};
+#pragma pack(pop)
+
+static_assert(sizeof(TDataHeader) == 8);
+static_assert(offsetof(TDataHeader, Count) == 0);
+static_assert(offsetof(TDataHeader, Signature) == 4);
+static_assert(sizeof(TReminderRecord) == 320);
+static_assert(offsetof(TReminderRecord, Title) == 0);
+static_assert(offsetof(TReminderRecord, Active) == 32);
+static_assert(offsetof(TReminderRecord, Reserved) == 33);
+static_assert(offsetof(TReminderRecord, Mode) == 36);
+static_assert(offsetof(TReminderRecord, SetTime) == 40);
+static_assert(offsetof(TReminderRecord, NextTime) == 56);
+static_assert(offsetof(TReminderRecord, Content) == 64);
+static_assert(sizeof(double) == 8);
+
+constexpr uint32_t kHeaderSize = sizeof(TDataHeader);
+constexpr uint32_t kRecordSize = sizeof(TReminderRecord);
+
+// 8 + i * 320 in 32 bits, as the file format addresses records.
+uint32_t RecordOffset(uint32_t index);
+
+// The text of a slot up to its first zero byte, or the whole slot.
+QByteArray SlotText(const char* slot, size_t slotSize);
+template <size_t N>
+QByteArray SlotText(const char (&slot)[N]) { return SlotText(slot, N); }
+// Copies the text and its terminating zero into the slot, leaving the bytes
+// after the zero as they were. The text must be shorter than the slot.
+void SetSlotText(char* slot, size_t slotSize, const QByteArray& text);
+template <size_t N>
+void SetSlotText(char (&slot)[N], const QByteArray& text) { SetSlotText(slot, N, text); }
+
+// "V", "Q", zero; the fourth byte is never looked at.
+bool CheckSignature(const TDataHeader& header);
+
+// True when a file (not a directory) exists at the path.
+bool DataFileExists(const QString& path);
+// Creates the file anew holding the header alone: Count 0, "VQ", 0, 0.
+TDataHeader CreateDataFile(const QString& path);
+
+TDataHeader ReadHeader(TFileStream& file);
+void WriteHeader(TFileStream& file, const TDataHeader& header);
+TReminderRecord ReadRecord(TFileStream& file, uint32_t index);
+void WriteRecord(TFileStream& file, uint32_t index, const TReminderRecord& record);
+
+// The whole file in memory; the same reads and writes work on it, writing past
+// its end lengthens it, and reading past it raises the read error.
+class TDataImage {
+ public:
+  TDataImage() = default;
+  explicit TDataImage(QByteArray bytes) : FBytes(std::move(bytes)) {}
+  const QByteArray& Bytes() const { return FBytes; }
+
+ private:
+  friend TDataHeader ReadHeader(const TDataImage&);
+  friend TReminderRecord ReadRecord(const TDataImage&, uint32_t);
+  friend void WriteRecord(TDataImage&, uint32_t, const TReminderRecord&);
+  QByteArray FBytes;
+};
+
+TDataImage LoadDataImage(const QString& path);
+void SaveDataImage(const QString& path, const TDataImage& image);
+TDataHeader ReadHeader(const TDataImage& image);
+TReminderRecord ReadRecord(const TDataImage& image, uint32_t index);
+void WriteRecord(TDataImage& image, uint32_t index, const TReminderRecord& record);
+
+// Opens the file in the given mode, reads record index and closes it again.
+TReminderRecord ReadRecordFromFile(const QString& path, TFileMode mode, uint32_t index);

@@ -1,0 +1,67 @@
+#include "testutil.h"
+
+#include <QFile>
+#include <cstring>
+#include <stdexcept>
+
+#include "platform/gbk.h"
+
+TDateTime Moment(const QString& text) {
+  // "yyyy-mm-dd hh:mm:ss[.zzz]"
+  const int y = text.mid(0, 4).toInt(), mo = text.mid(5, 2).toInt(), d = text.mid(8, 2).toInt();
+  const int h = text.mid(11, 2).toInt(), mi = text.mid(14, 2).toInt(), s = text.mid(17, 2).toInt();
+  const int ms = text.size() > 20 ? text.mid(20, 3).toInt() : 0;
+  return EncodeDate(y, mo, d) + EncodeTime(h, mi, s, ms);
+}
+
+QString Text(TDateTime moment) { return FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), moment); }
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read test file");
+  return f.readAll();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+    throw std::runtime_error("cannot write test file");
+}
+
+TReminderRecord MakeRecord(const QByteArray& title, int mode, const char* setTime, const QString& nextTime,
+                           const QByteArray& content) {
+  TReminderRecord r;
+  std::memset(&r, 0, sizeof r);
+  SetSlotText(r.Title, title);
+  r.Active = 1;
+  r.Mode = mode;
+  SetSlotText(r.SetTime, QByteArray(setTime));
+  r.NextTime = nextTime.isEmpty() ? 0 : Moment(nextTime);
+  SetSlotText(r.Content, content);
+  return r;
+}
+
+QByteArray MakeDataFile(uint32_t count, const std::vector<TReminderRecord>& records) {
+  TDataHeader h{count, {'V', 'Q', 0, 0}};
+  QByteArray bytes(reinterpret_cast<const char*>(&h), sizeof h);
+  for (const auto& r : records) bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
+  return bytes;
+}
+
+QByteArray MakeDataFile(const std::vector<TReminderRecord>& records) {
+  return MakeDataFile(uint32_t(records.size()), records);
+}
+
+TReminderRecord RecordAt(const QByteArray& file, uint32_t index) {
+  TReminderRecord r;
+  const qsizetype at = 8 + qsizetype(index) * 320;
+  if (file.size() < at + 320) throw std::runtime_error("record beyond the file");
+  std::memcpy(&r, file.constData() + at, sizeof r);
+  return r;
+}
+
+TTempDataDir::TTempDataDir() {
+  if (!FTemp.isValid()) throw std::runtime_error("no temporary directory");
+}
+
+QString TFakeRows::Caption(int row) const { return FromGbk(Rows[row].Caption); }

@@ -1,0 +1,101 @@
+#pragma once
+// Fixtures shared by the tests: a temporary data directory, crafted files,
+// and fakes of the seams.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
+#include <vector>
+
+#include "platform/datadir.h"
+#include "platform/datetime.h"
+#include "schedule/seams.h"
+#include "store/datafile.h"
+
+// "2003-06-01 10:30:00" (or "2003-06-01 10:30:00.250") -> moment; texts a
+// person reads instead of raw doubles.
+TDateTime Moment(const QString& text);
+// moment -> "yyyy-mm-dd hh:mm:ss".
+QString Text(TDateTime moment);
+
+QByteArray ReadAll(const QString& path);
+void WriteAll(const QString& path, const QByteArray& bytes);
+
+// A record as the editor would write it.
+TReminderRecord MakeRecord(const QByteArray& title, int mode, const char* setTime, const QString& nextTime,
+                           const QByteArray& content = QByteArray());
+// Header "VQ\0\0" with the given count, then the records.
+QByteArray MakeDataFile(const std::vector<TReminderRecord>& records);
+QByteArray MakeDataFile(uint32_t count, const std::vector<TReminderRecord>& records);
+TReminderRecord RecordAt(const QByteArray& file, uint32_t index);
+
+// A temporary directory that is the data directory.
+class TTempDataDir {
+ public:
+  TTempDataDir();
+  TDataDir Dir() const { return TDataDir(FTemp.path()); }
+  QString DataFile() const { return Dir().DataFilePath(); }
+  QString Archive() const { return Dir().ArchivePath(); }
+  QString Path(const QString& name) const { return FTemp.filePath(name); }
+
+ private:
+  QTemporaryDir FTemp;
+};
+
+struct TFakeRow {
+  QByteArray Caption;
+  bool Marked = false;
+  QStringList SubItems;
+};
+
+class TFakeRows : public TListRows {
+ public:
+  void Clear() override { Rows.clear(); SelectedRow = -1; ++Clears; }
+  int Append(const QByteArray& caption) override { Rows.push_back({caption, false, {}}); return int(Rows.size()) - 1; }
+  void SetChecked(int row) override { Rows[row].Marked = true; }
+  void AddSubItem(int row, const QString& text) override { Rows[row].SubItems << text; }
+  int Count() const override { return int(Rows.size()); }
+  bool IsChecked(int) const override { return true; }
+  int Selected() const override { return SelectedRow; }
+  QString Caption(int row) const override;
+  std::vector<TFakeRow> Rows;
+  int SelectedRow = -1;
+  int Clears = 0;
+};
+
+struct TOpenedAlarm {
+  QByteArray Title, Content;
+};
+
+class TFakeAlarms : public TAlarmOpener {
+ public:
+  void OpenAlarm(const QByteArray& title, const QByteArray& content) override {
+    Opened.push_back({title, content});
+    if (OnOpen) OnOpen();
+  }
+  std::vector<TOpenedAlarm> Opened;
+  std::function<void()> OnOpen;
+};
+
+struct TShownBox {
+  QString Text, Caption;
+  TMsgIcon Icon;
+  TMsgButtons Buttons;
+};
+
+// Answers every box with Answer and records what it showed; OnShow runs while
+// the box is "open", as a nested event loop would.
+class TFakeBoxes : public TMessageBoxes {
+ public:
+  TMsgResult Show(const QString& text, const QString& caption, TMsgIcon icon, TMsgButtons buttons) override {
+    Shown.push_back({text, caption, icon, buttons});
+    if (OnShow) OnShow();
+    if (buttons == TMsgButtons::Ok) return TMsgResult::Ok;
+    return Answer;
+  }
+  std::vector<TShownBox> Shown;
+  TMsgResult Answer = TMsgResult::Yes;
+  std::function<void()> OnShow;
+};

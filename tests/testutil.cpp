@@ -14,7 +14,13 @@ TDateTime Moment(const QString& text) {
   return EncodeDate(y, mo, d) + EncodeTime(h, mi, s, ms);
 }
 
-QString Text(TDateTime moment) { return FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), moment); }
+QString Text(TDateTime moment) {
+  return FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), moment);
+}
+
+QByteArray Gbk(const QString& text) {
+  return ToGbk(text);
+}
 
 QByteArray ReadAll(const QString& path) {
   QFile f(path);
@@ -64,4 +70,6 @@ TTempDataDir::TTempDataDir() {
   if (!FTemp.isValid()) throw std::runtime_error("no temporary directory");
 }
 
-QString TFakeRows::Caption(int row) const { return FromGbk(Rows[row].Caption); }
+QString TFakeRows::Caption(int row) const {
+  return FromGbk(Rows[row].Caption);
+}

@@ -20,6 +20,9 @@ TDateTime Moment(const QString& text);
 // moment -> "yyyy-mm-dd hh:mm:ss".
 QString Text(TDateTime moment);
 
+// The GBK bytes of a text written in the source as UTF-8.
+QByteArray Gbk(const QString& text);
+
 QByteArray ReadAll(const QString& path);
 void WriteAll(const QString& path, const QByteArray& bytes);
 
@@ -52,8 +55,15 @@ struct TFakeRow {
 
 class TFakeRows : public TListRows {
  public:
-  void Clear() override { Rows.clear(); SelectedRow = -1; ++Clears; }
-  int Append(const QByteArray& caption) override { Rows.push_back({caption, false, {}}); return int(Rows.size()) - 1; }
+  void Clear() override {
+    Rows.clear();
+    SelectedRow = -1;
+    ++Clears;
+  }
+  int Append(const QByteArray& caption) override {
+    Rows.push_back({caption, false, {}});
+    return int(Rows.size()) - 1;
+  }
   void SetChecked(int row) override { Rows[row].Marked = true; }
   void AddSubItem(int row, const QString& text) override { Rows[row].SubItems << text; }
   int Count() const override { return int(Rows.size()); }

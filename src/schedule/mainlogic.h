@@ -35,6 +35,6 @@ class TMainLogic : public TListBuffers {
   TMessageBoxes& FBoxes;
   const TClock& FClock;
   TDataDir FDir;
-  int64_t FLastSecond = 0;   // the last second the tick examined
-  bool FTickBoxOpen = false; // a box raised by a tick is open
+  int64_t FLastSecond = 0;    // the last second the tick examined
+  bool FTickBoxOpen = false;  // a box raised by a tick is open
 };

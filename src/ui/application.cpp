@@ -30,7 +30,9 @@ TMessageBoxes& AppBoxes() {
   return gBoxes ? *gBoxes : real;
 }
 
-void SetAppBoxes(TMessageBoxes* boxes) { gBoxes = boxes; }
+void SetAppBoxes(TMessageBoxes* boxes) {
+  gBoxes = boxes;
+}
 
 void ShowCurrentException() {
   try {
@@ -60,9 +62,15 @@ TMsgResult TQtMessageBoxes::Show(const QString& text, const QString& caption, TM
   box.setWindowTitle(caption);
   box.setText(text);
   switch (icon) {
-    case TMsgIcon::Information: box.setIcon(QMessageBox::Information); break;
-    case TMsgIcon::Question: box.setIcon(QMessageBox::Question); break;
-    case TMsgIcon::Error: box.setIcon(QMessageBox::Critical); break;
+    case TMsgIcon::Information:
+      box.setIcon(QMessageBox::Information);
+      break;
+    case TMsgIcon::Question:
+      box.setIcon(QMessageBox::Question);
+      break;
+    case TMsgIcon::Error:
+      box.setIcon(QMessageBox::Critical);
+      break;
   }
   if (buttons == TMsgButtons::YesNo) {
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);

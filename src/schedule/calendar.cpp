@@ -1,0 +1,122 @@
+#include "schedule/calendar.h"
+
+#include "platform/errors.h"
+#include "store/datafile.h"
+
+int DaysInMonth(int month, int year) {
+  switch (month) {
+    case 1:
+    case 3:
+    case 5:
+    case 7:
+    case 8:
+    case 10:
+    case 12:
+      return 31;
+    case 2:
+      return IsLeapYear(year) ? 29 : 28;
+    default:
+      return 30;
+  }
+}
+
+void AdvanceOneDay(int& year, int& month, int& day) {
+  const int last = DaysInMonth(month, year);
+  if (++day > last) {
+    day = 1;
+    if (++month > 12) {
+      month = 1;
+      ++year;
+    }
+  }
+}
+
+namespace {
+
+QString TwoDigits(int value) {
+  return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+}
+
+void PutYear(QString& date, int year) {
+  date.replace(0, 4, QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0')));
+}
+void PutMonth(QString& date, int month) {
+  date.replace(5, 2, TwoDigits(month));
+}
+void PutDay(QString& date, int day) {
+  date.replace(8, 2, TwoDigits(day));
+}
+void PutDate(QString& date, int year, int month, int day) {
+  PutYear(date, year);
+  PutMonth(date, month);
+  PutDay(date, day);
+}
+
+// 29 February carried into a common year would name no day; such a reminder
+// takes 28 February of that year instead, so it keeps ringing every year.
+void KeepLeapDayInRange(QString& date, int year) {
+  if (date.mid(5, 2) == QLatin1String("02") && date.mid(8, 2) == QLatin1String("29") && !IsLeapYear(year))
+    PutDay(date, 28);
+}
+
+}  // namespace
+
+TDateTime NextOccurrence(int mode, const QString& dateText, const QString& timeText, TDateTime reference) {
+  // The fields run as unsigned 16-bit counters; the values stay far below that.
+  int year, month, day, hour, minute, second, msec;
+  DecodeDate(reference, year, month, day);
+  DecodeTime(reference, hour, minute, second, msec);
+
+  QString date = dateText;
+  QString time = timeText;
+  if (date.size() < 10 || time.size() < 8) throw EConvertError::InvalidDate(date);
+
+  switch (static_cast<unsigned>(mode)) {
+    case rmOnce:
+      PutYear(date, year + 100);
+      KeepLeapDayInRange(date, year + 100);
+      break;
+    case rmHourly:
+      if (++hour > 23) {
+        hour = 0;
+        AdvanceOneDay(year, month, day);
+      }
+      PutDate(date, year, month, day);
+      time.replace(0, 2, TwoDigits(hour));
+      break;
+    case rmDaily:
+      AdvanceOneDay(year, month, day);
+      PutDate(date, year, month, day);
+      break;
+    case rmWeekly:
+      for (int step = 0; step < 7; ++step) AdvanceOneDay(year, month, day);
+      PutDate(date, year, month, day);
+      break;
+    case rmMonthly: {
+      const int baseDay = date.mid(8, 2).toInt();
+      ++month;
+      const bool thirtyDays = month == 4 || month == 6 || month == 9 || month == 11;
+      if ((thirtyDays && baseDay > 30) || (month == 2 && baseDay > DaysInMonth(2, year))) ++month;
+      if (month > 12) {
+        month = 1;
+        ++year;
+      }
+      PutYear(date, year);
+      PutMonth(date, month);
+      break;
+    }
+    case rmYearly:
+      PutYear(date, year + 1);
+      KeepLeapDayInRange(date, year + 1);
+      break;
+    default:
+      break;
+  }
+  return StrToDate(date) + StrToTime(time);
+}
+
+void SplitMoment(TDateTime moment, QString& dateText, QString& timeText) {
+  const QString text = FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), moment);
+  dateText = text.left(10);
+  timeText = text.mid(11, 8);
+}

@@ -1,0 +1,125 @@
+#include "schedule/mainlogic.h"
+
+#include "platform/errors.h"
+#include "schedule/calendar.h"
+#include "store/remove.h"
+
+namespace {
+
+// Sets a flag for the life of a scope, whatever way the scope ends.
+class TFlagScope {
+ public:
+  explicit TFlagScope(bool& flag) : FFlag(flag) { FFlag = true; }
+  ~TFlagScope() { FFlag = false; }
+  TFlagScope(const TFlagScope&) = delete;
+  TFlagScope& operator=(const TFlagScope&) = delete;
+
+ private:
+  bool& FFlag;
+};
+
+const QString kInfoCaption = QStringLiteral("信息");
+
+}  // namespace
+
+TMainLogic::TMainLogic(TListRows& rows, TAlarmOpener& alarms, TMessageBoxes& boxes, const TClock& clock, TDataDir dir)
+    : FRows(rows), FAlarms(alarms), FBoxes(boxes), FClock(clock), FDir(std::move(dir)) {}
+
+bool TMainLogic::StartUp() {
+  // Every moment the start-up catch-up leaves alone is looked at by the first tick.
+  FLastSecond = SecondOf(FClock.Now()) - 1;
+  try {
+    if (DataFileExists(FDir.DataFilePath())) {
+      TFlagScope advance(FAdvanceOnLoad);
+      RefreshList();
+    } else {
+      FHeader = CreateDataFile(FDir.DataFilePath());
+    }
+    return true;
+  } catch (const EPlatformError& e) {
+    ShowErrorBox(FBoxes, e.Message());
+    return false;
+  }
+}
+
+void TMainLogic::RefreshList() {
+  ::RefreshList(FRows, *this, FDir.DataFilePath(), FClock);
+}
+
+bool TMainLogic::Timer1Timer() {
+  // A box raised by a tick runs its own event loop in which the timer keeps
+  // firing; without this a persistent fault would stack one box a second.
+  if (FTickBoxOpen) return true;
+
+  const QString path = FDir.DataFilePath();
+  try {
+    TDataImage image = LoadDataImage(path);
+    FHeader = ReadHeader(image);
+    if (!CheckSignature(FHeader)) {
+      TFlagScope boxOpen(FTickBoxOpen);
+      FBoxes.Show(QStringLiteral("数据文件格式不对!"), kInfoCaption, TMsgIcon::Information, TMsgButtons::Ok);
+      return false;
+    }
+
+    // The tick's own reading of the time: it decides which seconds ring and
+    // is the reference for every moment the tick and its refreshes compute.
+    const TDateTime now = FClock.Now();
+    const int64_t nowSecond = SecondOf(now);
+    // Everything after the last examined second rings, so a late tick or a
+    // busy machine never drops an alarm; a clock set back examines only now.
+    const int64_t after = nowSecond < FLastSecond ? nowSecond - 1 : FLastSecond;
+    FLastSecond = nowSecond;
+    if (FHeader.Count == 0) return true;
+
+    for (uint32_t i = 0; i < FHeader.Count; ++i) {
+      FRecord = ReadRecord(image, i);
+      // Every row counts as checked; a record without a row takes part too.
+      if (int(i) < FRows.Count() && !FRows.IsChecked(int(i))) continue;
+      if (!IsValidDateTime(FRecord.NextTime)) continue;
+      const int64_t due = SecondOf(FRecord.NextTime);
+      if (due <= after || due > nowSecond) continue;
+
+      FAlarms.OpenAlarm(SlotText(FRecord.Title), SlotText(FRecord.Content));
+      QString dateText, timeText;
+      SplitMoment(FRecord.NextTime, dateText, timeText);
+      FRecord.NextTime = NextOccurrence(FRecord.Mode, dateText, timeText, now);
+      WriteRecord(image, i, FRecord);
+      SaveDataImage(path, image);
+      TFlagScope advance(FAdvanceOnLoad);
+      ::RefreshList(FRows, *this, path, FClock, now);
+    }
+    return true;
+  } catch (const EPlatformError& e) {
+    TFlagScope boxOpen(FTickBoxOpen);
+    ShowErrorBox(FBoxes, e.Message());
+    return true;
+  }
+}
+
+void TMainLogic::DeleteSelected(bool toArchive) {
+  const int selected = FRows.Selected();
+  if (selected < 0) return;
+  const QString question = QStringLiteral("确实要将记事条【") + FRows.Caption(selected) + QStringLiteral("】") +
+                           (toArchive ? QStringLiteral("删除到备忘录中吗?") : QStringLiteral("直接删除吗?"));
+  if (FBoxes.Show(question, kInfoCaption, TMsgIcon::Question, TMsgButtons::YesNo) != TMsgResult::Yes) return;
+
+  // A tick may have rebuilt the list while the question was open.
+  const int k = FRows.Selected();
+  if (k < 0) return;
+  const int n = FRows.Count();
+
+  const QString archive = FDir.ArchivePath();
+  const TDeleteResult result = DeleteRecord(FDir.DataFilePath(), toArchive ? &archive : nullptr, uint32_t(k),
+                                            uint32_t(n), FHeader, FRecord, FClock);
+  if (result == TDeleteResult::ArchiveFailed) {
+    FBoxes.Show(QStringLiteral("无法写入备忘录，提醒条没有删除！"), kInfoCaption, TMsgIcon::Information,
+                TMsgButtons::Ok);
+    return;
+  }
+  RefreshList();
+}
+
+QByteArray TMainLogic::ReadContent(int row) {
+  FRecord = ReadRecordFromFile(FDir.DataFilePath(), TFileMode::fmOpenReadExclusive, uint32_t(row));
+  return SlotText(FRecord.Content);
+}

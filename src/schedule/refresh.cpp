@@ -1,0 +1,45 @@
+#include "schedule/refresh.h"
+
+#include "schedule/calendar.h"
+
+namespace {
+bool IsKnownMode(int32_t mode) {
+  return mode >= rmOnce && mode <= rmYearly;
+}
+}  // namespace
+
+QString ModeText(int mode) {
+  static const char16_t* const kTexts[] = {u"仅此一次（", u"每时提醒（", u"每天提醒（",
+                                           u"每周提醒（", u"每月提醒（", u"每年提醒（"};
+  if (!IsKnownMode(mode)) return QString();
+  return QString::fromUtf16(kTexts[mode]);
+}
+
+void RefreshList(TListRows& rows, TListBuffers& buffers, const QString& dataPath, const TClock& clock,
+                 std::optional<TDateTime> reference) {
+  rows.Clear();
+  TFileStream file(dataPath, TFileMode::fmOpenReadWriteExclusive);
+  buffers.FHeader = ReadHeader(file);
+  if (!CheckSignature(buffers.FHeader)) return;
+
+  TReminderRecord& record = buffers.FRecord;
+  for (uint32_t i = 0; i < buffers.FHeader.Count; ++i) {
+    record = ReadRecord(file, i);
+    const int row = rows.Append(SlotText(record.Title));
+    if (record.Active != 0) rows.SetChecked(row);
+    // A mode outside 0 to 5 would keep its moment for ever and never leave
+    // the loop; such a (damaged) record is left as it is.
+    if (buffers.FAdvanceOnLoad && IsKnownMode(record.Mode)) {
+      const TDateTime now = reference ? *reference : clock.Now();
+      while (record.NextTime < now) {
+        QString dateText, timeText;
+        SplitMoment(record.NextTime, dateText, timeText);
+        record.NextTime = NextOccurrence(record.Mode, dateText, timeText, now);
+        WriteRecord(file, i, record);
+        record = ReadRecord(file, i);
+      }
+    }
+    if (IsKnownMode(record.Mode))
+      rows.AddSubItem(row, ModeText(record.Mode) + DateTimeToStr(record.NextTime) + QStringLiteral("）"));
+  }
+}

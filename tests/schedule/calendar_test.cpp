@@ -1,0 +1,104 @@
+#include "schedule/calendar.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/errors.h"
+#include "testutil.h"
+
+namespace {
+
+QString Next(int mode, const QString& base, const QString& reference) {
+  return Text(NextOccurrence(mode, base.left(10), base.mid(11, 8), Moment(reference)));
+}
+
+TEST(Calendar, LeapYearsAndMonthLengths) {
+  const struct {
+    int year;
+    bool leap;
+  } kYears[] = {{1900, false}, {2000, true}, {2003, false}, {2004, true}, {2100, false}};
+  for (const auto& c : kYears) EXPECT_EQ(c.leap, IsLeapYear(c.year)) << c.year;
+
+  const struct {
+    int month, year, days;
+  } kMonths[] = {{2, 2003, 28}, {2, 2004, 29}, {4, 2003, 30}, {4, 2004, 30},  {12, 2003, 31}, {12, 2004, 31},
+                 {1, 2003, 31}, {6, 2003, 30}, {9, 2003, 30}, {11, 2003, 30}, {7, 2003, 31},  {8, 2003, 31}};
+  for (const auto& c : kMonths) EXPECT_EQ(c.days, DaysInMonth(c.month, c.year)) << c.month << "/" << c.year;
+}
+
+TEST(Calendar, AdvanceOneDay) {
+  const struct {
+    int y, m, d;
+    int wy, wm, wd;
+  } kCases[] = {{2003, 2, 28, 2003, 3, 1}, {2004, 2, 28, 2004, 2, 29}, {2004, 2, 29, 2004, 3, 1},
+                {2003, 4, 30, 2003, 5, 1}, {2003, 12, 31, 2004, 1, 1}, {2003, 6, 14, 2003, 6, 15}};
+  for (const auto& c : kCases) {
+    int y = c.y, m = c.m, d = c.d;
+    AdvanceOneDay(y, m, d);
+    EXPECT_EQ(c.wy, y);
+    EXPECT_EQ(c.wm, m);
+    EXPECT_EQ(c.wd, d);
+  }
+}
+
+TEST(Calendar, NextOccurrenceCountsFromTheReference) {
+  // Each row: mode, base moment, reference moment, expected moment.
+  const struct {
+    int mode;
+    const char* base;
+    const char* ref;
+    const char* want;
+  } kCases[] = {
+      {rmOnce, "2003-05-20 08:00:00", "2003-06-01 12:00:00", "2103-05-20 08:00:00"},
+      {rmHourly, "2003-06-01 09:45:10", "2003-06-01 10:30:00", "2003-06-01 11:45:10"},
+      {rmHourly, "2003-12-01 07:20:30", "2003-12-31 23:05:00", "2004-01-01 00:20:30"},
+      {rmDaily, "2003-05-01 07:00:00", "2003-06-01 06:00:00", "2003-06-02 07:00:00"},
+      {rmDaily, "2003-05-01 07:00:00", "2003-02-28 18:00:00", "2003-03-01 07:00:00"},
+      {rmDaily, "2003-01-01 07:00:00", "2003-01-08 18:00:00", "2003-01-09 07:00:00"},
+      {rmWeekly, "2003-06-02 09:00:00", "2003-06-18 10:00:00", "2003-06-25 09:00:00"},
+      {rmWeekly, "2003-06-02 09:00:00", "2003-12-29 10:00:00", "2004-01-05 09:00:00"},
+      {rmMonthly, "2003-01-20 09:00:00", "2003-03-05 00:00:00", "2003-04-20 09:00:00"},
+      {rmMonthly, "2003-01-31 00:00:00", "2003-03-05 00:00:00", "2003-05-31 00:00:00"},
+      {rmMonthly, "2002-12-29 06:00:00", "2003-01-10 00:00:00", "2003-03-29 06:00:00"},
+      {rmMonthly, "2002-12-29 06:00:00", "2004-01-10 00:00:00", "2004-02-29 06:00:00"},
+      {rmMonthly, "2002-12-30 06:00:00", "2004-01-10 00:00:00", "2004-03-30 06:00:00"},
+      {rmMonthly, "2003-11-15 06:00:00", "2003-12-20 00:00:00", "2004-01-15 06:00:00"},
+      {rmMonthly, "2002-12-15 10:00:00", "2003-01-20 08:00:00", "2003-02-15 10:00:00"},
+      {rmYearly, "2002-07-01 08:00:00", "2003-03-01 00:00:00", "2004-07-01 08:00:00"},
+      {rmYearly, "2004-02-29 08:00:00", "2004-03-01 00:00:00", "2005-02-28 08:00:00"},
+      {rmYearly, "2004-02-29 08:00:00", "2007-03-01 00:00:00", "2008-02-29 08:00:00"},
+      {rmOnce, "2004-02-29 08:00:00", "2004-03-01 00:00:00", "2104-02-29 08:00:00"},
+      {rmOnce, "2003-02-28 08:00:00", "2003-03-01 00:00:00", "2103-02-28 08:00:00"},
+      {6, "2003-05-20 08:00:00", "2003-06-01 12:00:00", "2003-05-20 08:00:00"},
+      {-1, "2003-05-20 08:00:00", "2003-06-01 12:00:00", "2003-05-20 08:00:00"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.base) + " / " + c.ref);
+    EXPECT_EQ(QString(c.want), Next(c.mode, c.base, c.ref));
+  }
+}
+
+// A yearly reminder on 29 February used to fail in every common year, which
+// left the timer off after start-up; it now falls on 28 February.
+TEST(Calendar, LeapDayInACommonYearFallsOnTheTwentyEighth) {
+  EXPECT_EQ(QString("2027-02-28 23:59:59"), Next(rmYearly, "2024-02-29 23:59:59", "2026-12-15 10:00:00"));
+  EXPECT_EQ(QString("2125-02-28 06:30:00"), Next(rmOnce, "2024-02-29 06:30:00", "2025-03-01 10:00:00"));
+}
+
+TEST(Calendar, NextOccurrenceRejectsTextsThatNameNoDay) {
+  // A mode outside 0 to 5 keeps the base, so a damaged base reaches the conversion.
+  try {
+    NextOccurrence(7, "2003-02-30", "10:00:00", Moment("2003-05-05 00:00:00"));
+    FAIL() << "no error";
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(QString("'2003-02-30' is not a valid date"), e.Message());
+  }
+}
+
+TEST(Calendar, SplitMomentGivesTheBaseTexts) {
+  QString date, time;
+  SplitMoment(Moment("2003-06-02 09:05:00"), date, time);
+  EXPECT_EQ(QString("2003-06-02"), date);
+  EXPECT_EQ(QString("09:05:00"), time);
+}
+
+}  // namespace

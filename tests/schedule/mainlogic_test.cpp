@@ -1,0 +1,145 @@
+#include <QDir>
+#include <QFile>
+
+#include "platform/errors.h"
+#include "schedule_fixture.h"
+
+namespace {
+
+using MainLogicTest = ScheduleTest;
+
+TEST_F(MainLogicTest, FirstStartCreatesAnEmptyFile) {
+  Clock.Set(Moment("2003-06-01 10:00:00"));
+  EXPECT_TRUE(Logic.StartUp());
+  EXPECT_EQ(QByteArray("\0\0\0\0VQ\0\0", 8), File());
+  EXPECT_EQ(0, Rows.Count());
+  EXPECT_TRUE(Boxes.Shown.empty());
+  EXPECT_EQ(0u, Logic.FHeader.Count);
+}
+
+TEST_F(MainLogicTest, StartUpCatchesUpPastDueReminders) {
+  WriteFile({MakeRecord("daily", rmDaily, "0601070000", "2003-06-01 07:00:00")});
+  Clock.Set(Moment("2003-06-03 10:00:00"));
+  EXPECT_TRUE(Logic.StartUp());
+  EXPECT_EQ(QString("2003-06-04 07:00:00"), NextTimeOf(0));
+  EXPECT_EQ(QStringList({"每天提醒（2003-06-04 7:00:00）"}), Rows.Rows.at(0).SubItems);
+  EXPECT_FALSE(Logic.FAdvanceOnLoad);
+}
+
+TEST_F(MainLogicTest, FailingStartUpShowsItsErrorAndKeepsTheTimerOff) {
+  const auto r = MakeRecord("kept", rmDaily, "0610070000", "2003-06-10 07:00:00");
+  WriteAll(Dir.DataFile(), MakeDataFile(2, {r}));
+  Clock.Set(Moment("2003-06-03 10:00:00"));
+  EXPECT_FALSE(Logic.StartUp());
+  ASSERT_EQ(1u, Boxes.Shown.size());
+  EXPECT_EQ(QString("Stream read error."), Boxes.Shown[0].Text);
+  EXPECT_EQ(1, Rows.Count());
+  EXPECT_FALSE(Logic.FAdvanceOnLoad);
+}
+
+TEST_F(MainLogicTest, FailingCreationShowsItsError) {
+  // A directory where the data file belongs can be neither opened nor replaced.
+  ASSERT_TRUE(QDir().mkdir(Dir.DataFile()));
+  Clock.Set(Moment("2003-06-03 10:00:00"));
+  EXPECT_FALSE(Logic.StartUp());
+  ASSERT_EQ(1u, Boxes.Shown.size());
+  EXPECT_EQ("Cannot create file " + Dir.DataFile() + ".", Boxes.Shown[0].Text);
+}
+
+TEST_F(MainLogicTest, WrongSignatureAtStartUpIsNoError) {
+  QByteArray bytes = MakeDataFile({MakeRecord("r", rmDaily, "0601070000", "2003-06-01 07:00:00")});
+  bytes[6] = 1;
+  WriteAll(Dir.DataFile(), bytes);
+  Clock.Set(Moment("2003-06-03 10:00:00"));
+  EXPECT_TRUE(Logic.StartUp());
+  EXPECT_EQ(0, Rows.Count());
+  EXPECT_TRUE(Boxes.Shown.empty());
+  EXPECT_FALSE(Logic.Timer1Timer());
+  EXPECT_EQ(1u, Boxes.Shown.size());
+}
+
+class DeleteTest : public ScheduleTest {
+ protected:
+  void SetUp() override {
+    ScheduleTest::SetUp();
+    WriteFile({MakeRecord(Gbk("甲"), rmDaily, "0610070000", "2003-06-10 07:00:00"),
+               MakeRecord(Gbk("乙"), rmDaily, "0601100000", "2003-06-01 10:00:00"),
+               MakeRecord(Gbk("丙"), rmDaily, "0610090000", "2003-06-10 09:00:00")});
+    Clock.Set(Moment("2003-06-01 09:59:58"));
+    ASSERT_TRUE(Logic.StartUp());
+  }
+};
+
+TEST_F(DeleteTest, TheQuestionNamesTheReminderAndItsWay) {
+  const struct {
+    bool toArchive;
+    TMsgResult answer;
+    const char* question;
+    int rowsAfter;
+    bool archived;
+  } kCases[] = {
+      {true, TMsgResult::No, "确实要将记事条【乙】删除到备忘录中吗?", 3, false},
+      {false, TMsgResult::No, "确实要将记事条【乙】直接删除吗?", 3, false},
+      {false, TMsgResult::Yes, "确实要将记事条【乙】直接删除吗?", 2, false},
+      {true, TMsgResult::Yes, "确实要将记事条【丙】删除到备忘录中吗?", 1, true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.question);
+    Boxes.Shown.clear();
+    Boxes.Answer = c.answer;
+    Rows.SelectedRow = 1;
+    Logic.DeleteSelected(c.toArchive);
+    ASSERT_EQ(1u, Boxes.Shown.size());
+    EXPECT_EQ(QString(c.question), Boxes.Shown[0].Text);
+    EXPECT_EQ(QString("信息"), Boxes.Shown[0].Caption);
+    EXPECT_EQ(TMsgIcon::Question, Boxes.Shown[0].Icon);
+    EXPECT_EQ(TMsgButtons::YesNo, Boxes.Shown[0].Buttons);
+    EXPECT_EQ(c.rowsAfter, Rows.Count());
+    EXPECT_EQ(8 + 320 * c.rowsAfter, File().size());
+    EXPECT_EQ(uint32_t(c.rowsAfter), Logic.FHeader.Count);
+    EXPECT_EQ(c.archived, QFile::exists(Dir.Archive()));
+  }
+  EXPECT_EQ(Gbk("甲"), SlotText(RecordAt(File(), 0).Title));
+}
+
+TEST_F(DeleteTest, NothingSelectedAsksNothing) {
+  Rows.SelectedRow = -1;
+  Logic.DeleteSelected(true);
+  EXPECT_TRUE(Boxes.Shown.empty());
+  EXPECT_EQ(3, Rows.Count());
+}
+
+TEST_F(DeleteTest, AnAlarmDuringTheQuestionLeavesNothingToDelete) {
+  const QByteArray before = File();
+  Boxes.OnShow = [this] {
+    Clock.Set(Moment("2003-06-01 10:00:00.010"));
+    Logic.Timer1Timer();
+  };
+  Rows.SelectedRow = 0;
+  Logic.DeleteSelected(false);
+  EXPECT_EQ(1u, Alarms.Opened.size());
+  EXPECT_EQ(3, Rows.Count());
+  EXPECT_EQ(before.size(), File().size());
+  EXPECT_EQ(Gbk("甲"), SlotText(RecordAt(File(), 0).Title));
+}
+
+TEST_F(DeleteTest, AnArchiveThatCannotBeWrittenKeepsTheReminder) {
+  ASSERT_TRUE(QDir().mkdir(Dir.Archive()));
+  const QByteArray before = File();
+  Rows.SelectedRow = 1;
+  Logic.DeleteSelected(true);
+  ASSERT_EQ(2u, Boxes.Shown.size());
+  EXPECT_EQ(QString("无法写入备忘录，提醒条没有删除！"), Boxes.Shown[1].Text);
+  EXPECT_EQ(QString("信息"), Boxes.Shown[1].Caption);
+  EXPECT_EQ(TMsgIcon::Information, Boxes.Shown[1].Icon);
+  EXPECT_EQ(before, File());
+}
+
+TEST_F(DeleteTest, ContentIsReadFromTheRecordOfTheRow) {
+  WriteFile({MakeRecord("a", rmDaily, "0610070000", "2003-06-10 07:00:00", "first text"),
+             MakeRecord("b", rmDaily, "0610070000", "2003-06-10 07:00:00", "second text")});
+  EXPECT_EQ(QByteArray("second text"), Logic.ReadContent(1));
+  EXPECT_THROW(Logic.ReadContent(2), EReadError);
+}
+
+}  // namespace

@@ -1,0 +1,176 @@
+#include <QFile>
+
+#include "platform/errors.h"
+#include "schedule_fixture.h"
+
+namespace {
+
+class TickTest : public ScheduleTest {
+ protected:
+  // Starts the program at the given moment, as the main window's first show does.
+  void StartAt(const QString& moment) {
+    Clock.Set(Moment(moment));
+    ASSERT_TRUE(Logic.StartUp());
+  }
+  bool TickAt(const QString& moment) {
+    Clock.Set(Moment(moment));
+    return Logic.Timer1Timer();
+  }
+};
+
+TEST_F(TickTest, SameSecondRemindersRingInFileOrderEachWithItsOwnMoment) {
+  WriteFile({MakeRecord("first", rmDaily, "0601100000", "2003-06-01 10:00:00", "text one"),
+             MakeRecord("other", rmDaily, "0601110000", "2003-06-01 11:00:00"),
+             MakeRecord("second", rmHourly, "0601100000", "2003-06-01 10:00:00", "text two")});
+  StartAt("2003-06-01 09:59:58.300");
+  EXPECT_TRUE(TickAt("2003-06-01 09:59:59.004"));
+  EXPECT_TRUE(Alarms.Opened.empty());
+  EXPECT_TRUE(TickAt("2003-06-01 10:00:00.004"));
+
+  EXPECT_EQ(QStringList({"first", "second"}), AlarmTitles());
+  EXPECT_EQ(QByteArray("text two"), Alarms.Opened[1].Content);
+  EXPECT_EQ(QString("2003-06-02 10:00:00"), NextTimeOf(0));
+  EXPECT_EQ(QString("2003-06-01 11:00:00"), NextTimeOf(1));
+  EXPECT_EQ(QString("2003-06-01 11:00:00"), NextTimeOf(2));
+  EXPECT_EQ(3, Rows.Count());
+  EXPECT_TRUE(Boxes.Shown.empty());
+}
+
+// A tick that came late used to skip the seconds in between, and their alarms.
+TEST_F(TickTest, ALateTickRingsEverySecondItMissedOnce) {
+  WriteFile({MakeRecord("one", rmDaily, "0601100001", "2003-06-01 10:00:01"),
+             MakeRecord("two", rmDaily, "0601100002", "2003-06-01 10:00:02"),
+             MakeRecord("three", rmDaily, "0601100003", "2003-06-01 10:00:03"),
+             MakeRecord("four", rmDaily, "0601100004", "2003-06-01 10:00:04")});
+  StartAt("2003-06-01 09:59:59.500");
+  TickAt("2003-06-01 10:00:00.010");
+  TickAt("2003-06-01 10:00:03.010");
+  EXPECT_EQ(QStringList({"one", "two", "three"}), AlarmTitles());
+  TickAt("2003-06-01 10:00:03.900");
+  TickAt("2003-06-01 10:00:04.010");
+  EXPECT_EQ(QStringList({"one", "two", "three", "four"}), AlarmTitles());
+  for (uint32_t i = 0; i < 4; ++i) EXPECT_TRUE(NextTimeOf(i).startsWith("2003-06-02 10:00:0")) << i;
+}
+
+// The refresh after an alarm used to move a reminder due in the next second
+// on without ringing it, when the popup took that long to appear.
+TEST_F(TickTest, AReminderDueRightAfterAnotherAlarmStillRings) {
+  WriteFile({MakeRecord("A", rmDaily, "0601100000", "2003-06-01 10:00:00"),
+             MakeRecord("B", rmDaily, "0601100001", "2003-06-01 10:00:01")});
+  StartAt("2003-06-01 09:59:59.100");
+  Alarms.OnOpen = [this] { Clock.Set(Moment("2003-06-01 10:00:01.300")); };
+  TickAt("2003-06-01 10:00:00.900");
+  EXPECT_EQ(QStringList({"A"}), AlarmTitles());
+  EXPECT_EQ(QString("2003-06-01 10:00:01"), NextTimeOf(1));
+  Alarms.OnOpen = nullptr;
+  TickAt("2003-06-01 10:00:01.400");
+  EXPECT_EQ(QStringList({"A", "B"}), AlarmTitles());
+  EXPECT_EQ(QString("2003-06-02 10:00:01"), NextTimeOf(1));
+}
+
+// The next moment counts from the tick's own reading, not from the time the
+// popup finished appearing, so no slot is skipped.
+TEST_F(TickTest, TheNextSlotCountsFromTheTicksOwnReading) {
+  const struct {
+    int mode;
+    const char* moment;
+    const char* popupDone;
+    const char* want;
+  } kCases[] = {
+      {rmHourly, "2003-06-01 10:59:59", "2003-06-01 11:00:00.200", "2003-06-01 11:59:59"},
+      {rmDaily, "2003-06-02 23:59:59", "2003-06-03 00:00:00.200", "2003-06-03 23:59:59"},
+      {rmOnce, "2003-06-02 08:00:00", "2003-06-02 08:00:00.600", "2103-06-02 08:00:00"},
+      // A yearly reminder on 29 February rings and moves to 28 February.
+      {rmYearly, "2028-02-29 09:00:00", "2028-02-29 09:00:00.600", "2029-02-28 09:00:00"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.moment);
+    WriteFile({MakeRecord("r", c.mode, "0101000000", c.moment)});
+    Alarms.Opened.clear();
+    StartAt(Text(Moment(c.moment) - 2.0 / 86400));
+    Alarms.OnOpen = [this, c] { Clock.Set(Moment(c.popupDone)); };
+    TickAt(QString(c.moment) + ".050");
+    Alarms.OnOpen = nullptr;
+    EXPECT_EQ(1u, Alarms.Opened.size());
+    EXPECT_EQ(QString(c.want), NextTimeOf(0));
+    EXPECT_TRUE(Boxes.Shown.empty());
+  }
+}
+
+TEST_F(TickTest, ClockSetBackExaminesOnlyTheCurrentSecond) {
+  WriteFile({});
+  StartAt("2003-06-01 09:59:59.000");
+  TickAt("2003-06-01 10:00:00.000");
+  WriteFile({MakeRecord("earlier", rmDaily, "0601085959", "2003-06-01 08:59:59"),
+             MakeRecord("now", rmDaily, "0601090000", "2003-06-01 09:00:00")});
+  TickAt("2003-06-01 09:00:00.100");
+  EXPECT_EQ(QStringList({"now"}), AlarmTitles());
+}
+
+TEST_F(TickTest, CountZeroDoesNothing) {
+  WriteFile({});
+  StartAt("2003-06-01 10:00:00");
+  const QByteArray before = File();
+  EXPECT_TRUE(TickAt("2003-06-01 10:00:01"));
+  EXPECT_TRUE(Alarms.Opened.empty());
+  EXPECT_TRUE(Boxes.Shown.empty());
+  EXPECT_EQ(before, File());
+}
+
+TEST_F(TickTest, WrongSignatureShowsOneBoxAndStopsTheTimerWhenClosed) {
+  WriteFile({MakeRecord("r", rmDaily, "0601100000", "2003-06-01 10:00:01")});
+  StartAt("2003-06-01 10:00:00");
+  QByteArray bytes = File();
+  bytes[5] = 'q';
+  WriteAll(Dir.DataFile(), bytes);
+  // While the box is open the timer keeps firing inside its event loop.
+  std::vector<bool> nested;
+  Boxes.OnShow = [this, &nested] {
+    for (int i = 0; i < 5; ++i) {
+      Clock.Advance(1);
+      nested.push_back(Logic.Timer1Timer());
+    }
+  };
+  EXPECT_FALSE(TickAt("2003-06-01 10:00:01"));
+  ASSERT_EQ(1u, Boxes.Shown.size());
+  EXPECT_EQ(QString("数据文件格式不对!"), Boxes.Shown[0].Text);
+  EXPECT_EQ(QString("信息"), Boxes.Shown[0].Caption);
+  EXPECT_EQ(TMsgIcon::Information, Boxes.Shown[0].Icon);
+  EXPECT_EQ(TMsgButtons::Ok, Boxes.Shown[0].Buttons);
+  EXPECT_EQ(std::vector<bool>(5, true), nested);
+  EXPECT_TRUE(Alarms.Opened.empty());
+}
+
+TEST_F(TickTest, ARemovedFileGivesTheOpenErrorOnceWhileItsBoxIsOpen) {
+  WriteFile({MakeRecord("r", rmDaily, "0601100000", "2003-06-01 10:00:05")});
+  StartAt("2003-06-01 10:00:00");
+  QFile::remove(Dir.DataFile());
+  Boxes.OnShow = [this] {
+    for (int i = 0; i < 3; ++i) Logic.Timer1Timer();
+  };
+  EXPECT_TRUE(TickAt("2003-06-01 10:00:01"));
+  ASSERT_EQ(1u, Boxes.Shown.size());
+  EXPECT_EQ("Cannot open file " + Dir.DataFile() + ".", Boxes.Shown[0].Text);
+  EXPECT_EQ(QString("Koravel"), Boxes.Shown[0].Caption);
+  EXPECT_EQ(TMsgIcon::Error, Boxes.Shown[0].Icon);
+  // Once the box is gone, a later tick reports again.
+  Boxes.OnShow = nullptr;
+  TickAt("2003-06-01 10:00:02");
+  EXPECT_EQ(2u, Boxes.Shown.size());
+}
+
+TEST_F(TickTest, AShortFileStillRingsTheRecordsBeforeTheGap) {
+  const auto r = MakeRecord("present", rmDaily, "0601100001", "2003-06-01 10:00:01");
+  WriteAll(Dir.DataFile(), MakeDataFile(2, {MakeRecord("ahead", rmDaily, "0601120000", "2003-06-01 12:00:00")}));
+  Clock.Set(Moment("2003-06-01 10:00:00"));
+  EXPECT_FALSE(Logic.StartUp());  // the start-up refresh fails on the short file
+  ASSERT_EQ(1u, Boxes.Shown.size());
+  WriteAll(Dir.DataFile(), MakeDataFile(2, {r}));
+  Boxes.Shown.clear();
+  TickAt("2003-06-01 10:00:01.010");
+  EXPECT_EQ(QStringList({"present"}), AlarmTitles());
+  ASSERT_EQ(1u, Boxes.Shown.size());
+  EXPECT_EQ(QString("Stream read error."), Boxes.Shown[0].Text);
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+#pragma once
+// The main window: the reminder list, the content pane, the buttons and
+// menus, the tray icon and the one-second alarm timer. The work behind them
+// lives in TMainLogic; this form gathers what its widgets hold and shows the
+// results.
+
+#include <QTableWidget>
+#include <QWidget>
+#include <memory>
+
+#include "platform/datadir.h"
+#include "platform/datetime.h"
+#include "schedule/mainlogic.h"
+
+class QGroupBox;
+class QMenu;
+class QAction;
+class QPlainTextEdit;
+class QSystemTrayIcon;
+class QTimer;
+class QToolButton;
+
+// ListView1 as the rows of the reminder list.
+class TListViewRows : public TListRows {
+ public:
+  explicit TListViewRows(QTableWidget* view) : FView(view) {}
+  void Clear() override;
+  int Append(const QByteArray& caption) override;
+  void SetChecked(int row) override;
+  void AddSubItem(int row, const QString& text) override;
+  int Count() const override;
+  bool IsChecked(int row) const override;
+  int Selected() const override;
+  QString Caption(int row) const override;
+
+ private:
+  QTableWidget* FView;
+};
+
+class TMainFrm : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Outer heights of the window with the content pane closed and open.
+  static constexpr int kClosedHeight = 218;
+  static constexpr int kOpenHeight = 298;
+  // Title bar and frame of the designed window: 218 outer, 191 client.
+  static constexpr int kDesignedFrame = 27;
+
+  // alarms: where popups open; the real popups when null.
+  TMainFrm(TDataDir dir, const TClock& clock, TAlarmOpener* alarms = nullptr);
+  ~TMainFrm() override;
+
+  TMainLogic& Logic() { return *FLogic; }
+  // Brings the window back from the notification area or from behind others.
+  void RestoreFromTray();
+  // Where DeleteMenu opens for the window's present place.
+  QPoint DeleteMenuPoint() const;
+
+  QGroupBox* GroupBox1;
+  QTableWidget* ListView1;
+  QToolButton* sbtnAdd;
+  QGroupBox* GroupBox2;
+  QPlainTextEdit* Memo1;
+  QToolButton* sbtnEdit;
+  QToolButton* sbtnDelete;
+  QToolButton* sbtnCon;
+  QSystemTrayIcon* TrayIcon1;
+  QTimer* Timer1;
+  QMenu* PopupMenu1;
+  QAction* N1;
+  QAction* N2;
+  QAction* N4;
+  QAction* N3;
+  QToolButton* sbtnAbout;
+  QMenu* DeleteMenu;
+  QAction* mnuToLog;
+  QAction* N5;
+
+  // Handlers, public so that tests drive them as the events would.
+  void FormShow();
+  void Timer1Timer();
+  void sbtnAddClick();
+  void sbtnEditClick();
+  void sbtnDeleteMouseUp();
+  void sbtnAboutClick();
+  void sbtnConClick();
+  void ListView1DblClick();
+  void ListView1KeyDown(int key);
+  void ListView1SelectItem();
+  void mnuToLogClick();
+  void N5Click();
+  void N3Click();
+
+  // Opens DeleteMenu at a point and returns the action chosen, or null;
+  // tests replace it to choose without a real menu.
+  std::function<QAction*(QMenu*, const QPoint&)> FPopupMenu;
+
+ signals:
+  // The window was closed: the program ends.
+  void Closed();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void FormCreate();
+  void BuildControls();
+  void BuildMenus();
+  void SetOuterHeight(int height);
+  void ScheduleTick();
+
+  const TClock& FClock;
+  TDataDir FDir;
+  std::unique_ptr<TListViewRows> FRows;
+  std::unique_ptr<TAlarmOpener> FOwnAlarms;
+  std::unique_ptr<TMainLogic> FLogic;
+  bool FShown = false;
+  bool FTimerOn = false;
+};

@@ -1,5 +1,3 @@
-#include <QIcon>
-
 #include "platform/datadir.h"
 #include "platform/datetime.h"
 #include "ui/MainUnt.h"
@@ -9,7 +7,6 @@
 int main(int argc, char** argv) {
   TKoravelApp app(argc, argv);
   try {
-    app.setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
     // Popups outlive a hidden main window; only closing the main window ends the program.
     app.setQuitOnLastWindowClosed(false);
 

@@ -9,6 +9,8 @@
 #include <QString>
 #include <cstdint>
 
+class QLocale;
+
 using TDateTime = double;
 
 // The process-wide date settings. The main window and the editor set the date
@@ -29,6 +31,8 @@ TFormatSettings& FormatSettings();
 // Reads the time settings of the system locale into FormatSettings(), keeping
 // the date separator and short date format.
 void LoadSystemTimeSettings();
+// The same from a given locale's long time format.
+void LoadTimeSettings(const QLocale& locale);
 
 // The clock. Everything that reads the time reads it through a TClock that is
 // handed in, so tests set the time instead of sleeping.
@@ -63,6 +67,9 @@ bool IsValidDateTime(TDateTime value);
 // EConvertError when the fields name no real day / time.
 TDateTime EncodeDate(int year, int month, int day);
 TDateTime EncodeTime(int hour, int minute, int second, int msec);
+// A date plus a time of day. Before 1899-12-30 the time counts away from zero
+// (-1.25 is 1899-12-29 06:00), so a plain sum would be wrong there.
+TDateTime ComposeDateTime(TDateTime date, TDateTime time);
 // Round to the nearest millisecond first, so a hair below a second splits as
 // that second. EConvertError for a value that IsValidDateTime rejects.
 void DecodeDate(TDateTime value, int& year, int& month, int& day);

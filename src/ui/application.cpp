@@ -1,6 +1,7 @@
 #include "ui/application.h"
 
 #include <QFont>
+#include <QIcon>
 #include <QMessageBox>
 #include <exception>
 
@@ -13,6 +14,7 @@ TMessageBoxes* gBoxes = nullptr;
 TKoravelApp::TKoravelApp(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName(QStringLiteral("Koravel"));
   setApplicationDisplayName(QStringLiteral("Koravel"));
+  setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
   InstallFontSubstitutes();
 }
 

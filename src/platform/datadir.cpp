@@ -1,0 +1,16 @@
+#include "platform/datadir.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+TDataDir TDataDir::ExecutableDir() {
+  return TDataDir(QCoreApplication::applicationDirPath());
+}
+
+QString TDataDir::DataFilePath() const {
+  return QDir(FDir).filePath(QStringLiteral("Vesk.Dat"));
+}
+
+QString TDataDir::ArchivePath() const {
+  return QDir(FDir).filePath(QStringLiteral("备忘录.rtf"));
+}

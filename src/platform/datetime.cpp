@@ -1,0 +1,348 @@
+#include "platform/datetime.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <cmath>
+
+#include "platform/errors.h"
+
+namespace {
+
+constexpr int64_t kMsPerDay = 86400000;
+// Day numbers of 0001-01-01 and 9999-12-31.
+constexpr int64_t kFirstDay = -693593;
+constexpr int64_t kLastDay = 2958465;
+// Days from 1970-01-01 back to 1899-12-30.
+constexpr int64_t kEpochShift = 25569;
+
+// A moment split into its day and the millisecond of that day, after rounding
+// to the millisecond. A negative moment counts its day back from 1899-12-30 and
+// its time forward from that day's midnight: -1.25 is 1899-12-29 06:00.
+struct TSplit {
+  int64_t Day;
+  int64_t Ms;
+};
+
+bool Split(TDateTime value, TSplit& split) {
+  // Bounds first, so no integer conversion ever sees NaN, inf or a huge value.
+  if (!std::isfinite(value) || value <= double(kFirstDay - 2) || value >= double(kLastDay + 2)) return false;
+  const double whole = std::trunc(value);
+  int64_t day = int64_t(whole);
+  int64_t ms = std::llround(std::fabs(value - whole) * double(kMsPerDay));
+  if (ms >= kMsPerDay) {
+    ms -= kMsPerDay;
+    ++day;
+  }
+  if (day < kFirstDay || day > kLastDay) return false;
+  split = {day, ms};
+  return true;
+}
+
+QString NumberText(TDateTime value) {
+  return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+TSplit SplitOrThrow(TDateTime value) {
+  TSplit split;
+  if (!Split(value, split)) throw EConvertError::InvalidDate(NumberText(value));
+  return split;
+}
+
+int MonthDays(int month, int year) {
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+bool IsRealDate(int year, int month, int day) {
+  return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= MonthDays(month, year);
+}
+
+// The proleptic Gregorian calendar counted in days from 1970-01-01.
+int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+void CivilFromDays(int64_t z, int& year, int& month, int& day) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  day = int(doy - (153 * mp + 2) / 5 + 1);
+  month = int(mp < 10 ? mp + 3 : mp - 9);
+  year = int(yoe + era * 400 + (month <= 2));
+}
+
+struct TFields {
+  int Year, Month, Day, Hour, Minute, Second, Msec;
+};
+
+TFields FieldsOf(TDateTime value) {
+  const TSplit split = SplitOrThrow(value);
+  TFields f;
+  CivilFromDays(split.Day - kEpochShift, f.Year, f.Month, f.Day);
+  f.Hour = int(split.Ms / 3600000);
+  f.Minute = int(split.Ms / 60000 % 60);
+  f.Second = int(split.Ms / 1000 % 60);
+  f.Msec = int(split.Ms % 1000);
+  return f;
+}
+
+QString Padded(int number, int width) {
+  return QStringLiteral("%1").arg(number, width, 10, QLatin1Char('0'));
+}
+
+QString LongTimeText(const TFields& f) {
+  const TFormatSettings& fs = FormatSettings();
+  int hour = f.Hour;
+  QString designator;
+  if (fs.TwelveHourClock) {
+    designator = f.Hour < 12 ? fs.TimeAMString : fs.TimePMString;
+    hour = f.Hour % 12 == 0 ? 12 : f.Hour % 12;
+  }
+  const QString time = (fs.LongTimeLeadingZero ? Padded(hour, 2) : QString::number(hour)) + fs.TimeSeparator +
+                       Padded(f.Minute, 2) + fs.TimeSeparator + Padded(f.Second, 2);
+  if (designator.isEmpty()) return time;
+  return fs.DesignatorBeforeTime ? designator + QLatin1Char(' ') + time : time + QLatin1Char(' ') + designator;
+}
+
+// Reads numbers of 1 to maxDigits ASCII digits separated by one separator,
+// and nothing else; false when the text is not that shape.
+bool ScanNumbers(const QString& text, QChar separator, int maxDigits, int minCount, int maxCount, int* numbers,
+                 int& count) {
+  count = 0;
+  qsizetype at = 0;
+  for (;;) {
+    int value = 0;
+    int digits = 0;
+    while (at < text.size() && text.at(at) >= QLatin1Char('0') && text.at(at) <= QLatin1Char('9')) {
+      if (++digits > maxDigits) return false;
+      value = value * 10 + (text.at(at).unicode() - '0');
+      ++at;
+    }
+    if (digits == 0 || count == maxCount) return false;
+    numbers[count++] = value;
+    if (at == text.size()) return count >= minCount;
+    if (text.at(at) != separator) return false;
+    ++at;
+  }
+}
+
+}  // namespace
+
+TFormatSettings& FormatSettings() {
+  static TFormatSettings settings;
+  return settings;
+}
+
+void LoadSystemTimeSettings() {
+  LoadTimeSettings(QLocale::system());
+}
+
+void LoadTimeSettings(const QLocale& locale) {
+  const QString format = locale.timeFormat(QLocale::LongFormat);
+  TFormatSettings& fs = FormatSettings();
+  qsizetype hourAt = -1, designatorAt = -1;
+  int hourDigits = 0;
+  QChar separator;
+  bool quoted = false;
+  for (qsizetype i = 0; i < format.size(); ++i) {
+    const QChar c = format.at(i);
+    if (c == QLatin1Char('\'')) {
+      quoted = !quoted;
+      continue;
+    }
+    if (quoted) continue;
+    if ((c == QLatin1Char('h') || c == QLatin1Char('H')) && hourAt < 0) {
+      hourAt = i;
+      while (i < format.size() && format.at(i) == c) ++hourDigits, ++i;
+      // A locale that writes "9時05分" has no single separator; ':' stands in.
+      if (i < format.size() && !format.at(i).isLetter() && format.at(i) != QLatin1Char('\'')) separator = format.at(i);
+      --i;
+    } else if ((c == QLatin1Char('a') || c == QLatin1Char('A')) && designatorAt < 0) {
+      designatorAt = i;
+    }
+  }
+  if (hourAt < 0) return;
+  fs.LongTimeLeadingZero = hourDigits >= 2;
+  fs.TwelveHourClock = designatorAt >= 0;
+  fs.DesignatorBeforeTime = designatorAt >= 0 && designatorAt < hourAt;
+  fs.TimeSeparator = separator.isNull() ? QLatin1Char(':') : separator;
+  fs.TimeAMString = locale.amText();
+  fs.TimePMString = locale.pmText();
+}
+
+TDateTime TSystemClock::Now() const {
+  const QDateTime now = QDateTime::currentDateTime();
+  const double day = double(QDate(1899, 12, 30).daysTo(now.date()));
+  return ComposeDateTime(day, double(now.time().msecsSinceStartOfDay()) / double(kMsPerDay));
+}
+
+bool IsLeapYear(int year) {
+  return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
+
+bool IsValidDateTime(TDateTime value) {
+  TSplit split;
+  return Split(value, split);
+}
+
+TDateTime EncodeDate(int year, int month, int day) {
+  if (!IsRealDate(year, month, day))
+    throw EConvertError::InvalidDate(Padded(year, 4) + QLatin1Char('-') + Padded(month, 2) + QLatin1Char('-') +
+                                     Padded(day, 2));
+  return double(DaysFromCivil(year, month, day) + kEpochShift);
+}
+
+TDateTime EncodeTime(int hour, int minute, int second, int msec) {
+  if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || msec < 0 || msec > 999)
+    throw EConvertError::InvalidTime(Padded(hour, 2) + QLatin1Char(':') + Padded(minute, 2) + QLatin1Char(':') +
+                                     Padded(second, 2) + QLatin1Char('.') + Padded(msec, 3));
+  return double(((int64_t(hour) * 60 + minute) * 60 + second) * 1000 + msec) / double(kMsPerDay);
+}
+
+TDateTime ComposeDateTime(TDateTime date, TDateTime time) {
+  return date < 0 ? date - time : date + time;
+}
+
+void DecodeDate(TDateTime value, int& year, int& month, int& day) {
+  const TFields f = FieldsOf(value);
+  year = f.Year;
+  month = f.Month;
+  day = f.Day;
+}
+
+void DecodeTime(TDateTime value, int& hour, int& minute, int& second, int& msec) {
+  const TFields f = FieldsOf(value);
+  hour = f.Hour;
+  minute = f.Minute;
+  second = f.Second;
+  msec = f.Msec;
+}
+
+int DayOfWeek(TDateTime value) {
+  // 1899-12-30 was a Saturday.
+  const int64_t day = SplitOrThrow(value).Day;
+  return int(((day + 6) % 7 + 7) % 7) + 1;
+}
+
+QString FormatDateTime(const QString& pattern, TDateTime value) {
+  const TFields f = FieldsOf(value);
+  const TFormatSettings& fs = FormatSettings();
+  QString out;
+  QChar lastLetter;
+  for (qsizetype i = 0; i < pattern.size();) {
+    const QChar c = pattern.at(i);
+    if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+      const qsizetype close = pattern.indexOf(c, i + 1);
+      const qsizetype end = close < 0 ? pattern.size() : close;
+      out += pattern.mid(i + 1, end - i - 1);
+      i = end + 1;
+      continue;
+    }
+    if (c == QLatin1Char(':')) {
+      out += fs.TimeSeparator;
+      ++i;
+      continue;
+    }
+    if (c == QLatin1Char('/')) {
+      out += fs.DateSeparator;
+      ++i;
+      continue;
+    }
+    if (!c.isLetter() || c.unicode() > 127) {
+      out += c;
+      ++i;
+      continue;
+    }
+    QChar token = c.toLower();
+    qsizetype run = 1;
+    while (i + run < pattern.size() && pattern.at(i + run).toLower() == token) ++run;
+    // "m" right after an hour means minutes.
+    if (token == QLatin1Char('m') && lastLetter == QLatin1Char('h')) token = QLatin1Char('n');
+    lastLetter = token;
+    const bool two = run >= 2;
+    switch (token.unicode()) {
+      case 'y':
+        out += run <= 2 ? Padded(f.Year % 100, 2) : Padded(f.Year, 4);
+        break;
+      case 'm':
+        out += two ? Padded(f.Month, 2) : QString::number(f.Month);
+        break;
+      case 'd':
+        out += two ? Padded(f.Day, 2) : QString::number(f.Day);
+        break;
+      case 'h':
+        out += two ? Padded(f.Hour, 2) : QString::number(f.Hour);
+        break;
+      case 'n':
+        out += two ? Padded(f.Minute, 2) : QString::number(f.Minute);
+        break;
+      case 's':
+        out += two ? Padded(f.Second, 2) : QString::number(f.Second);
+        break;
+      case 'z':
+        out += two ? Padded(f.Msec, 3) : QString::number(f.Msec);
+        break;
+      default:
+        out += pattern.mid(i, run);
+        break;
+    }
+    i += run;
+  }
+  return out;
+}
+
+QString DateTimeToStr(TDateTime value) {
+  const TFields f = FieldsOf(value);
+  QString text = FormatDateTime(FormatSettings().ShortDateFormat, value);
+  if (f.Hour != 0 || f.Minute != 0 || f.Second != 0) text += QLatin1Char(' ') + LongTimeText(f);
+  return text;
+}
+
+TDateTime StrToDate(const QString& text) {
+  const TFormatSettings& fs = FormatSettings();
+  int numbers[3];
+  int count = 0;
+  if (!ScanNumbers(text, fs.DateSeparator, 4, 3, 3, numbers, count)) throw EConvertError::InvalidDate(text);
+  // The order of the fields is the order of their letters in the short date format.
+  int year = numbers[0], month = numbers[1], day = numbers[2];
+  for (const QChar c : fs.ShortDateFormat) {
+    const QChar lower = c.toLower();
+    if (lower == QLatin1Char('m')) {
+      month = numbers[0], day = numbers[1], year = numbers[2];
+      break;
+    }
+    if (lower == QLatin1Char('d')) {
+      day = numbers[0], month = numbers[1], year = numbers[2];
+      break;
+    }
+    if (lower == QLatin1Char('y')) break;
+  }
+  if (!IsRealDate(year, month, day)) throw EConvertError::InvalidDate(text);
+  return double(DaysFromCivil(year, month, day) + kEpochShift);
+}
+
+TDateTime StrToTime(const QString& text) {
+  int numbers[3] = {0, 0, 0};
+  int count = 0;
+  if (!ScanNumbers(text, FormatSettings().TimeSeparator, 2, 2, 3, numbers, count) || numbers[0] > 23 ||
+      numbers[1] > 59 || numbers[2] > 59)
+    throw EConvertError::InvalidTime(text);
+  return double((numbers[0] * 3600 + numbers[1] * 60 + numbers[2]) * 1000) / double(kMsPerDay);
+}
+
+QString DateToday(const TClock& clock) {
+  return FormatDateTime(FormatSettings().ShortDateFormat, clock.Now());
+}
+
+int64_t SecondOf(TDateTime value) {
+  const TSplit split = SplitOrThrow(value);
+  return split.Day * 86400 + split.Ms / 1000;
+}

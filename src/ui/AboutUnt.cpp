@@ -1,0 +1,168 @@
+#include "ui/AboutUnt.h"
+
+#include <qdrawutil.h>
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QEvent>
+#include <QFrame>
+#include <QIcon>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+
+#include "ui/application.h"
+
+#ifndef KORAVEL_CONTACT_EMAIL
+#error "KORAVEL_CONTACT_EMAIL (the author's address) comes from the build settings"
+#endif
+
+namespace {
+// Two 2-pixel raised bevels, the double frame of a dialog without a title bar.
+constexpr int kBevel = 2;
+constexpr int kFrame = 2 * kBevel;
+constexpr int kClientWidth = 305;
+constexpr int kClientHeight = 186;
+
+QString ContactEmail() {
+  return QString::fromUtf8(KORAVEL_CONTACT_EMAIL);
+}
+
+void SetTextColor(QLabel* label, const QColor& color) {
+  QPalette pal = label->palette();
+  pal.setColor(QPalette::WindowText, color);
+  label->setPalette(pal);
+}
+}  // namespace
+
+std::function<bool(const QUrl&)> TAboutFrm::OpenLink = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+
+TAboutFrm::TAboutFrm(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint) {
+  setObjectName(QStringLiteral("AboutFrm"));
+  setWindowTitle(QStringLiteral("关于"));
+  setModal(true);
+  setFixedSize(kClientWidth + 2 * kFrame, kClientHeight + 2 * kFrame);
+  setFont(SongFont(12));
+  // The menu colour: the Window role of the menu palette, which menus fill
+  // their background with. Text keeps the window-text colour.
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, QApplication::palette("QMenu").color(QPalette::Window));
+  setPalette(pal);
+  setAutoFillBackground(true);
+  setMouseTracking(true);
+
+  FClient = new QWidget(this);
+  FClient->setObjectName(QStringLiteral("Client"));
+  FClient->setGeometry(kFrame, kFrame, kClientWidth, kClientHeight);
+  FClient->setMouseTracking(true);
+  FClient->installEventFilter(this);
+
+  Image1 = new QLabel(FClient);
+  Image1->setObjectName(QStringLiteral("Image1"));
+  Image1->setGeometry(8, 16, 150, 112);
+  Image1->setPixmap(QIcon(QStringLiteral(":/about/about.svg")).pixmap(QSize(150, 112), devicePixelRatio()));
+
+  Bevel1 = new QFrame(FClient);
+  Bevel1->setObjectName(QStringLiteral("Bevel1"));
+  Bevel1->setFrameShape(QFrame::HLine);
+  Bevel1->setFrameShadow(QFrame::Raised);
+  Bevel1->setGeometry(8, 144, 290, 2);
+
+  Label1 = new QLabel(QStringLiteral("Koravel"), FClient);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  Label1->setFont(SongFont(14, true));
+  Label1->move(168, 24);
+  Label1->adjustSize();
+
+  Label2 = new QLabel(QStringLiteral("如果您也经常忘事儿的话，那么也献给您。别让媳妇们成天唠叨。烦啊......"), FClient);
+  Label2->setObjectName(QStringLiteral("Label2"));
+  Label2->setWordWrap(true);
+  Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  Label2->setGeometry(168, 80, 108, Label2->heightForWidth(108));
+
+  Label3 = new QLabel(QStringLiteral("版本：1.20"), FClient);
+  Label3->setObjectName(QStringLiteral("Label3"));
+  Label3->move(168, 48);
+  Label3->adjustSize();
+
+  Label4 = new QLabel(QStringLiteral("作者Email:") + ContactEmail(), FClient);
+  Label4->setObjectName(QStringLiteral("Label4"));
+  Label4->setTextFormat(Qt::PlainText);
+  Label4->setCursor(Qt::PointingHandCursor);
+  Label4->setMouseTracking(true);
+  Label4->installEventFilter(this);
+  Label4->move(8, 160);
+  Label4->adjustSize();
+
+  BitBtn1 =
+      new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton, nullptr, this), QStringLiteral("确定"), FClient);
+  BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+  BitBtn1->setGeometry(224, 153, 65, 25);
+  BitBtn1->setDefault(true);
+  connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+
+  const QRect area = screen()->availableGeometry();
+  move(area.center() - rect().center());
+}
+
+QUrl TAboutFrm::MailLink(const QString& address) {
+  return QUrl::fromEncoded("mailto:" + QUrl::toPercentEncoding(address, "@"), QUrl::StrictMode);
+}
+
+void TAboutFrm::paintEvent(QPaintEvent* event) {
+  QDialog::paintEvent(event);
+  QPainter painter(this);
+  qDrawWinPanel(&painter, rect(), palette(), false);
+  qDrawWinPanel(&painter, rect().adjusted(kBevel, kBevel, -kBevel, -kBevel), palette(), false);
+}
+
+void TAboutFrm::mouseMoveEvent(QMouseEvent* event) {
+  FormMouseMove();
+  QDialog::mouseMoveEvent(event);
+}
+
+bool TAboutFrm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Label4) {
+    switch (event->type()) {
+      case QEvent::MouseMove:
+        Label4MouseMove();
+        // Handled here, so the move does not travel on to the bare window
+        // beneath and turn the address black again.
+        event->accept();
+        return true;
+      case QEvent::MouseButtonPress:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) FLabel4Pressed = true;
+        event->accept();
+        return true;
+      case QEvent::MouseButtonRelease: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const bool click =
+            FLabel4Pressed && mouse->button() == Qt::LeftButton && Label4->rect().contains(mouse->position().toPoint());
+        FLabel4Pressed = false;
+        if (click) Label4Click();
+        event->accept();
+        return true;
+      }
+      default:
+        break;
+    }
+  } else if (watched == FClient && event->type() == QEvent::MouseMove) {
+    FormMouseMove();
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void TAboutFrm::Label4MouseMove() {
+  SetTextColor(Label4, QColor(0, 0, 255));
+}
+
+void TAboutFrm::FormMouseMove() {
+  SetTextColor(Label4, QColor(0, 0, 0));
+}
+
+void TAboutFrm::Label4Click() {
+  if (OpenLink) OpenLink(MailLink(ContactEmail()));
+}

@@ -1,0 +1,11 @@
+#include "platform/datadir.h"
+
+#include <gtest/gtest.h>
+
+#include "qtprint.h"
+
+TEST(DataDir, FilesLieInTheDirectory) {
+  const TDataDir dir(QStringLiteral("/opt/koravel"));
+  EXPECT_EQ(QStringLiteral("/opt/koravel/Vesk.Dat"), dir.DataFilePath());
+  EXPECT_EQ(QStringLiteral("/opt/koravel/备忘录.rtf"), dir.ArchivePath());
+}

@@ -1,0 +1,411 @@
+#include "platform/filestream.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+
+#include "platform/errors.h"
+#include "qtprint.h"
+#include "testutil.h"
+
+namespace {
+
+// Another program holding the file: a child process opens it, takes the lock
+// and keeps it until the hold goes out of scope.
+class TOtherProcessHold {
+ public:
+  TOtherProcessHold(const QString& path, int lock) {
+    int ready[2], release[2];
+    if (::pipe(ready) != 0 || ::pipe(release) != 0) return;
+    const QByteArray native = QFile::encodeName(path);
+    FPid = ::fork();
+    if (FPid == 0) {
+      ::close(ready[0]);
+      ::close(release[1]);
+      const int fd = ::open(native.constData(), O_RDONLY);
+      const char ok = fd >= 0 && ::flock(fd, lock | LOCK_NB) == 0 ? 'y' : 'n';
+      char c;
+      if (::write(ready[1], &ok, 1) == 1)
+        while (::read(release[0], &c, 1) < 0 && errno == EINTR) {
+        }
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(release[0]);
+    FRelease = release[1];
+    char ok = 'n';
+    while (::read(ready[0], &ok, 1) < 0 && errno == EINTR) {
+    }
+    ::close(ready[0]);
+    FHeld = FPid > 0 && ok == 'y';
+  }
+  ~TOtherProcessHold() { Release(); }
+  bool Held() const { return FHeld; }
+  void Release() {
+    if (FRelease >= 0) ::close(FRelease);
+    FRelease = -1;
+    if (FPid > 0) {
+      int status;
+      ::waitpid(FPid, &status, 0);
+    }
+    FPid = -1;
+  }
+
+ private:
+  pid_t FPid = -1;
+  int FRelease = -1;
+  bool FHeld = false;
+};
+
+// The message of the platform error an action raises, or "<no error>".
+QString ErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const EPlatformError& e) {
+    return e.Message();
+  }
+  return QStringLiteral("<no error>");
+}
+
+QString OpenError(const QString& path) {
+  return QStringLiteral("Cannot open file ") + path;
+}
+QString CreateError(const QString& path) {
+  return QStringLiteral("Cannot create file ") + path;
+}
+
+QStringList FilesIn(const QString& dir) {
+  return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+mode_t ModeOf(const QString& path) {
+  struct stat st;
+  return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+const QByteArray kOld("old contents of the data file");
+
+struct TOpenCase {
+  const char* name;
+  std::function<void(const QString&)> open;
+};
+
+// Every way of getting at the data file; each closes before it returns.
+const std::vector<TOpenCase>& OpenCases() {
+  static const std::vector<TOpenCase> kCases = {
+      {"read, readers only", [](const QString& p) { TFileStream s(p, TFileMode::fmOpenReadShareRead); }},
+      {"read, exclusive", [](const QString& p) { TFileStream s(p, TFileMode::fmOpenReadExclusive); }},
+      {"read-write, exclusive", [](const QString& p) { TFileStream s(p, TFileMode::fmOpenReadWriteExclusive); }},
+      {"create", [](const QString& p) { TFileStream::Create(p); }},
+      {"load image", [](const QString& p) { LoadFileImage(p); }},
+      {"save image", [](const QString& p) { SaveFileImage(p, kOld); }},
+  };
+  return kCases;
+}
+
+}  // namespace
+
+TEST(FileStream, AnotherProgramsHoldShutsOutWhatItsSharingExcludes) {
+  TTempDataDir dir;
+  const QString path = dir.DataFile();
+  const QString open = OpenError(path), create = CreateError(path), ok = QStringLiteral("<no error>");
+  // Each row: the other program's lock, then what each open of OpenCases() meets.
+  const struct {
+    const char* name;
+    int lock;
+    QString want[6];
+  } kCases[] = {
+      {"exclusive hold", LOCK_EX, {open, open, open, create, open, open}},
+      {"readers-only hold", LOCK_SH, {ok, open, open, create, ok, open}},
+  };
+  for (const auto& c : kCases) {
+    WriteAll(path, kOld);
+    TOtherProcessHold hold(path, c.lock);
+    ASSERT_TRUE(hold.Held()) << c.name;
+    for (size_t i = 0; i < OpenCases().size(); ++i) {
+      SCOPED_TRACE(std::string(c.name) + ": " + OpenCases()[i].name);
+      EXPECT_EQ(c.want[i], ErrorOf([&] { OpenCases()[i].open(path); }));
+      // A refused create or save leaves the other program's file alone.
+      EXPECT_EQ(kOld, ReadAll(path));
+    }
+    EXPECT_EQ(-1, FileOpenWriteExclusive(path));
+    EXPECT_EQ(-1, FileCreate(path));
+    EXPECT_EQ(kOld, ReadAll(path));
+    EXPECT_EQ(QStringList{QStringLiteral("Vesk.Dat")}, FilesIn(dir.Dir().Dir()));
+
+    hold.Release();
+    for (const auto& o : OpenCases()) {
+      SCOPED_TRACE(std::string(c.name) + " released: " + o.name);
+      EXPECT_EQ(ok, ErrorOf([&] { o.open(path); }));
+    }
+  }
+}
+
+TEST(FileStream, OurOwnOperationsNeverMeetTheirOwnLock) {
+  TTempDataDir dir;
+  const QString path = dir.DataFile();
+  WriteAll(path, kOld);
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& o : OpenCases()) {
+      SCOPED_TRACE(o.name);
+      EXPECT_EQ(QStringLiteral("<no error>"), ErrorOf([&] { o.open(path); }));
+    }
+  }
+  {
+    TFileHandle h(FileOpenWriteExclusive(path));
+    EXPECT_TRUE(h.Valid());
+  }
+  {
+    TFileHandle h(FileCreate(path));
+    EXPECT_TRUE(h.Valid());
+  }
+  // Readers-only opens let each other in.
+  TFileStream first(path, TFileMode::fmOpenReadShareRead);
+  TFileStream second(path, TFileMode::fmOpenReadShareRead);
+  EXPECT_EQ(OpenError(path), ErrorOf([&] { TFileStream s(path, TFileMode::fmOpenReadWriteExclusive); }));
+}
+
+TEST(FileStream, AnErrorStillClosesTheFile) {
+  TTempDataDir dir;
+  const QString path = dir.DataFile();
+  WriteAll(path, "short");
+  EXPECT_EQ(QStringLiteral("Stream read error"), ErrorOf([&] {
+              TFileStream s(path, TFileMode::fmOpenReadWriteExclusive);
+              char buffer[8];
+              s.ReadBuffer(buffer, sizeof buffer);
+            }));
+  EXPECT_EQ(QStringLiteral("<no error>"), ErrorOf([&] { TFileStream s(path, TFileMode::fmOpenReadWriteExclusive); }));
+}
+
+TEST(FileStream, MissingFileOrDirectoryGivesTheOpenError) {
+  TTempDataDir dir;
+  const QString missing = dir.Path(QStringLiteral("missing.dat"));
+  const QString folder = dir.Path(QStringLiteral("folder"));
+  ASSERT_TRUE(QDir().mkdir(folder));
+  for (const QString& path : {missing, folder}) {
+    for (size_t i = 0; i < OpenCases().size(); ++i) {
+      const auto& o = OpenCases()[i];
+      // Create and save make a missing file; a directory refuses both.
+      if (path == missing && (std::string(o.name) == "create" || std::string(o.name) == "save image")) continue;
+      SCOPED_TRACE(path.toStdString() + ": " + o.name);
+      const QString want = std::string(o.name) == "create" ? CreateError(path) : OpenError(path);
+      EXPECT_EQ(want, ErrorOf([&] { o.open(path); }));
+    }
+    EXPECT_EQ(-1, FileOpenWriteExclusive(path));
+    EXPECT_FALSE(FileExists(path));
+  }
+  EXPECT_EQ(-1, FileCreate(folder));
+  const QString nowhere = dir.Path(QStringLiteral("no/such/dir/Vesk.Dat"));
+  EXPECT_EQ(CreateError(nowhere), ErrorOf([&] { TFileStream::Create(nowhere); }));
+  EXPECT_EQ(-1, FileCreate(nowhere));
+}
+
+TEST(FileStream, ReadsAndWritesAreExact) {
+  TTempDataDir dir;
+  const QString path = dir.DataFile();
+  WriteAll(path, "0123456789");
+  TFileStream s(path, TFileMode::fmOpenReadWriteExclusive);
+  char buffer[8] = {};
+
+  s.Seek(2);
+  s.ReadBuffer(buffer, 4);
+  EXPECT_EQ(QByteArray("2345"), QByteArray(buffer, 4));
+  EXPECT_EQ(6, s.Position());
+
+  // Each row: position, count of a read that meets the end early.
+  const struct { int64_t at, count; } kShort[] = {{4, 8}, {10, 1}, {100, 1}};
+  for (const auto& c : kShort) {
+    SCOPED_TRACE(c.at);
+    s.Seek(c.at);
+    EXPECT_EQ(QStringLiteral("Stream read error"), ErrorOf([&] { s.ReadBuffer(buffer, c.count); }));
+  }
+
+  // A write past the end extends the file, the gap reading as zeros.
+  s.Seek(12);
+  s.WriteBuffer("AB", 2);
+  EXPECT_EQ(14, s.Position());
+  EXPECT_EQ(14, s.Size());
+  s.Seek(0);
+  s.WriteBuffer("x", 1);
+  EXPECT_EQ(1, s.Position());
+  EXPECT_EQ(14, s.Size());
+  EXPECT_EQ(1, s.Position());
+  EXPECT_EQ(QByteArray("x123456789\0\0AB", 14), ReadAll(path));
+}
+
+TEST(FileStream, WriteToAReadOnlyStreamGivesTheWriteError) {
+  TTempDataDir dir;
+  const QString path = dir.DataFile();
+  WriteAll(path, kOld);
+  TFileStream s(path, TFileMode::fmOpenReadExclusive);
+  EXPECT_EQ(QStringLiteral("Stream write error"), ErrorOf([&] { s.WriteBuffer("abc", 3); }));
+  EXPECT_EQ(kOld, ReadAll(path));
+}
+
+TEST(FileStream, SetSizeMovesTheEnd) {
+  TTempDataDir dir;
+  const QString path = dir.DataFile();
+  WriteAll(path, "0123456789");
+  {
+    TFileStream s(path, TFileMode::fmOpenReadWriteExclusive);
+    s.SetSize(4);
+    EXPECT_EQ(4, s.Size());
+    EXPECT_EQ(QByteArray("0123"), ReadAll(path));
+    s.SetSize(6);
+    EXPECT_EQ(QByteArray("0123\0\0", 6), ReadAll(path));
+  }
+  TFileStream readOnly(path, TFileMode::fmOpenReadShareRead);
+  const QString error = ErrorOf([&] { readOnly.SetSize(0); });
+  errno = 0;
+  const int refused = ::ftruncate(readOnly.Handle(), 0) == 0 ? 0 : errno;
+  ASSERT_NE(0, refused);
+  EXPECT_EQ(QString::fromLocal8Bit(std::strerror(refused)), error);
+  EXPECT_EQ(6, QFile(path).size());
+}
+
+TEST(FileStream, CreateEmptiesTheFile) {
+  TTempDataDir dir;
+  const QString path = dir.DataFile();
+  WriteAll(path, kOld);
+  {
+    TFileStream s = TFileStream::Create(path);
+    EXPECT_EQ(0, s.Size());
+    s.WriteBuffer("VQ", 2);
+  }
+  EXPECT_EQ(QByteArray("VQ"), ReadAll(path));
+}
+
+TEST(FileStream, MovedStreamKeepsTheFile) {
+  TTempDataDir dir;
+  const QString path = dir.DataFile();
+  TFileStream moved = [&] {
+    TFileStream s = TFileStream::Create(path);
+    s.WriteBuffer("ab", 2);
+    return TFileStream(std::move(s));
+  }();
+  EXPECT_EQ(path, moved.Path());
+  EXPECT_EQ(2, moved.Position());
+  moved.WriteBuffer("cd", 2);
+  EXPECT_EQ(QByteArray("abcd"), ReadAll(path));
+  EXPECT_TRUE(::fcntl(moved.Handle(), F_GETFD) & FD_CLOEXEC);
+}
+
+TEST(FileImage, SaveReplacesTheBytesExactly) {
+  TTempDataDir dir;
+  const QString path = dir.DataFile();
+  // Each row: old contents (empty name: no file yet), new image.
+  const struct {
+    const char* name;
+    QByteArray before, image;
+  } kCases[] = {
+      {"new file", {}, QByteArray("VQ\0\0", 4)},
+      {"longer", QByteArray("VQ\0\0", 4), QByteArray(700, 'x')},
+      {"shorter", QByteArray(700, 'x'), QByteArray("\0\0\0\0VQ\0\x07", 8)},
+      {"empty", QByteArray("abc"), QByteArray()},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(path);
+    if (!c.before.isEmpty()) WriteAll(path, c.before);
+    SaveFileImage(path, c.image);
+    EXPECT_EQ(c.image, ReadAll(path));
+    EXPECT_EQ(c.image, LoadFileImage(path));
+    EXPECT_EQ(QStringList{QStringLiteral("Vesk.Dat")}, FilesIn(dir.Dir().Dir()));
+  }
+}
+
+TEST(FileImage, SaveKeepsThePermissions) {
+  TTempDataDir dir;
+  const QString path = dir.DataFile();
+  SaveFileImage(path, kOld);
+  EXPECT_EQ(mode_t(0644), ModeOf(path));
+  ASSERT_EQ(0, ::chmod(QFile::encodeName(path).constData(), 0640));
+  SaveFileImage(path, "new");
+  EXPECT_EQ(mode_t(0640), ModeOf(path));
+}
+
+TEST(FileImage, AnInterruptedSaveLeavesTheOldFile) {
+  TTempDataDir dir;
+  const QString path = dir.DataFile();
+  const QByteArray old = QByteArray("VQ\0\0", 4) + QByteArray(1000, 'o');
+  WriteAll(path, old);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // A file size limit makes the write of the temporary file stop part-way.
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4096, 4096};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(4);
+    try {
+      SaveFileImage(path, QByteArray(20000, 'n'));
+    } catch (const EWriteError&) {
+      ::_exit(0);
+    } catch (...) {
+      ::_exit(2);
+    }
+    ::_exit(3);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(child, ::waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status)) << "0: write error, 2: another error, 3: no error, 4: no limit";
+  EXPECT_EQ(old, ReadAll(path));
+  EXPECT_EQ(QStringList{QStringLiteral("Vesk.Dat")}, FilesIn(dir.Dir().Dir()));
+}
+
+TEST(FileImage, LoadReadsTheWholeFile) {
+  TTempDataDir dir;
+  const QString path = dir.DataFile();
+  const QByteArray bytes = QByteArray("VQ\0\0", 4) + QByteArray(3 * 320, '\x5a');
+  WriteAll(path, bytes);
+  EXPECT_EQ(bytes, LoadFileImage(path));
+}
+
+TEST(PlainFiles, ExistsCountsFilesOnly) {
+  TTempDataDir dir;
+  const QString file = dir.Path(QStringLiteral("Vesk.Dat"));
+  const QString folder = dir.Path(QStringLiteral("folder"));
+  WriteAll(file, "");
+  ASSERT_TRUE(QDir().mkdir(folder));
+  EXPECT_TRUE(FileExists(file));
+  EXPECT_FALSE(FileExists(folder));
+  EXPECT_FALSE(FileExists(dir.Path(QStringLiteral("missing"))));
+}
+
+TEST(PlainFiles, AppendToTheArchive) {
+  TTempDataDir dir;
+  const QString path = dir.Archive();
+  {
+    TFileHandle h(FileCreate(path));
+    ASSERT_TRUE(h.Valid());
+    EXPECT_EQ(6, FileWrite(h.Get(), "first\n", 6));
+  }
+  {
+    TFileHandle h(FileOpenWriteExclusive(path));
+    ASSERT_TRUE(h.Valid());
+    // Held exclusively while open, by us as by anybody.
+    EXPECT_EQ(-1, FileOpenWriteExclusive(path));
+    EXPECT_EQ(6, FileSeekEnd(h.Get()));
+    EXPECT_EQ(7, FileWrite(h.Get(), "second\n", 7));
+    EXPECT_EQ(0, FileWrite(h.Get(), "", 0));
+  }
+  EXPECT_EQ(QByteArray("first\nsecond\n"), ReadAll(path));
+  {
+    TFileHandle h(FileCreate(path));
+    ASSERT_TRUE(h.Valid());
+  }
+  EXPECT_EQ(QByteArray(), ReadAll(path));
+  EXPECT_EQ(-1, FileWrite(-1, "x", 1));
+  EXPECT_EQ(-1, FileSeekEnd(-1));
+}

@@ -1,0 +1,100 @@
+#include "platform/gbk.h"
+
+#include <gtest/gtest.h>
+
+#include "qtprint.h"
+
+namespace {
+
+QString U(const char* utf8) {
+  return QString::fromUtf8(utf8);
+}
+
+}  // namespace
+
+TEST(Gbk, RoundTripAndLength) {
+  // Each row: text, its GBK bytes in hex.
+  const struct {
+    const char* text;
+    const char* hex;
+  } kCases[] = {
+      {"", ""}, {"abc", "616263"}, {"备忘录", "b1b8cdfcc2bc"}, {"信息 OK", "d0c5cfa2204f4b"}, {"A\r\nB", "410d0a42"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(QByteArray(c.hex), ToGbk(U(c.text)).toHex());
+    EXPECT_EQ(U(c.text), FromGbk(QByteArray::fromHex(c.hex)));
+    EXPECT_EQ(int(std::strlen(c.hex) / 2), GbkLength(U(c.text)));
+  }
+}
+
+TEST(Gbk, CharactersGbkCannotHoldAreDropped) {
+  // Each row: text, whether GBK holds all of it, what GbkOnly keeps.
+  const struct {
+    const char* text;
+    bool all;
+    const char* kept;
+  } kCases[] = {
+      {"备忘录", true, "备忘录"},
+      {"a?b", true, "a?b"},
+      // The encoder writes '?' for an emoji without an error a caller could trust.
+      {"起床😀了", false, "起床了"},
+      {"😀😀", false, ""},
+      {"x🎉y", false, "xy"},
+      {"한국", false, ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(c.all, GbkCanEncode(U(c.text)));
+    const QString kept = GbkOnly(U(c.text));
+    EXPECT_EQ(U(c.kept), kept);
+    EXPECT_TRUE(GbkCanEncode(kept));
+  }
+}
+
+TEST(Gbk, LoneSurrogateIsDropped) {
+  QString text = QStringLiteral("ab");
+  text.insert(1, QChar(0xD83D));
+  EXPECT_FALSE(GbkCanEncode(text));
+  EXPECT_EQ(QStringLiteral("ab"), GbkOnly(text));
+}
+
+TEST(Gbk, LeftNeverSplitsADoubleByteCharacter) {
+  // Each row: text, byte limit, the start that fits.
+  const struct {
+    const char* text;
+    int max;
+    const char* want;
+  } kCases[] = {
+      {"备忘录", 6, "备忘录"}, {"备忘录", 5, "备忘"}, {"备忘录", 4, "备忘"}, {"备忘录", 1, ""}, {"a备忘", 2, "a"},
+      {"a备忘", 3, "a备"},     {"abc", 2, "ab"},      {"abc", 0, ""},        {"abc", -1, ""},   {"", 5, ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.text) + " / " + std::to_string(c.max));
+    EXPECT_EQ(U(c.want), GbkLeft(U(c.text), c.max));
+  }
+}
+
+TEST(Gbk, LeftBytesNeverEndsInHalfACharacter) {
+  // Each row: GBK bytes in hex, byte limit, the bytes kept.
+  const struct {
+    const char* hex;
+    int max;
+    const char* want;
+  } kCases[] = {
+      {"b1b8cdfcc2bc", 6, "b1b8cdfcc2bc"},
+      {"b1b8cdfcc2bc", 5, "b1b8cdfc"},
+      {"61b1b8", 2, "61"},
+      {"61b1b8", 3, "61b1b8"},
+      {"61b1b8", 100, "61b1b8"},
+      // A lead byte at the very end has lost its second byte.
+      {"6162b1", 3, "6162"},
+      // 0x80 and 0xff are no lead bytes.
+      {"80ff61", 2, "80ff"},
+      {"6162", 0, ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.hex) + " / " + std::to_string(c.max));
+    EXPECT_EQ(QByteArray(c.want), GbkLeftBytes(QByteArray::fromHex(c.hex), c.max).toHex());
+  }
+}

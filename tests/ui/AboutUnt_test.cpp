@@ -1,0 +1,342 @@
+// The about box as a person sees it, its address link, and the program's
+// pictures.
+#include "ui/AboutUnt.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFrame>
+#include <QIcon>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QSvgRenderer>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+// gtest prints Qt values through these when a check fails.
+void PrintTo(const QString& text, std::ostream* out) {
+  *out << '"' << text.toStdString() << '"';
+}
+void PrintTo(const QByteArray& bytes, std::ostream* out) {
+  *out << '"' << bytes.toStdString() << '"';
+}
+void PrintTo(const QUrl& url, std::ostream* out) {
+  *out << url.toEncoded().toStdString();
+}
+void PrintTo(const QSize& size, std::ostream* out) {
+  *out << size.width() << 'x' << size.height();
+}
+void PrintTo(const QSizeF& size, std::ostream* out) {
+  *out << size.width() << 'x' << size.height();
+}
+
+namespace {
+
+const QString kAddress = QString::fromUtf8(KORAVEL_CONTACT_EMAIL);
+
+QString Rect(const QRect& r) {
+  return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+QString Rgb(const QColor& c) {
+  return QStringLiteral("%1,%2,%3").arg(c.red()).arg(c.green()).arg(c.blue());
+}
+
+QString Label4Color(const TAboutFrm& box) {
+  return Rgb(box.Label4->palette().color(QPalette::WindowText));
+}
+
+// Every mail link the box asks for, instead of a real mail program.
+class AboutUntTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FSavedOpener = TAboutFrm::OpenLink;
+    TAboutFrm::OpenLink = [this](const QUrl& url) {
+      Opened.push_back(url);
+      return true;
+    };
+  }
+  void TearDown() override { TAboutFrm::OpenLink = FSavedOpener; }
+
+  // Shown, as the mouse and the keyboard need it.
+  std::unique_ptr<TAboutFrm> ShownBox() {
+    auto box = std::make_unique<TAboutFrm>();
+    box->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(box.get()));
+    return box;
+  }
+
+  std::vector<QUrl> Opened;
+
+ private:
+  std::function<bool(const QUrl&)> FSavedOpener;
+};
+
+TEST_F(AboutUntTest, ShowsItsTextsInTheirPlaces) {
+  TAboutFrm box;
+  // Each row: control, text, left/top (width x height only where fixed).
+  const struct {
+    const char* name;
+    QString text;
+    QPoint place;
+  } kLabels[] = {
+      {"Label1", QStringLiteral("Koravel"), {168, 24}},
+      {"Label3", QStringLiteral("版本：1.20"), {168, 48}},
+      {"Label2", QStringLiteral("如果您也经常忘事儿的话，那么也献给您。别让媳妇们成天唠叨。烦啊......"), {168, 80}},
+      {"Label4", QStringLiteral("作者Email:") + kAddress, {8, 160}},
+  };
+  for (const auto& c : kLabels) {
+    SCOPED_TRACE(c.name);
+    auto* label = box.findChild<QLabel*>(c.name);
+    ASSERT_NE(nullptr, label);
+    EXPECT_EQ(c.text, label->text());
+    EXPECT_EQ(c.place, label->pos());
+    // Sized to the text: nothing cut off.
+    if (label->wordWrap())
+      EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+    else
+      EXPECT_EQ(label->sizeHint(), label->size());
+  }
+  EXPECT_EQ(QStringLiteral("确定"), box.BitBtn1->text());
+  EXPECT_EQ(QStringLiteral("关于"), box.windowTitle());
+}
+
+TEST_F(AboutUntTest, ControlsSitWhereTheFormPutsThem) {
+  TAboutFrm box;
+  const struct {
+    const char* name;
+    const char* geometry;
+  } kControls[] = {
+      {"Image1", "8,16 150x112"},
+      {"Bevel1", "8,144 290x2"},
+      {"BitBtn1", "224,153 65x25"},
+  };
+  for (const auto& c : kControls) {
+    SCOPED_TRACE(c.name);
+    auto* control = box.findChild<QWidget*>(c.name);
+    ASSERT_NE(nullptr, control);
+    EXPECT_EQ(c.geometry, Rect(control->geometry()));
+  }
+  // The client area, inside the painted frame, holds the controls.
+  QWidget* client = box.Label1->parentWidget();
+  EXPECT_EQ(QSize(305, 186), client->size());
+  for (QWidget* control : client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    SCOPED_TRACE(control->objectName().toStdString());
+    EXPECT_TRUE(client->rect().contains(control->geometry()));
+  }
+  // The dedication wraps within its 108 pixels.
+  EXPECT_EQ(108, box.Label2->width());
+  EXPECT_TRUE(box.Label2->wordWrap());
+  EXPECT_GE(box.Label2->height(), 2 * box.Label2->fontMetrics().height());
+  // The address ends before the OK button begins.
+  EXPECT_LE(box.Label4->geometry().right(), box.BitBtn1->geometry().left());
+  EXPECT_EQ(QFrame::HLine, box.Bevel1->frameShape());
+  EXPECT_EQ(QFrame::Raised, box.Bevel1->frameShadow());
+}
+
+TEST_F(AboutUntTest, LooksLikeAFramelessModalDialog) {
+  TAboutFrm box;
+  EXPECT_TRUE(box.windowFlags().testFlag(Qt::FramelessWindowHint));
+  EXPECT_EQ(Qt::Dialog, box.windowType());
+  EXPECT_TRUE(box.isModal());
+  EXPECT_EQ(box.minimumSize(), box.maximumSize());
+  EXPECT_EQ(QStringLiteral("宋体"), box.font().family());
+  EXPECT_EQ(12, box.font().pixelSize());
+  EXPECT_EQ(QStringLiteral("宋体"), box.Label1->font().family());
+  EXPECT_EQ(14, box.Label1->font().pixelSize());
+  EXPECT_TRUE(box.Label1->font().bold());
+  EXPECT_EQ(Rgb(QApplication::palette("QMenu").color(QPalette::Window)), Rgb(box.palette().color(QPalette::Window)));
+  EXPECT_EQ(Qt::PointingHandCursor, box.Label4->cursor().shape());
+  const QPoint screenCentre = box.screen()->availableGeometry().center();
+  EXPECT_LE((box.geometry().center() - screenCentre).manhattanLength(), 1);
+}
+
+TEST_F(AboutUntTest, PaintsARaisedDoubleFrameAroundTheClient) {
+  TAboutFrm box;
+  const QImage shot = box.grab().toImage();
+  const QPalette& pal = box.palette();
+  const int r = shot.width() - 1, b = shot.height() - 1;
+  // Each row: pixel, colour; lit on the top left, shaded on the bottom
+  // right, once for each of the two bevels.
+  const struct {
+    QPoint at;
+    QColor want;
+  } kPixels[] = {
+      {{0, 0}, pal.light().color()},        {{r, b}, pal.shadow().color()}, {{1, 1}, pal.midlight().color()},
+      {{r - 1, b - 1}, pal.dark().color()}, {{2, 2}, pal.light().color()},  {{r - 2, b - 2}, pal.shadow().color()},
+  };
+  for (const auto& c : kPixels) {
+    SCOPED_TRACE(c.at.x());
+    EXPECT_EQ(Rgb(c.want), Rgb(shot.pixelColor(c.at)));
+  }
+  EXPECT_EQ(QSize(305 + 8, 186 + 8), shot.size() / shot.devicePixelRatio());
+}
+
+TEST_F(AboutUntTest, AddressTurnsBlueUnderTheMouseAndBlackOverTheBareWindow) {
+  auto box = ShownBox();
+  QWidget* client = box->Label1->parentWidget();
+  EXPECT_EQ(Rgb(box->palette().color(QPalette::WindowText)), Label4Color(*box));
+
+  // Each step: where the mouse goes, the address's colour after it.
+  const struct {
+    const char* where;
+    QWidget* widget;
+    QPoint at;
+    const char* want;
+  } kSteps[] = {
+      {"onto the address", box->Label4, {5, 5}, "0,0,255"},       {"on to the picture", box->Image1, {5, 5}, "0,0,255"},
+      {"on to the button", box->BitBtn1, {5, 5}, "0,0,255"},      {"bare window", client, {300, 5}, "0,0,0"},
+      {"back onto the address", box->Label4, {20, 5}, "0,0,255"}, {"the frame", box.get(), {1, 100}, "0,0,0"},
+  };
+  for (const auto& s : kSteps) {
+    SCOPED_TRACE(s.where);
+    // The point lies on that widget and on nothing above it.
+    QWidget* under = box->childAt(s.widget->mapTo(box.get(), s.at));
+    ASSERT_EQ(s.widget, under ? under : box.get());
+    QTest::mouseMove(s.widget, s.at);
+    EXPECT_EQ(s.want, Label4Color(*box));
+  }
+}
+
+TEST_F(AboutUntTest, ClickOnTheAddressWritesMailAndKeepsTheBoxOpen) {
+  auto box = ShownBox();
+  QTest::mouseClick(box->Label4, Qt::LeftButton, {}, QPoint(10, 5));
+  ASSERT_EQ(1u, Opened.size());
+  EXPECT_EQ(TAboutFrm::MailLink(kAddress), Opened[0]);
+  EXPECT_EQ("mailto:" + QUrl::toPercentEncoding(kAddress, "@"), Opened[0].toEncoded());
+  EXPECT_TRUE(box->isVisible());
+
+  // A press on the address released outside it is no click.
+  QTest::mousePress(box->Label4, Qt::LeftButton, {}, QPoint(10, 5));
+  QTest::mouseRelease(box->Label4, Qt::LeftButton, {}, QPoint(10, box->Label4->height() + 30));
+  // Nor is a click on the bare window.
+  QTest::mouseClick(box->Label1->parentWidget(), Qt::LeftButton, {}, QPoint(300, 5));
+  EXPECT_EQ(1u, Opened.size());
+  EXPECT_TRUE(box->isVisible());
+}
+
+TEST_F(AboutUntTest, MailLinkEncodesTheAddress) {
+  // Each row: address, the link as sent to the desktop.
+  const struct {
+    QString address;
+    const char* want;
+  } kCases[] = {
+      {QStringLiteral("koravel-author@example.org"), "mailto:koravel-author@example.org"},
+      {QStringLiteral("li lei+notes@example.org"), "mailto:li%20lei%2Bnotes@example.org"},
+      // A "?" or "&" must not start mail headers of its own.
+      {QStringLiteral("a?cc=b@example.org&subject=x"), "mailto:a%3Fcc%3Db@example.org%26subject%3Dx"},
+      {QStringLiteral("张三@例子.中国"), "mailto:%E5%BC%A0%E4%B8%89@%E4%BE%8B%E5%AD%90.%E4%B8%AD%E5%9B%BD"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.address.toStdString());
+    const QUrl link = TAboutFrm::MailLink(c.address);
+    EXPECT_TRUE(link.isValid());
+    EXPECT_EQ(QByteArray(c.want), link.toEncoded());
+    EXPECT_EQ(QStringLiteral("mailto"), link.scheme());
+    EXPECT_EQ(c.address, link.path(QUrl::FullyDecoded));
+    EXPECT_FALSE(link.hasQuery());
+  }
+}
+
+TEST_F(AboutUntTest, EnterOrTheOkButtonClosesTheBox) {
+  // Each row: how the box is closed.
+  const struct {
+    const char* how;
+    std::function<void(TAboutFrm&)> close;
+  } kClosers[] = {
+      {"Enter", [](TAboutFrm& box) { QTest::keyClick(&box, Qt::Key_Return); }},
+      {"Enter on the focused button",
+       [](TAboutFrm& box) {
+         QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : box.BitBtn1;
+         QTest::keyClick(focus, Qt::Key_Return);
+       }},
+      {"OK button", [](TAboutFrm& box) { QTest::mouseClick(box.BitBtn1, Qt::LeftButton); }},
+  };
+  for (const auto& c : kClosers) {
+    SCOPED_TRACE(c.how);
+    TAboutFrm box;
+    EXPECT_TRUE(box.BitBtn1->isDefault());
+    bool closedByHand = false;
+    QTimer::singleShot(0, &box, [&] {
+      c.close(box);
+      // Still open after the key or click: end the loop so the test goes on.
+      if (box.isVisible()) {
+        closedByHand = true;
+        box.done(-1);
+      }
+    });
+    EXPECT_EQ(QDialog::Accepted, box.exec());
+    EXPECT_FALSE(closedByHand);
+    EXPECT_FALSE(box.isVisible());
+    EXPECT_TRUE(Opened.empty());
+  }
+}
+
+TEST_F(AboutUntTest, ShowsTheAboutPictureAndAnOkPicture) {
+  TAboutFrm box;
+  const QPixmap picture = box.Image1->pixmap();
+  ASSERT_FALSE(picture.isNull());
+  EXPECT_EQ(QSizeF(150, 112), picture.deviceIndependentSize());
+  EXPECT_FALSE(box.BitBtn1->icon().isNull());
+}
+
+// The program's pictures, as the forms load them.
+const char* const kPictures[] = {
+    ":/icons/add.svg",  ":/icons/edit.svg", ":/icons/delete.svg", ":/icons/about.svg",
+    ":/icons/item.svg", ":/icons/exit.svg", ":/icons/app.svg",    ":/about/about.svg",
+};
+
+// Share of pixels that are not transparent.
+double Covered(const QImage& image) {
+  int opaque = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) opaque += qAlpha(image.pixel(x, y)) > 0;
+  return double(opaque) / (image.width() * image.height());
+}
+
+TEST(ProgramPictures, EachDrawsAt16AndOnHighDensityScreens) {
+  for (const char* path : kPictures) {
+    SCOPED_TRACE(path);
+    const QString name = QString::fromLatin1(path);
+    EXPECT_TRUE(QSvgRenderer(name).isValid());
+    const QIcon icon(name);
+    // Each row: size asked for, device pixel ratio, device pixels expected.
+    const struct {
+      int size;
+      qreal ratio;
+      int pixels;
+    } kSizes[] = {{16, 1.0, 16}, {32, 1.0, 32}, {16, 2.0, 32}};
+    for (const auto& s : kSizes) {
+      SCOPED_TRACE(s.pixels);
+      const QPixmap pixmap = icon.pixmap(QSize(s.size, s.size), s.ratio);
+      ASSERT_FALSE(pixmap.isNull());
+      EXPECT_EQ(s.pixels, qMax(pixmap.width(), pixmap.height()));
+      // A picture that failed to draw comes out empty.
+      EXPECT_GT(Covered(pixmap.toImage()), 0.2);
+    }
+  }
+}
+
+TEST(ProgramPictures, AboutPictureIs150By112) {
+  QSvgRenderer renderer(QStringLiteral(":/about/about.svg"));
+  EXPECT_EQ(QSize(150, 112), renderer.defaultSize());
+  const QPixmap pixmap = QIcon(QStringLiteral(":/about/about.svg")).pixmap(QSize(150, 112));
+  EXPECT_EQ(QSize(150, 112), pixmap.size());
+}
+
+TEST(ProgramPictures, IconsAreDrawnOnASixteenUnitGrid) {
+  for (const char* path : kPictures) {
+    if (QByteArray(path).startsWith(":/about/")) continue;
+    SCOPED_TRACE(path);
+    EXPECT_EQ(QSize(16, 16), QSvgRenderer(QString::fromLatin1(path)).defaultSize());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,402 @@
+#include "ui/ArlamUnt.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScreen>
+#include <QTest>
+#include <QVariantAnimation>
+
+#include "platform/gbk.h"
+#include "ui/application.h"
+
+namespace {
+
+QImage Untouched() {
+  return QImage(QStringLiteral(":/alarm/alarm.png")).convertToFormat(QImage::Format_RGB32);
+}
+
+// One character per content line slot below the title, from y 30 down to the
+// picture's edge: "X" where the line's rows got ink, "." where they did not;
+// trailing empty slots are left off.
+std::string InkBands(const QImage& picture, const QImage& untouched, int lineHeight) {
+  std::string bands;
+  for (int top = 30; top < picture.height(); top += lineHeight) {
+    bool ink = false;
+    for (int y = top; y < std::min(top + lineHeight, picture.height()); ++y)
+      for (int x = 0; x < picture.width(); ++x) ink = ink || picture.pixel(x, y) != untouched.pixel(x, y);
+    bands += ink ? 'X' : '.';
+  }
+  while (!bands.empty() && bands.back() == '.') bands.pop_back();
+  return bands;
+}
+
+// Every pixel that differs from the untouched picture, as "x,y #rrggbb" for the
+// first one that is not pure blue or lies outside the text box's columns.
+QString StrayInk(const QImage& picture, const QImage& untouched) {
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) {
+      if (picture.pixel(x, y) == untouched.pixel(x, y)) continue;
+      const QColor c = picture.pixelColor(x, y);
+      if (c != QColor(Qt::blue) || y < 30 || x < 9 || x >= 9 + 184)
+        return QStringLiteral("%1,%2 %3").arg(x).arg(y).arg(c.name());
+    }
+  return QString();
+}
+
+// The offscreen platform cannot shape windows and says so at every step of an
+// animation; the popup works the same without it.
+QtMessageHandler gPreviousHandler = nullptr;
+void QuietAboutMasks(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (message.contains(QLatin1String("does not support setting window masks"))) return;
+  gPreviousHandler(type, context, message);
+}
+
+bool IsInk(QRgb pixel) {
+  return qGray(pixel) < 96;
+}
+
+class ArlamUntTest : public ::testing::Test {
+ protected:
+  void SetUp() override { gPreviousHandler = qInstallMessageHandler(QuietAboutMasks); }
+  void TearDown() override {
+    qInstallMessageHandler(gPreviousHandler);
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (qobject_cast<TAralmFrm*>(w)) delete w;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  static std::vector<TAralmFrm*> Popups() {
+    std::vector<TAralmFrm*> found;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* popup = qobject_cast<TAralmFrm*>(w)) found.push_back(popup);
+    return found;
+  }
+};
+
+TEST_F(ArlamUntTest, WindowIsAFramelessTopmostOwnerlessPopupCentredOnTheScreen) {
+  TAralmFrm* popup = TAralmFrm::Open(QStringLiteral("起床"), QString());
+  EXPECT_EQ(QStringLiteral("Koravel－提醒窗"), popup->windowTitle());
+  EXPECT_EQ(nullptr, popup->parentWidget());
+  EXPECT_TRUE(popup->isWindow());
+  EXPECT_TRUE(popup->windowFlags().testFlag(Qt::FramelessWindowHint));
+  EXPECT_TRUE(popup->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_TRUE(popup->testAttribute(Qt::WA_DeleteOnClose));
+  EXPECT_TRUE(popup->isVisible());
+  EXPECT_EQ(QSize(203, 201), popup->size());
+
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  ASSERT_EQ(QRect(0, 0, 800, 800), screen) << "the offscreen platform's screen";
+  // (800 - 203) / 2 truncates to 298, (800 - 201) / 2 to 299.
+  EXPECT_EQ(QPoint(298, 299), popup->pos());
+}
+
+TEST_F(ArlamUntTest, ControlsSitWhereThePopupShowsThem) {
+  TAralmFrm* popup = TAralmFrm::Open(QStringLiteral("会议"), QStringLiteral("三楼"));
+  auto* image = popup->findChild<TAlarmImage*>(QStringLiteral("Image1"));
+  auto* label = popup->findChild<QLabel*>(QStringLiteral("Label1"));
+  auto* memo = popup->findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
+  ASSERT_TRUE(image && label && memo);
+
+  EXPECT_EQ(QRect(0, 0, 203, 201), image->geometry());
+  EXPECT_EQ(QStringLiteral("双击关闭"), image->toolTip());
+  EXPECT_EQ(QSize(203, 201), image->Picture().size());
+  EXPECT_EQ(QColor(255, 0, 255), image->TransparentColor());
+
+  EXPECT_EQ(QRect(8, 8, 185, 14), label->geometry());
+  EXPECT_EQ(QStringLiteral("会议"), label->text());
+  EXPECT_EQ(Qt::AlignHCenter, label->alignment() & Qt::AlignHorizontal_Mask);
+  EXPECT_EQ(QStringLiteral("宋体"), label->font().family());
+  EXPECT_EQ(14, label->font().pixelSize());
+  EXPECT_TRUE(label->font().bold());
+  EXPECT_EQ(QColor(Qt::black), label->palette().color(QPalette::WindowText));
+  EXPECT_FALSE(label->autoFillBackground());
+
+  EXPECT_EQ(QRect(9, 30, 184, 160), memo->geometry());
+  EXPECT_FALSE(memo->isVisible());
+  EXPECT_EQ(QStringLiteral("三楼"), memo->toPlainText());
+  EXPECT_EQ(QStringLiteral("宋体"), memo->font().family());
+  EXPECT_EQ(14, memo->font().pixelSize());
+  EXPECT_FALSE(memo->font().bold());
+  EXPECT_EQ(QColor(Qt::blue), memo->palette().color(QPalette::Text));
+}
+
+TEST_F(ArlamUntTest, PictureKeyColourLetsTheButtonFaceShowThrough) {
+  TAralmFrm* popup = TAralmFrm::Open(QString(), QString());
+  popup->FinishAnimation();
+  const QImage shot = popup->grab().toImage();
+  const QColor face = popup->palette().color(QPalette::Button);
+  EXPECT_EQ(face, popup->palette().color(QPalette::Window));
+  // Corners are the key colour in the picture and the button face on screen.
+  EXPECT_EQ(face, shot.pixelColor(0, 200));
+  EXPECT_EQ(face, shot.pixelColor(202, 0));
+  EXPECT_EQ(Untouched().pixelColor(100, 100), shot.pixelColor(100, 100));
+}
+
+TEST_F(ArlamUntTest, OpeningExpandsFromTheCentreAndReturnsAtOnce) {
+  TAralmFrm* popup = TAralmFrm::Open(QStringLiteral("吃药"), QStringLiteral("饭后两粒"));
+  ASSERT_TRUE(popup->Animating());
+  const QPoint centre(101, 100);
+  EXPECT_LE(popup->mask().boundingRect().width(), 2);
+  EXPECT_TRUE(popup->mask().boundingRect().contains(centre));
+
+  auto* animation = popup->findChild<QVariantAnimation*>(QStringLiteral("FAnimation"));
+  ASSERT_TRUE(animation);
+  EXPECT_EQ(500, animation->duration());
+  animation->setCurrentTime(250);
+  const QRect half = popup->mask().boundingRect();
+  EXPECT_GT(half.width(), 60);
+  EXPECT_LT(half.width(), 150);
+  EXPECT_LE(std::abs(half.center().x() - centre.x()), 1);
+  EXPECT_LE(std::abs(half.center().y() - centre.y()), 1);
+  EXPECT_EQ(Untouched(), popup->Image1->Picture()) << "content shows only once the opening has ended";
+
+  popup->FinishAnimation();
+  EXPECT_FALSE(popup->Animating());
+  EXPECT_TRUE(popup->mask().isEmpty());
+  EXPECT_NE(Untouched(), popup->Image1->Picture());
+}
+
+TEST_F(ArlamUntTest, ContentLinesAreDrawnInBlueOneLineHeightApart) {
+  const QString longLine = QString(30, QChar(0x6C34));  // 30 x "水", wider than two lines of 184 px
+  const QString manyLines = QStringList(20, QStringLiteral("第几行")).join(QStringLiteral("\r\n"));
+  // Each row: content, which line slots below the title get ink.
+  const struct {
+    const char* name;
+    QString content;
+    const char* bands;
+  } kCases[] = {
+      {"empty", QString(), ""},
+      {"one word", QStringLiteral("提醒"), "X"},
+      {"wrapped", longLine, "XXX"},
+      {"CR LF", QStringLiteral("第一行\r\n第二行"), "XX"},
+      {"LF", QStringLiteral("first\nsecond"), "XX"},
+      {"blank line kept", QStringLiteral("甲\r\n\r\n乙"), "X.X"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TAralmFrm* popup = TAralmFrm::Open(QStringLiteral("标题"), c.content);
+    EXPECT_EQ(Untouched(), popup->Image1->Picture());
+    popup->FinishAnimation();
+    const QImage picture = popup->Image1->Picture();
+    EXPECT_EQ(c.bands, InkBands(picture, Untouched(), popup->LineHeight()));
+    EXPECT_EQ("", StrayInk(picture, Untouched()).toStdString());
+    delete popup;
+  }
+
+  // More lines than fit: drawn down to the picture's edge and cut off there.
+  TAralmFrm* popup = TAralmFrm::Open(QStringLiteral("标题"), manyLines);
+  popup->FinishAnimation();
+  const int lineSlots = (201 - 30 + popup->LineHeight() - 1) / popup->LineHeight();
+  EXPECT_EQ(std::string(lineSlots, 'X'), InkBands(popup->Image1->Picture(), Untouched(), popup->LineHeight()));
+  EXPECT_EQ("", StrayInk(popup->Image1->Picture(), Untouched()).toStdString());
+}
+
+TEST_F(ArlamUntTest, LinesStartAtTheMemosCornerOneFontLineApart) {
+  TAralmFrm* popup = TAralmFrm::Open(QString(), QStringLiteral("国\r\n国"));
+  popup->FinishAnimation();
+  const QImage picture = popup->Image1->Picture();
+  const QImage untouched = Untouched();
+  // Rows with ink, and the leftmost ink column.
+  std::vector<bool> inkRow(picture.height(), false);
+  int left = picture.width();
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x)
+      if (picture.pixel(x, y) != untouched.pixel(x, y)) {
+        inkRow[y] = true;
+        left = std::min(left, x);
+      }
+  // The two identical lines: first ink row, a gap, then the second's first.
+  const auto rowsBegin = inkRow.begin();
+  const auto first = std::find(rowsBegin, inkRow.end(), true);
+  const auto gap = std::find(first, inkRow.end(), false);
+  const auto second = std::find(gap, inkRow.end(), true);
+  ASSERT_NE(inkRow.end(), second);
+  const int firstTop = int(first - rowsBegin), secondTop = int(second - rowsBegin);
+  ASSERT_GE(firstTop, 30);
+  ASSERT_GT(secondTop, firstTop);
+  EXPECT_EQ(QFontMetrics(SongFont(14)).height(), secondTop - firstTop);
+  EXPECT_LE(firstTop, 30 + 4);
+  EXPECT_GE(left, 9);
+  EXPECT_LE(left, 9 + 3);
+}
+
+TEST_F(ArlamUntTest, MemoBreaksAtLineBreaksAndWrapsWithinItsWidth) {
+  TAralmFrm* popup = TAralmFrm::Open(QString(), QStringLiteral("甲乙\r\n丙\n\r\n丁"));
+  EXPECT_EQ(QStringLiteral("甲乙|丙||丁"), popup->MemoLines().join(QLatin1Char('|')));
+
+  popup->Memo1->setPlainText(QStringLiteral("The quick brown fox jumps over the lazy dog and keeps running far away"));
+  const QStringList lines = popup->MemoLines();
+  ASSERT_GE(lines.size(), 2);
+  const QFontMetrics metrics(popup->Memo1->font());
+  for (const QString& line : lines) {
+    SCOPED_TRACE(line.toStdString());
+    EXPECT_LE(metrics.horizontalAdvance(line.trimmed()), 184);
+  }
+  // Word wrap keeps words whole.
+  EXPECT_EQ(QStringLiteral("The quick brown fox jumps over the lazy dog and keeps running far away"),
+            lines.join(QString()));
+  for (const QString& line : lines.mid(0, lines.size() - 1)) EXPECT_TRUE(line.endsWith(QLatin1Char(' ')));
+}
+
+TEST_F(ArlamUntTest, LongTitleIsCentredAndCutOffAtBothEnds) {
+  // A run of "一" (a flat stroke) with three "国" in the middle, 266 px wide.
+  const QString title = QString(8, QChar(0x4E00)) + QStringLiteral("国国国") + QString(8, QChar(0x4E00));
+  TAralmFrm* popup = TAralmFrm::Open(title, QString());
+  popup->FinishAnimation();
+  const QImage shot = popup->Label1->grab().toImage();
+  ASSERT_EQ(185, shot.width());
+
+  auto inkRows = [&](int x) {
+    int rows = 0;
+    for (int y = 0; y < shot.height(); ++y) rows += IsInk(shot.pixel(x, y));
+    return rows;
+  };
+  int tallFirst = -1, tallLast = -1;
+  for (int x = 0; x < shot.width(); ++x)
+    if (inkRows(x) >= 6) {
+      if (tallFirst < 0) tallFirst = x;
+      tallLast = x;
+    }
+  // The three tall glyphs sit around the label's middle (92) ...
+  EXPECT_NEAR(92, (tallFirst + tallLast) / 2, 3);
+  EXPECT_GT(tallLast - tallFirst, 30);
+  // ... and the flat strokes run off both edges.
+  bool leftInk = false, rightInk = false;
+  for (int x = 0; x < 4; ++x) leftInk = leftInk || inkRows(x) > 0;
+  for (int x = 181; x < 185; ++x) rightInk = rightInk || inkRows(x) > 0;
+  EXPECT_TRUE(leftInk);
+  EXPECT_TRUE(rightInk);
+}
+
+TEST_F(ArlamUntTest, ShortTitleIsCentred) {
+  TAralmFrm* popup = TAralmFrm::Open(QStringLiteral("国国"), QString());
+  const QImage shot = popup->Label1->grab().toImage();
+  int first = -1, last = -1;
+  for (int x = 0; x < shot.width(); ++x)
+    for (int y = 0; y < shot.height(); ++y)
+      if (IsInk(shot.pixel(x, y))) {
+        if (first < 0) first = x;
+        last = x;
+      }
+  ASSERT_GE(first, 0);
+  EXPECT_NEAR(first, 184 - last, 2);
+}
+
+TEST_F(ArlamUntTest, LeftButtonOnPictureOrTitleDragsTheWindow) {
+  for (const char* name : {"Image1", "Label1"}) {
+    SCOPED_TRACE(name);
+    TAralmFrm* popup = TAralmFrm::Open(QStringLiteral("拖动"), QString());
+    popup->FinishAnimation();
+    auto* control = popup->findChild<QWidget*>(QLatin1String(name));
+    const QPoint start = popup->pos();
+    QTest::mousePress(control, Qt::LeftButton, {}, QPoint(20, 6));
+    QTest::mouseMove(control, QPoint(50, 26));
+    QTest::mouseRelease(control, Qt::LeftButton, {}, QPoint(50, 26));
+    EXPECT_EQ(start + QPoint(30, 20), popup->pos());
+    EXPECT_TRUE(popup->isVisible());
+    delete popup;
+  }
+}
+
+TEST_F(ArlamUntTest, RightButtonAndTitleDoubleClickDoNothing) {
+  TAralmFrm* popup = TAralmFrm::Open(QStringLiteral("别关"), QStringLiteral("内容"));
+  popup->FinishAnimation();
+  const QPoint start = popup->pos();
+
+  QTest::mousePress(popup->Image1, Qt::RightButton, {}, QPoint(60, 60));
+  QTest::mouseMove(popup->Image1, QPoint(90, 100));
+  QTest::mouseRelease(popup->Image1, Qt::RightButton, {}, QPoint(90, 100));
+  QTest::mouseDClick(popup->Image1, Qt::RightButton, {}, QPoint(60, 60));
+  QTest::mouseRelease(popup->Image1, Qt::RightButton, {}, QPoint(60, 60));
+  QTest::mouseDClick(popup->Label1, Qt::LeftButton, {}, QPoint(90, 7));
+  QTest::mouseRelease(popup->Label1, Qt::LeftButton, {}, QPoint(90, 7));
+
+  EXPECT_TRUE(popup->isVisible());
+  EXPECT_FALSE(popup->Animating());
+  EXPECT_EQ(start, popup->pos());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(1u, Popups().size());
+}
+
+TEST_F(ArlamUntTest, DoubleClickOnPictureCollapsesItAndFreesIt) {
+  QPointer<TAralmFrm> popup = TAralmFrm::Open(QStringLiteral("再见"), QString());
+  popup->FinishAnimation();
+  QTest::mouseDClick(popup->Image1, Qt::LeftButton, {}, QPoint(100, 120));
+  QTest::mouseRelease(popup->Image1, Qt::LeftButton, {}, QPoint(100, 120));
+
+  ASSERT_TRUE(popup);
+  EXPECT_TRUE(popup->isVisible()) << "the closing animation runs first";
+  ASSERT_TRUE(popup->Animating());
+  popup->findChild<QVariantAnimation*>(QStringLiteral("FAnimation"))->setCurrentTime(250);
+  const QRect half = popup->mask().boundingRect();
+  EXPECT_GT(half.width(), 60);
+  EXPECT_LT(half.width(), 150);
+  EXPECT_LE(std::abs(half.center().x() - 101), 1);
+  EXPECT_LE(std::abs(half.center().y() - 100), 1);
+
+  popup->FinishAnimation();
+  ASSERT_TRUE(popup);
+  EXPECT_FALSE(popup->isVisible());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(popup.isNull());
+}
+
+TEST_F(ArlamUntTest, DoubleClickWhileOpeningCollapsesFromWhereItIs) {
+  QPointer<TAralmFrm> popup = TAralmFrm::Open(QStringLiteral("快"), QStringLiteral("内容"));
+  popup->findChild<QVariantAnimation*>(QStringLiteral("FAnimation"))->setCurrentTime(100);
+  const int openWidth = popup->mask().boundingRect().width();
+  QTest::mouseDClick(popup->Image1, Qt::LeftButton, {}, QPoint(100, 100));
+  QTest::mouseRelease(popup->Image1, Qt::LeftButton, {}, QPoint(100, 100));
+  EXPECT_EQ(openWidth, popup->mask().boundingRect().width());
+  popup->FinishAnimation();
+  EXPECT_EQ(Untouched(), popup->Image1->Picture()) << "an interrupted opening draws no content";
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(popup.isNull());
+}
+
+TEST_F(ArlamUntTest, CloseFromElsewhereIsNotHeldUp) {
+  // The application's quit closes every window and gives up if one refuses.
+  QPointer<TAralmFrm> popup = TAralmFrm::Open(QStringLiteral("退出"), QString());
+  popup->FinishAnimation();
+  EXPECT_TRUE(popup->close());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(popup.isNull());
+}
+
+TEST_F(ArlamUntTest, TwoPopupsOwnSeparatePicturesAndCloseApart) {
+  TAralmFrm* lower = TAralmFrm::Open(QStringLiteral("一"), QString());
+  QPointer<TAralmFrm> upper = TAralmFrm::Open(QStringLiteral("二"), QStringLiteral("只在上面"));
+  lower->FinishAnimation();
+  upper->FinishAnimation();
+  EXPECT_EQ(lower->pos(), upper->pos());
+  EXPECT_EQ(Untouched(), lower->Image1->Picture());
+  EXPECT_EQ("X", InkBands(upper->Image1->Picture(), Untouched(), upper->LineHeight()));
+
+  QTest::mouseDClick(upper->Image1, Qt::LeftButton, {}, QPoint(100, 100));
+  QTest::mouseRelease(upper->Image1, Qt::LeftButton, {}, QPoint(100, 100));
+  upper->FinishAnimation();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(upper.isNull());
+  EXPECT_TRUE(lower->isVisible());
+  EXPECT_EQ(std::vector<TAralmFrm*>{lower}, Popups());
+}
+
+TEST_F(ArlamUntTest, OpenerTakesGbkTextsUpToTheirZero) {
+  TPopupOpener opener;
+  opener.OpenAlarm(ToGbk(QStringLiteral("交电费")) + QByteArray("\0junk", 5),
+                   ToGbk(QStringLiteral("月底前\r\n网上交")) + QByteArray(3, '\0'));
+  const std::vector<TAralmFrm*> popups = Popups();
+  ASSERT_EQ(1u, popups.size());
+  TAralmFrm* popup = popups.front();
+  EXPECT_EQ(QStringLiteral("交电费"), popup->Label1->text());
+  EXPECT_EQ(QStringLiteral("月底前\n网上交"), popup->Memo1->toPlainText());
+  EXPECT_TRUE(popup->isVisible());
+  EXPECT_TRUE(popup->Animating());
+  popup->FinishAnimation();
+  EXPECT_EQ("XX", InkBands(popup->Image1->Picture(), Untouched(), popup->LineHeight()));
+}
+
+}  // namespace

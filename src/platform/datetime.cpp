@@ -98,7 +98,56 @@ QString Padded(int number, int width) {
   return QStringLiteral("%1").arg(number, width, 10, QLatin1Char('0'));
 }
 
-QString LongTimeText(const TFields& f) {
+// Appends the number with at least width digits, without building
+// temporary strings: the list formats one moment per row.
+// Collects a short text in place and hands it over in one append: the list
+// formats one moment per row.
+class TTextBuilder {
+ public:
+  TTextBuilder& operator+=(QChar c) {
+    if (FCount == kSize) Flush();
+    FBuf[FCount++] = c;
+    return *this;
+  }
+  TTextBuilder& operator+=(QLatin1Char c) { return *this += QChar(c); }
+  TTextBuilder& operator+=(const QString& text) {
+    for (QChar c : text) *this += c;
+    return *this;
+  }
+  void AppendTo(QString& out) {
+    if (FOut.isEmpty()) {
+      out.append(FBuf, FCount);
+    } else {
+      Flush();
+      out += FOut;
+    }
+  }
+
+ private:
+  void Flush() {
+    FOut.append(FBuf, FCount);
+    FCount = 0;
+  }
+  static constexpr int kSize = 64;
+  QChar FBuf[kSize];
+  int FCount = 0;
+  QString FOut;
+};
+
+void AppendNumber(TTextBuilder& out, int number, int width) {
+  char16_t digits[12];
+  int n = 0;
+  unsigned value = number < 0 ? 0u - unsigned(number) : unsigned(number);
+  do {
+    digits[n++] = char16_t(u'0' + value % 10);
+    value /= 10;
+  } while (value != 0 && n < 11);
+  while (n < width && n < 11) digits[n++] = u'0';
+  if (number < 0) out += QLatin1Char('-');
+  while (n > 0) out += QChar(digits[--n]);
+}
+
+void AppendLongTime(TTextBuilder& out, const TFields& f) {
   const TFormatSettings& fs = FormatSettings();
   int hour = f.Hour;
   QString designator;
@@ -106,10 +155,20 @@ QString LongTimeText(const TFields& f) {
     designator = f.Hour < 12 ? fs.TimeAMString : fs.TimePMString;
     hour = f.Hour % 12 == 0 ? 12 : f.Hour % 12;
   }
-  const QString time = (fs.LongTimeLeadingZero ? Padded(hour, 2) : QString::number(hour)) + fs.TimeSeparator +
-                       Padded(f.Minute, 2) + fs.TimeSeparator + Padded(f.Second, 2);
-  if (designator.isEmpty()) return time;
-  return fs.DesignatorBeforeTime ? designator + QLatin1Char(' ') + time : time + QLatin1Char(' ') + designator;
+  const bool before = !designator.isEmpty() && fs.DesignatorBeforeTime;
+  if (before) {
+    out += designator;
+    out += QLatin1Char(' ');
+  }
+  AppendNumber(out, hour, fs.LongTimeLeadingZero ? 2 : 1);
+  out += fs.TimeSeparator;
+  AppendNumber(out, f.Minute, 2);
+  out += fs.TimeSeparator;
+  AppendNumber(out, f.Second, 2);
+  if (!designator.isEmpty() && !before) {
+    out += QLatin1Char(' ');
+    out += designator;
+  }
 }
 
 // Reads numbers of 1 to maxDigits ASCII digits separated by one separator,
@@ -232,17 +291,17 @@ int DayOfWeek(TDateTime value) {
   return int(((day + 6) % 7 + 7) % 7) + 1;
 }
 
-QString FormatDateTime(const QString& pattern, TDateTime value) {
-  const TFields f = FieldsOf(value);
+namespace {
+
+void AppendFormatted(TTextBuilder& out, const QString& pattern, const TFields& f) {
   const TFormatSettings& fs = FormatSettings();
-  QString out;
   QChar lastLetter;
   for (qsizetype i = 0; i < pattern.size();) {
     const QChar c = pattern.at(i);
     if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
       const qsizetype close = pattern.indexOf(c, i + 1);
       const qsizetype end = close < 0 ? pattern.size() : close;
-      out += pattern.mid(i + 1, end - i - 1);
+      for (qsizetype k = i + 1; k < end; ++k) out += pattern.at(k);
       i = end + 1;
       continue;
     }
@@ -261,48 +320,73 @@ QString FormatDateTime(const QString& pattern, TDateTime value) {
       ++i;
       continue;
     }
-    QChar token = c.toLower();
+    // Pattern letters are ASCII: lower case by the ASCII rule.
+    const auto lower = [](QChar ch) {
+      return ch >= QLatin1Char('A') && ch <= QLatin1Char('Z') ? QChar(ch.unicode() | 0x20) : ch;
+    };
+    QChar token = lower(c);
     qsizetype run = 1;
-    while (i + run < pattern.size() && pattern.at(i + run).toLower() == token) ++run;
+    while (i + run < pattern.size() && lower(pattern.at(i + run)) == token) ++run;
     // "m" right after an hour means minutes.
     if (token == QLatin1Char('m') && lastLetter == QLatin1Char('h')) token = QLatin1Char('n');
     lastLetter = token;
     const bool two = run >= 2;
     switch (token.unicode()) {
       case 'y':
-        out += run <= 2 ? Padded(f.Year % 100, 2) : Padded(f.Year, 4);
+        AppendNumber(out, run <= 2 ? f.Year % 100 : f.Year, run <= 2 ? 2 : 4);
         break;
       case 'm':
-        out += two ? Padded(f.Month, 2) : QString::number(f.Month);
+        AppendNumber(out, f.Month, two ? 2 : 1);
         break;
       case 'd':
-        out += two ? Padded(f.Day, 2) : QString::number(f.Day);
+        AppendNumber(out, f.Day, two ? 2 : 1);
         break;
       case 'h':
-        out += two ? Padded(f.Hour, 2) : QString::number(f.Hour);
+        AppendNumber(out, f.Hour, two ? 2 : 1);
         break;
       case 'n':
-        out += two ? Padded(f.Minute, 2) : QString::number(f.Minute);
+        AppendNumber(out, f.Minute, two ? 2 : 1);
         break;
       case 's':
-        out += two ? Padded(f.Second, 2) : QString::number(f.Second);
+        AppendNumber(out, f.Second, two ? 2 : 1);
         break;
       case 'z':
-        out += two ? Padded(f.Msec, 3) : QString::number(f.Msec);
+        AppendNumber(out, f.Msec, two ? 3 : 1);
         break;
       default:
-        out += pattern.mid(i, run);
+        for (qsizetype k = i; k < i + run; ++k) out += pattern.at(k);
         break;
     }
     i += run;
   }
-  return out;
+}
+
+}  // namespace
+
+QString FormatDateTime(const QString& pattern, TDateTime value) {
+  const TFields f = FieldsOf(value);
+  TTextBuilder out;
+  AppendFormatted(out, pattern, f);
+  QString text;
+  out.AppendTo(text);
+  return text;
+}
+
+void AppendDateTimeToStr(QString& text, TDateTime value) {
+  const TFields f = FieldsOf(value);
+  TTextBuilder out;
+  AppendFormatted(out, FormatSettings().ShortDateFormat, f);
+  if (f.Hour != 0 || f.Minute != 0 || f.Second != 0) {
+    out += QLatin1Char(' ');
+    AppendLongTime(out, f);
+  }
+  out.AppendTo(text);
 }
 
 QString DateTimeToStr(TDateTime value) {
-  const TFields f = FieldsOf(value);
-  QString text = FormatDateTime(FormatSettings().ShortDateFormat, value);
-  if (f.Hour != 0 || f.Minute != 0 || f.Second != 0) text += QLatin1Char(' ') + LongTimeText(f);
+  QString text;
+  text.reserve(32);
+  AppendDateTimeToStr(text, value);
   return text;
 }
 

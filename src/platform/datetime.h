@@ -84,6 +84,8 @@ QString FormatDateTime(const QString& pattern, TDateTime value);
 // The date in the short date format, then, unless the time of day is exactly
 // 00:00:00, a blank and the time in the long time format.
 QString DateTimeToStr(TDateTime value);
+// The same text appended to text, for callers that build a longer one.
+void AppendDateTimeToStr(QString& text, TDateTime value);
 // Three numbers separated by the date separator, in the short date format's
 // order; EConvertError "'%s' is not a valid date" otherwise.
 TDateTime StrToDate(const QString& text);

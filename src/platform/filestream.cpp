@@ -8,7 +8,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/errors.h"
 
@@ -159,7 +161,11 @@ TFileStream TFileStream::Create(const QString& path) {
 }
 
 TFileStream::TFileStream(TFileStream&& other) noexcept
-    : FPath(std::move(other.FPath)), FHandle(other.FHandle), FPosition(other.FPosition) {
+    : FPath(std::move(other.FPath)),
+      FHandle(other.FHandle),
+      FPosition(other.FPosition),
+      FCache(std::move(other.FCache)),
+      FCacheStart(other.FCacheStart) {
   other.FHandle = -1;
 }
 
@@ -172,9 +178,38 @@ void TFileStream::Seek(int64_t position) {
   FPosition = position;
 }
 
+namespace {
+constexpr int64_t kReadAhead = 256 * 1024;
+}  // namespace
+
+bool TFileStream::ReadCached(char* buffer, int64_t count) {
+  if (FPosition < FCacheStart || FPosition + count > FCacheStart + FCache.size()) return false;
+  std::memcpy(buffer, FCache.constData() + (FPosition - FCacheStart), size_t(count));
+  FPosition += count;
+  return true;
+}
+
+void TFileStream::FillCache() {
+  FCache.resize(kReadAhead);
+  FCacheStart = FPosition;
+  int64_t done = 0;
+  while (done < kReadAhead) {
+    const ssize_t n = ::pread(FHandle, FCache.data() + done, size_t(kReadAhead - done), off_t(FCacheStart + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += n;
+  }
+  FCache.resize(done);
+}
+
 void TFileStream::ReadBuffer(void* buffer, int64_t count) {
   if (count < 0) throw EReadError();
   auto* data = static_cast<char*>(buffer);
+  if (count <= kReadAhead / 4) {
+    if (ReadCached(data, count)) return;
+    FillCache();
+    if (ReadCached(data, count)) return;
+  }
   int64_t done = 0;
   while (done < count) {
     const ssize_t n = ::pread(FHandle, data + done, size_t(count - done), off_t(FPosition + done));
@@ -189,7 +224,16 @@ void TFileStream::ReadBuffer(void* buffer, int64_t count) {
 }
 
 void TFileStream::WriteBuffer(const void* buffer, int64_t count) {
-  if (count < 0 || !WriteAllAt(FHandle, static_cast<const char*>(buffer), count, &FPosition)) throw EWriteError();
+  const int64_t at = FPosition;
+  if (count < 0 || !WriteAllAt(FHandle, static_cast<const char*>(buffer), count, &FPosition)) {
+    FCache.clear();
+    throw EWriteError();
+  }
+  // Keep the cached copy of the written bytes as the file now holds them.
+  const int64_t from = std::max(at, FCacheStart), to = std::min(at + count, FCacheStart + int64_t(FCache.size()));
+  if (from < to)
+    std::memcpy(FCache.data() + (from - FCacheStart), static_cast<const char*>(buffer) + (from - at),
+                size_t(to - from));
 }
 
 int64_t TFileStream::Size() const {
@@ -201,6 +245,7 @@ int64_t TFileStream::Size() const {
 void TFileStream::SetSize(int64_t size) {
   if (size < 0) throw EOSError::FromErrno(EINVAL);
   int result;
+  FCache.clear();
   do result = ::ftruncate(FHandle, off_t(size));
   while (result != 0 && errno == EINTR);
   if (result != 0) throw EOSError::FromErrno(errno);

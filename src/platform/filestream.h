@@ -11,8 +11,8 @@
 #include <cstdint>
 
 enum class TFileMode {
-  fmOpenReadShareRead,   // existing file, read only, other readers allowed
-  fmOpenReadExclusive,   // existing file, read only, nobody else
+  fmOpenReadShareRead,       // existing file, read only, other readers allowed
+  fmOpenReadExclusive,       // existing file, read only, nobody else
   fmOpenReadWriteExclusive,  // existing file, read-write, nobody else
 };
 
@@ -46,9 +46,18 @@ class TFileStream {
 
  private:
   TFileStream(QString path, int handle);
+  // Copies the cached bytes of [position, position + count) when all of them
+  // are cached.
+  bool ReadCached(char* buffer, int64_t count);
+  void FillCache();
   QString FPath;
   int FHandle = -1;
   int64_t FPosition = 0;
+  // Small reads (a record at a time) are served from one larger read ahead.
+  // Every open holds a lock that keeps writers out, and our own writes update
+  // the cache, so it always shows what the file holds.
+  QByteArray FCache;
+  int64_t FCacheStart = 0;
 };
 
 // The whole file read into memory with readers-only sharing, closed before return.
@@ -78,7 +87,9 @@ void FileClose(int handle);
 class TFileHandle {
  public:
   explicit TFileHandle(int handle) : FHandle(handle) {}
-  ~TFileHandle() { if (FHandle >= 0) FileClose(FHandle); }
+  ~TFileHandle() {
+    if (FHandle >= 0) FileClose(FHandle);
+  }
   TFileHandle(const TFileHandle&) = delete;
   TFileHandle& operator=(const TFileHandle&) = delete;
   int Get() const { return FHandle; }

@@ -71,14 +71,19 @@ bool TMainLogic::Timer1Timer() {
     FLastSecond = nowSecond;
     if (FHeader.Count == 0) return true;
 
+    // Moments are whole seconds; a little slack on either side, and the exact
+    // test below decides.
+    const double slack = 0.01 / 86400;
+    const TDateTime lowest = double(after + 1) / 86400 - slack, beyond = double(nowSecond + 1) / 86400 + slack;
     for (uint32_t i = 0; i < FHeader.Count; ++i) {
-      FRecord = ReadRecord(image, i);
       // Every row counts as checked; a record without a row takes part too.
       if (int(i) < FRows.Count() && !FRows.IsChecked(int(i))) continue;
-      if (!IsValidDateTime(FRecord.NextTime)) continue;
-      const int64_t due = SecondOf(FRecord.NextTime);
+      const TDateTime next = ReadNextTime(image, i);
+      if (!(next >= lowest && next < beyond) || !IsValidDateTime(next)) continue;
+      const int64_t due = SecondOf(next);
       if (due <= after || due > nowSecond) continue;
 
+      FRecord = ReadRecord(image, i);
       FAlarms.OpenAlarm(SlotText(FRecord.Title), SlotText(FRecord.Content));
       QString dateText, timeText;
       SplitMoment(FRecord.NextTime, dateText, timeText);

@@ -9,10 +9,11 @@ bool IsKnownMode(int32_t mode) {
 }  // namespace
 
 QString ModeText(int mode) {
-  static const char16_t* const kTexts[] = {u"仅此一次（", u"每时提醒（", u"每天提醒（",
-                                           u"每周提醒（", u"每月提醒（", u"每年提醒（"};
+  static const QString kTexts[] = {QStringLiteral("仅此一次（"), QStringLiteral("每时提醒（"),
+                                   QStringLiteral("每天提醒（"), QStringLiteral("每周提醒（"),
+                                   QStringLiteral("每月提醒（"), QStringLiteral("每年提醒（")};
   if (!IsKnownMode(mode)) return QString();
-  return QString::fromUtf16(kTexts[mode]);
+  return kTexts[mode];
 }
 
 void RefreshList(TListRows& rows, TListBuffers& buffers, const QString& dataPath, const TClock& clock,
@@ -39,7 +40,12 @@ void RefreshList(TListRows& rows, TListBuffers& buffers, const QString& dataPath
         record = ReadRecord(file, i);
       }
     }
-    if (IsKnownMode(record.Mode))
-      rows.AddSubItem(row, ModeText(record.Mode) + DateTimeToStr(record.NextTime) + QStringLiteral("）"));
+    if (IsKnownMode(record.Mode)) {
+      QString text = ModeText(record.Mode);
+      text.reserve(40);
+      AppendDateTimeToStr(text, record.NextTime);
+      text += QChar(u'）');
+      rows.AddSubItem(row, text);
+    }
   }
 }

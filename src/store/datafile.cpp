@@ -94,6 +94,14 @@ TReminderRecord ReadRecord(const TDataImage& image, uint32_t index) {
   return record;
 }
 
+TDateTime ReadNextTime(const TDataImage& image, uint32_t index) {
+  const qsizetype offset = RecordOffset(index);
+  if (image.FBytes.size() < offset + qsizetype(sizeof(TReminderRecord))) throw EReadError();
+  TDateTime value;
+  std::memcpy(&value, image.FBytes.constData() + offset + offsetof(TReminderRecord, NextTime), sizeof value);
+  return value;
+}
+
 void WriteRecord(TDataImage& image, uint32_t index, const TReminderRecord& record) {
   const qsizetype offset = RecordOffset(index);
   const qsizetype end = offset + qsizetype(sizeof record);

@@ -58,12 +58,16 @@ uint32_t RecordOffset(uint32_t index);
 // The text of a slot up to its first zero byte, or the whole slot.
 QByteArray SlotText(const char* slot, size_t slotSize);
 template <size_t N>
-QByteArray SlotText(const char (&slot)[N]) { return SlotText(slot, N); }
+QByteArray SlotText(const char (&slot)[N]) {
+  return SlotText(slot, N);
+}
 // Copies the text and its terminating zero into the slot, leaving the bytes
 // after the zero as they were. The text must be shorter than the slot.
 void SetSlotText(char* slot, size_t slotSize, const QByteArray& text);
 template <size_t N>
-void SetSlotText(char (&slot)[N], const QByteArray& text) { SetSlotText(slot, N, text); }
+void SetSlotText(char (&slot)[N], const QByteArray& text) {
+  SetSlotText(slot, N, text);
+}
 
 // "V", "Q", zero; the fourth byte is never looked at.
 bool CheckSignature(const TDataHeader& header);
@@ -89,6 +93,7 @@ class TDataImage {
  private:
   friend TDataHeader ReadHeader(const TDataImage&);
   friend TReminderRecord ReadRecord(const TDataImage&, uint32_t);
+  friend TDateTime ReadNextTime(const TDataImage&, uint32_t);
   friend void WriteRecord(TDataImage&, uint32_t, const TReminderRecord&);
   QByteArray FBytes;
 };
@@ -97,6 +102,9 @@ TDataImage LoadDataImage(const QString& path);
 void SaveDataImage(const QString& path, const TDataImage& image);
 TDataHeader ReadHeader(const TDataImage& image);
 TReminderRecord ReadRecord(const TDataImage& image, uint32_t index);
+// NextTime of record index alone, failing as ReadRecord does when the record
+// is not all there; the tick looks at nothing else of a reminder that is not due.
+TDateTime ReadNextTime(const TDataImage& image, uint32_t index);
 void WriteRecord(TDataImage& image, uint32_t index, const TReminderRecord& record);
 
 // Opens the file in the given mode, reads record index and closes it again.

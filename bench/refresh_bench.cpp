@@ -1,0 +1,64 @@
+// The list refresh and the alarm tick against their floor: reading the data
+// file once into memory.
+#include <benchmark/benchmark.h>
+
+#include "benchdata.h"
+#include "platform/filestream.h"
+#include "schedule/mainlogic.h"
+#include "schedule/refresh.h"
+
+namespace {
+
+const TDateTime kNow = EncodeDate(2026, 12, 15) + EncodeTime(12, 0, 0, 0);
+
+void BM_ReadFileOnce(benchmark::State& state) {
+  QTemporaryDir dir;
+  const TDataDir data(dir.path());
+  WriteBenchFile(data.DataFilePath(), BenchDataFile(uint32_t(state.range(0)), kNow, false));
+  for (auto _ : state) benchmark::DoNotOptimize(LoadFileImage(data.DataFilePath()));
+}
+BENCHMARK(BM_ReadFileOnce)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_RefreshList(benchmark::State& state) {
+  QTemporaryDir dir;
+  const TDataDir data(dir.path());
+  const bool catchUp = state.range(1) != 0;
+  const QByteArray file = BenchDataFile(uint32_t(state.range(0)), kNow, catchUp);
+  TFixedClock clock(kNow);
+  TBenchRows rows;
+  TListBuffers buffers;
+  buffers.FAdvanceOnLoad = catchUp;
+  for (auto _ : state) {
+    if (catchUp) {
+      // Every run catches up the same past-due file.
+      state.PauseTiming();
+      WriteBenchFile(data.DataFilePath(), file);
+      state.ResumeTiming();
+    } else if (state.iterations() == 0) {
+      WriteBenchFile(data.DataFilePath(), file);
+    }
+    RefreshList(rows, buffers, data.DataFilePath(), clock);
+  }
+}
+BENCHMARK(BM_RefreshList)->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond);
+
+void BM_TickNoneDue(benchmark::State& state) {
+  QTemporaryDir dir;
+  const TDataDir data(dir.path());
+  WriteBenchFile(data.DataFilePath(), BenchDataFile(uint32_t(state.range(0)), kNow, false));
+  TFixedClock clock(kNow);
+  TBenchRows rows;
+  TNoAlarms alarms;
+  TNoBoxes boxes;
+  TMainLogic logic(rows, alarms, boxes, clock, data);
+  logic.StartUp();
+  for (auto _ : state) {
+    clock.Advance(1);
+    benchmark::DoNotOptimize(logic.Timer1Timer());
+  }
+}
+BENCHMARK(BM_TickNoneDue)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

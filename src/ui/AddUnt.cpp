@@ -1,0 +1,335 @@
+#include "ui/AddUnt.h"
+
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTextCursor>
+#include <QToolButton>
+#include <QToolTip>
+#include <algorithm>
+
+#include "platform/gbk.h"
+#include "store/save.h"
+#include "ui/application.h"
+#include "ui/radiogroup.h"
+#include "ui/spinedit.h"
+
+namespace {
+const QString kDroppedHint = QStringLiteral("表情符号等字符无法保存，已略去");
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QRect place, bool blue = false) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(QLatin1String(name));
+  label->setGeometry(place);
+  if (blue) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Qt::blue);
+    label->setPalette(palette);
+  }
+  return label;
+}
+
+QToolButton* MakeSpeedButton(QWidget* parent, const char* name, const QString& text, QRect place) {
+  auto* button = new QToolButton(parent);
+  button->setObjectName(QLatin1String(name));
+  button->setText(text);
+  button->setGeometry(place);
+  button->setAutoRaise(true);
+  button->setFocusPolicy(Qt::NoFocus);
+  button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  QPalette palette = button->palette();
+  palette.setColor(QPalette::ButtonText, Qt::blue);
+  button->setPalette(palette);
+  return button;
+}
+
+TCSpinEdit* MakeSpinEdit(QWidget* parent, const char* name, const QString& hint, int left, int minValue, int maxValue) {
+  auto* edit = new TCSpinEdit(parent);
+  edit->setObjectName(QLatin1String(name));
+  edit->setGeometry(left, 14, 41, 21);
+  edit->setToolTip(hint);
+  edit->SetEditorEnabled(false);
+  edit->SetIncrement(1);
+  edit->SetMinValue(minValue);
+  edit->SetMaxValue(maxValue);
+  edit->SetText(QStringLiteral("1"));
+  return edit;
+}
+
+// Memo1 holds a line break as "\n"; the record holds it as CR LF.
+int ContentBytes(const QString& text) {
+  return GbkLength(text) + int(text.count(QLatin1Char('\n')));
+}
+
+QString ContentLeft(const QString& text, int maxBytes) {
+  QString crlf = text;
+  crlf.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+  QString cut = GbkLeft(crlf, maxBytes);
+  if (cut.endsWith(QLatin1Char('\r'))) cut.chop(1);
+  return cut.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+// What the field may keep of what the user typed or pasted: characters that
+// GBK holds (anything else would be saved as "?"), up to the byte limit.
+struct TFit {
+  QString Text;
+  bool Dropped = false;
+};
+
+TFit FitText(const QString& text, int maxBytes, bool content) {
+  TFit fit{GbkOnly(text), false};
+  fit.Dropped = fit.Text.size() != text.size();
+  if (content ? ContentBytes(fit.Text) > maxBytes : GbkLength(fit.Text) > maxBytes)
+    fit.Text = content ? ContentLeft(fit.Text, maxBytes) : GbkLeft(fit.Text, maxBytes);
+  return fit;
+}
+
+// The cursor stays behind what the user had before it, as far as that was kept.
+int FitCursor(const QString& text, int cursor, const QString& fitted) {
+  return std::min(int(GbkOnly(text.left(cursor)).size()), int(fitted.size()));
+}
+
+void ShowDropped(QWidget* field) {
+  field->setToolTip(kDroppedHint);
+  QToolTip::showText(field->mapToGlobal(QPoint(0, field->height())), kDroppedHint, field);
+}
+
+QString TwoChars(const QString& text) {
+  return text.size() == 1 ? QLatin1Char('0') + text : text;
+}
+}  // namespace
+
+TAddFrm::TAddFrm(QWidget* owner, TDataDir dir, const TClock& clock)
+    : QDialog(owner), FDir(std::move(dir)), FClock(clock) {
+  setObjectName(QStringLiteral("AddFrm"));
+  setWindowTitle(QStringLiteral("添加提醒"));
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  setFixedSize(390, 275);
+  setFont(SongFont(12));
+  CreateControls();
+  FormCreate();
+}
+
+void TAddFrm::CreateControls() {
+  GroupBox1 = new QGroupBox(QStringLiteral("提醒设置"), this);
+  GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+  GroupBox1->setGeometry(0, 0, 390, 275);
+
+  Label1 = MakeLabel(GroupBox1, "Label1", QStringLiteral("题　　目："), QRect(12, 24, 60, 12));
+  Edit1 = new QLineEdit(GroupBox1);
+  Edit1->setObjectName(QStringLiteral("Edit1"));
+  Edit1->setGeometry(70, 17, 171, 20);
+  sbtnSave = MakeSpeedButton(GroupBox1, "sbtnSave", QStringLiteral("保存(&S)"), QRect(260, 16, 49, 22));
+  sbtnCancel = MakeSpeedButton(GroupBox1, "sbtnCancel", QStringLiteral("取消"), QRect(323, 16, 49, 22));
+
+  ModeRedio = new TRadioGroup(QStringLiteral("ModeRedio"), QStringLiteral("提醒方式"),
+                              {QStringLiteral("仅此一次"), QStringLiteral("每时提醒"), QStringLiteral("每天提醒"),
+                               QStringLiteral("每周提醒"), QStringLiteral("每月提醒"), QStringLiteral("每年提醒")},
+                              3, GroupBox1);
+  ModeRedio->setGeometry(8, 52, 373, 47);
+  ModeRedio->SetItemIndex(0);
+
+  GroupBox2 = new QGroupBox(QStringLiteral("时间设定"), GroupBox1);
+  GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
+  GroupBox2->setGeometry(8, 108, 373, 42);
+  MonthEdit = MakeSpinEdit(GroupBox2, "MonthEdit", QStringLiteral("月"), 10, 0, 13);
+  Label5 = MakeLabel(GroupBox2, "Label5", QStringLiteral("月"), QRect(54, 18, 12, 12), true);
+  DayEdit = MakeSpinEdit(GroupBox2, "DayEdit", QStringLiteral("日"), 69, 0, 31);
+  Label6 = MakeLabel(GroupBox2, "Label6", QStringLiteral("日"), QRect(113, 18, 12, 12), true);
+  HourEdit = MakeSpinEdit(GroupBox2, "HourEdit", QStringLiteral("小时"), 128, -1, 24);
+  Label7 = MakeLabel(GroupBox2, "Label7", QStringLiteral("时"), QRect(173, 18, 12, 12), true);
+  MinEdit = MakeSpinEdit(GroupBox2, "MinEdit", QStringLiteral("分钟"), 188, -1, 60);
+  Label8 = MakeLabel(GroupBox2, "Label8", QStringLiteral("分"), QRect(233, 18, 12, 12), true);
+  SecEdit = MakeSpinEdit(GroupBox2, "SecEdit", QStringLiteral("秒"), 248, -1, 60);
+  Label3 = MakeLabel(GroupBox2, "Label3", QStringLiteral("秒"), QRect(294, 18, 12, 12), true);
+  Bevel1 = new QFrame(GroupBox2);
+  Bevel1->setObjectName(QStringLiteral("Bevel1"));
+  Bevel1->setFrameShape(QFrame::VLine);
+  Bevel1->setFrameShadow(QFrame::Raised);
+  Bevel1->setGeometry(315, 9, 2, 28);
+  Label2 = MakeLabel(GroupBox2, "Label2", QStringLiteral("星期五"), QRect(324, 18, 36, 12));
+
+  Label4 = MakeLabel(GroupBox1, "Label4", QStringLiteral("提醒内容："), QRect(12, 160, 60, 12));
+  Memo1 = new QPlainTextEdit(GroupBox1);
+  Memo1->setObjectName(QStringLiteral("Memo1"));
+  Memo1->setGeometry(8, 177, 373, 88);
+  Memo1->setTabChangesFocus(true);
+
+  setTabOrder(Edit1, Memo1);
+  setTabOrder(Memo1, ModeRedio->Item(0));
+  for (int i = 1; i < ModeRedio->Count(); ++i) setTabOrder(ModeRedio->Item(i - 1), ModeRedio->Item(i));
+  setTabOrder(ModeRedio->Item(ModeRedio->Count() - 1), MonthEdit);
+  setTabOrder(MonthEdit, DayEdit);
+  setTabOrder(DayEdit, HourEdit);
+  setTabOrder(HourEdit, MinEdit);
+  setTabOrder(MinEdit, SecEdit);
+  Edit1->setFocus();
+
+  connect(Edit1, &QLineEdit::textChanged, this, &TAddFrm::Edit1Change);
+  connect(Memo1, &QPlainTextEdit::textChanged, this, &TAddFrm::Memo1Change);
+  connect(MonthEdit, &TCSpinEdit::changed, this, &TAddFrm::MonthEditChange);
+  connect(DayEdit, &TCSpinEdit::changed, this, &TAddFrm::DayEditChange);
+  connect(HourEdit, &TCSpinEdit::changed, this, &TAddFrm::HourEditChange);
+  connect(MinEdit, &TCSpinEdit::changed, this, &TAddFrm::MinEditChange);
+  connect(SecEdit, &TCSpinEdit::changed, this, &TAddFrm::SecEditChange);
+  connect(ModeRedio, &TRadioGroup::clicked, this, &TAddFrm::ModeRedioClick);
+  connect(sbtnSave, &QToolButton::clicked, this, &TAddFrm::sbtnSaveClick);
+  connect(sbtnCancel, &QToolButton::clicked, this, &TAddFrm::sbtnCancelClick);
+}
+
+void TAddFrm::FormCreate() {
+  FormatSettings().DateSeparator = QLatin1Char('-');
+  FormatSettings().ShortDateFormat = QStringLiteral("yyyy-mm-dd");
+}
+
+void TAddFrm::showEvent(QShowEvent* event) {
+  if (!FShown) {
+    FShown = true;
+    if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+    Edit1->setFocus();
+    FormShow();
+  }
+  QDialog::showEvent(event);
+}
+
+void TAddFrm::FormShow() {
+  try {
+    if (FOpenMode == 0) {
+      int year, month, day, hour, minute, second, msec;
+      const TDateTime now = FClock.Now();
+      DecodeDate(now, year, month, day);
+      DecodeTime(now, hour, minute, second, msec);
+      MonthEdit->SetText(QString::number(month));
+      DayEdit->SetText(QString::number(day));
+      HourEdit->SetText(QString::number(hour));
+      MinEdit->SetText(QString::number(minute));
+      SecEdit->SetText(QString::number(second));
+    } else {
+      FRecord = ReadRecordFromFile(FDir.DataFilePath(), TFileMode::fmOpenReadWriteExclusive, uint32_t(FEditIndex));
+      Edit1->setText(FromGbk(SlotText(FRecord.Title)));
+      ModeRedio->SetItemIndex(FRecord.Mode);
+      const QString setTime = QString::fromLatin1(SlotText(FRecord.SetTime));
+      MonthEdit->SetText(setTime.mid(0, 2));
+      DayEdit->SetText(setTime.mid(2, 2));
+      HourEdit->SetText(setTime.mid(4, 2));
+      MinEdit->SetText(setTime.mid(6, 2));
+      SecEdit->SetText(setTime.mid(8, 2));
+      Memo1->setPlainText(FromGbk(SlotText(FRecord.Content)).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    }
+    UpdateDayBound();
+    ShowWeekday();
+  } catch (...) {
+    // The dialog opens all the same, with what was filled so far.
+    ShowCurrentException();
+  }
+}
+
+void TAddFrm::Edit1Change() {
+  const QString text = Edit1->text();
+  const TFit fit = FitText(text, kMaxTitleBytes, false);
+  if (fit.Text == text) return;
+  const int cursor = FitCursor(text, Edit1->cursorPosition(), fit.Text);
+  if (fit.Dropped) ShowDropped(Edit1);
+  Edit1->setText(fit.Text);
+  Edit1->setCursorPosition(cursor);
+}
+
+void TAddFrm::Memo1Change() {
+  const QString text = Memo1->toPlainText();
+  const TFit fit = FitText(text, kMaxContentBytes, true);
+  if (fit.Text == text) return;
+  const int cursor = FitCursor(text, Memo1->textCursor().position(), fit.Text);
+  if (fit.Dropped) ShowDropped(Memo1);
+  Memo1->setPlainText(fit.Text);
+  QTextCursor at = Memo1->textCursor();
+  at.setPosition(cursor);
+  Memo1->setTextCursor(at);
+}
+
+void TAddFrm::MonthEditChange() {
+  if (MonthEdit->Value() > 12) MonthEdit->SetValue(1);
+  if (MonthEdit->Value() < 1) MonthEdit->SetValue(12);
+  ShowWeekday();
+}
+
+void TAddFrm::DayEditChange() {
+  UpdateDayBound();
+  if (DayEdit->Value() > DayEdit->MaxValue() - 1) DayEdit->SetValue(DayEdit->MinValue() + 1);
+  if (DayEdit->Value() < 1) DayEdit->SetValue(DayEdit->MaxValue() - 1);
+  ShowWeekday();
+}
+
+void TAddFrm::HourEditChange() {
+  if (HourEdit->Value() < 0) HourEdit->SetValue(23);
+  if (HourEdit->Value() > 23) HourEdit->SetValue(0);
+}
+
+void TAddFrm::MinEditChange() {
+  if (MinEdit->Value() < 0) MinEdit->SetValue(59);
+  if (MinEdit->Value() > 59) MinEdit->SetValue(0);
+}
+
+void TAddFrm::SecEditChange() {
+  if (SecEdit->Value() < 0) SecEdit->SetValue(59);
+  if (SecEdit->Value() > 59) SecEdit->SetValue(0);
+}
+
+void TAddFrm::ModeRedioClick() {}
+
+void TAddFrm::sbtnSaveClick() {
+  TReminderInput input;
+  input.OpenMode = FOpenMode;
+  input.EditIndex = FEditIndex;
+  input.Title = ToGbk(Edit1->text());
+  input.Mode = ModeRedio->ItemIndex();
+  input.Month = MonthEdit->Text();
+  input.Day = DayEdit->Text();
+  input.Hour = HourEdit->Text();
+  input.Minute = MinEdit->Text();
+  input.Second = SecEdit->Text();
+  input.Content = ToGbk(Memo1->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
+  // A failed save raises past accept(): the dialog stays open with its values.
+  SaveReminder(FDir.DataFilePath(), input, FRecord, FHeader, FClock);
+  accept();
+}
+
+void TAddFrm::sbtnCancelClick() {
+  reject();
+}
+
+int TAddFrm::CurrentYear() const {
+  return DateToday(FClock).left(4).toInt();
+}
+
+void TAddFrm::UpdateDayBound() {
+  switch (MonthEdit->Value()) {
+    case 1:
+    case 3:
+    case 5:
+    case 7:
+    case 8:
+    case 10:
+    case 12:
+      DayEdit->SetMaxValue(32);
+      break;
+    case 2:
+      DayEdit->SetMaxValue(IsLeapYear(CurrentYear()) ? 30 : 29);
+      break;
+    default:
+      DayEdit->SetMaxValue(31);
+      break;
+  }
+}
+
+void TAddFrm::ShowWeekday() {
+  static const char* const kWeekdays[] = {"星期天", "星期一", "星期二", "星期三", "星期四", "星期五", "星期六"};
+  const QString date = DateToday(FClock).left(4) + QLatin1Char('-') + TwoChars(MonthEdit->Text()) + QLatin1Char('-') +
+                       TwoChars(DayEdit->Text());
+  const int weekday = DayOfWeek(StrToDate(date));
+  Label2->setText(QString::fromUtf8(kWeekdays[weekday - 1]));
+}

@@ -1,0 +1,89 @@
+#pragma once
+// The reminder editor: a new reminder (FOpenMode 0) or the record at
+// FEditIndex (FOpenMode 1). The opener creates it for one modal showing,
+// sets the caption "修改提醒" for editing, and destroys it afterwards.
+//
+// The change handlers keep the five time fields in range by wrapping them at
+// their ends, show the weekday of the set month and day in the current year,
+// and cut the title and the content to what the record holds, counted in GBK
+// bytes.
+
+#include <QDialog>
+#include <cstdint>
+
+#include "platform/datadir.h"
+#include "platform/datetime.h"
+#include "store/datafile.h"
+
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QToolButton;
+class TCSpinEdit;
+class TRadioGroup;
+
+class TAddFrm : public QDialog {
+  Q_OBJECT
+
+ public:
+  TAddFrm(QWidget* owner, TDataDir dir, const TClock& clock);
+
+  int32_t FOpenMode = 0;
+  int32_t FEditIndex = 0;
+  TReminderRecord FRecord{};
+  TDataHeader FHeader{};
+
+  QGroupBox* GroupBox1;
+  QLabel* Label1;
+  QLineEdit* Edit1;
+  QToolButton* sbtnSave;
+  QToolButton* sbtnCancel;
+  TRadioGroup* ModeRedio;
+  QGroupBox* GroupBox2;
+  TCSpinEdit* MonthEdit;
+  QLabel* Label5;
+  TCSpinEdit* DayEdit;
+  QLabel* Label6;
+  TCSpinEdit* HourEdit;
+  QLabel* Label7;
+  TCSpinEdit* MinEdit;
+  QLabel* Label8;
+  TCSpinEdit* SecEdit;
+  QLabel* Label3;
+  QFrame* Bevel1;
+  QLabel* Label2;
+  QLabel* Label4;
+  QPlainTextEdit* Memo1;
+
+  void FormCreate();
+  // Runs when the dialog is first shown; an edit whose record cannot be read
+  // shows the error and opens with what was filled before it.
+  void FormShow();
+  void Edit1Change();
+  void Memo1Change();
+  void MonthEditChange();
+  void DayEditChange();
+  void HourEditChange();
+  void MinEditChange();
+  void SecEditChange();
+  void ModeRedioClick();
+  // Raises when the save fails; the dialog then stays open with its values.
+  void sbtnSaveClick();
+  void sbtnCancelClick();
+  void UpdateDayBound();
+  // Raises the date error for a day beyond the month's end.
+  void ShowWeekday();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void CreateControls();
+  int CurrentYear() const;
+
+  TDataDir FDir;
+  const TClock& FClock;
+  bool FShown = false;
+};

@@ -1,0 +1,527 @@
+#include "ui/AddUnt.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <cstring>
+#include <memory>
+
+#include "platform/gbk.h"
+#include "testutil.h"
+#include "ui/application.h"
+#include "ui/radiogroup.h"
+#include "ui/spinedit.h"
+
+namespace {
+
+QString Utf8(const char* text) {
+  return QString::fromUtf8(text);
+}
+
+class AddFrmTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SetAppBoxes(&Boxes); }
+  void TearDown() override {
+    Form.reset();
+    SetAppBoxes(nullptr);
+  }
+
+  // The dialog as the main window opens it, shown without a nested loop.
+  TAddFrm& Open(int openMode = 0, int editIndex = 0) {
+    Form = std::make_unique<TAddFrm>(nullptr, Temp.Dir(), Clock);
+    Form->FOpenMode = openMode;
+    Form->FEditIndex = editIndex;
+    if (openMode == 1) Form->setWindowTitle(Utf8("修改提醒"));
+    Form->show();
+    QApplication::setActiveWindow(Form.get());
+    return *Form;
+  }
+
+  template <typename T>
+  T* Find(const char* name) const {
+    T* child = Form->findChild<T*>(QLatin1String(name));
+    if (!child) ADD_FAILURE() << "no control " << name;
+    return child;
+  }
+  TCSpinEdit* Spin(const char* name) const { return Find<TCSpinEdit>(name); }
+  QString Weekday() const { return Find<QLabel>("Label2")->text(); }
+
+  void PressKey(TCSpinEdit* field, Qt::Key key) { QTest::keyClick(field->focusProxy(), key); }
+
+  void Paste(QWidget* field, const QString& text) {
+    QApplication::clipboard()->setText(text);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+  }
+
+  QStringList ShownTexts() const {
+    QStringList texts;
+    for (const auto& box : Boxes.Shown) texts << box.Text;
+    return texts;
+  }
+
+  TTempDataDir Temp;
+  TFixedClock Clock{Moment(QStringLiteral("2026-03-10 08:30:00"))};
+  TFakeBoxes Boxes;
+  std::unique_ptr<TAddFrm> Form;
+};
+
+TEST_F(AddFrmTest, TheFormLooksAsDesigned) {
+  TAddFrm& form = Open();
+  EXPECT_EQ(Utf8("添加提醒"), form.windowTitle());
+  EXPECT_EQ(QSize(390, 275), form.size());
+  EXPECT_EQ(QSize(390, 275), form.minimumSize());
+  EXPECT_EQ(QSize(390, 275), form.maximumSize());
+  EXPECT_TRUE(form.windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_EQ(Utf8("宋体"), form.font().family());
+  EXPECT_EQ(12, form.font().pixelSize());
+
+  // Each row: control, its parent, text, left, top, width, height.
+  const struct {
+    const char *name, *parent, *text;
+    int left, top, width, height;
+  } kControls[] = {
+      {"GroupBox1", "AddFrm", "提醒设置", 0, 0, 390, 275},
+      {"Label1", "GroupBox1", "题　　目：", 12, 24, 60, 12},
+      {"Edit1", "GroupBox1", "", 70, 17, 171, 20},
+      {"sbtnSave", "GroupBox1", "保存(&S)", 260, 16, 49, 22},
+      {"sbtnCancel", "GroupBox1", "取消", 323, 16, 49, 22},
+      {"ModeRedio", "GroupBox1", "提醒方式", 8, 52, 373, 47},
+      {"GroupBox2", "GroupBox1", "时间设定", 8, 108, 373, 42},
+      {"MonthEdit", "GroupBox2", "3", 10, 14, 41, 21},
+      {"Label5", "GroupBox2", "月", 54, 18, 12, 12},
+      {"DayEdit", "GroupBox2", "10", 69, 14, 41, 21},
+      {"Label6", "GroupBox2", "日", 113, 18, 12, 12},
+      {"HourEdit", "GroupBox2", "8", 128, 14, 41, 21},
+      {"Label7", "GroupBox2", "时", 173, 18, 12, 12},
+      {"MinEdit", "GroupBox2", "30", 188, 14, 41, 21},
+      {"Label8", "GroupBox2", "分", 233, 18, 12, 12},
+      {"SecEdit", "GroupBox2", "0", 248, 14, 41, 21},
+      {"Label3", "GroupBox2", "秒", 294, 18, 12, 12},
+      {"Bevel1", "GroupBox2", "", 315, 9, 2, 28},
+      {"Label2", "GroupBox2", "星期二", 324, 18, 36, 12},
+      {"Label4", "GroupBox1", "提醒内容：", 12, 160, 60, 12},
+      {"Memo1", "GroupBox1", "", 8, 177, 373, 88},
+  };
+  for (const auto& c : kControls) {
+    SCOPED_TRACE(c.name);
+    QWidget* w = Find<QWidget>(c.name);
+    ASSERT_NE(nullptr, w);
+    EXPECT_EQ(QLatin1String(c.parent), w->parentWidget()->objectName());
+    EXPECT_EQ(QRect(c.left, c.top, c.width, c.height), w->geometry());
+    QString text;
+    if (auto* label = qobject_cast<QLabel*>(w)) text = label->text();
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) text = edit->text();
+    if (auto* button = qobject_cast<QToolButton*>(w)) text = button->text();
+    if (auto* group = qobject_cast<QGroupBox*>(w)) text = group->title();
+    if (auto* spin = qobject_cast<TCSpinEdit*>(w)) text = spin->Text();
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(w)) text = memo->toPlainText();
+    EXPECT_EQ(Utf8(c.text), text);
+  }
+
+  for (const char* name : {"Label5", "Label6", "Label7", "Label8", "Label3"})
+    EXPECT_EQ(QColor(Qt::blue), Find<QLabel>(name)->palette().color(QPalette::WindowText)) << name;
+  EXPECT_NE(QColor(Qt::blue), Find<QLabel>("Label2")->palette().color(QPalette::WindowText));
+  for (const char* name : {"sbtnSave", "sbtnCancel"}) {
+    auto* button = Find<QToolButton>(name);
+    EXPECT_EQ(QColor(Qt::blue), button->palette().color(QPalette::ButtonText)) << name;
+    EXPECT_TRUE(button->autoRaise()) << name;
+    EXPECT_EQ(Qt::NoFocus, button->focusPolicy()) << name;
+  }
+
+  // Each row: spin field, hint, MinValue, MaxValue after FormShow (March).
+  const struct {
+    const char *name, *hint;
+    int min, max;
+  } kSpins[] = {
+      {"MonthEdit", "月", 0, 13},  {"DayEdit", "日", 0, 32},  {"HourEdit", "小时", -1, 24},
+      {"MinEdit", "分钟", -1, 60}, {"SecEdit", "秒", -1, 60},
+  };
+  for (const auto& c : kSpins) {
+    SCOPED_TRACE(c.name);
+    TCSpinEdit* spin = Spin(c.name);
+    EXPECT_EQ(Utf8(c.hint), spin->toolTip());
+    EXPECT_EQ(c.min, spin->MinValue());
+    EXPECT_EQ(c.max, spin->MaxValue());
+    EXPECT_EQ(1, spin->Increment());
+    EXPECT_FALSE(spin->EditorEnabled());
+  }
+}
+
+TEST_F(AddFrmTest, ModeItemsFillThreeColumnsColumnByColumn) {
+  Open();
+  auto* group = Find<TRadioGroup>("ModeRedio");
+  const char* const kItems[] = {"仅此一次", "每时提醒", "每天提醒", "每周提醒", "每月提醒", "每年提醒"};
+  ASSERT_EQ(6, group->Count());
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    auto* item = Find<QRadioButton>(QStringLiteral("ModeRedio%1").arg(i).toLatin1().constData());
+    EXPECT_EQ(Utf8(kItems[i]), item->text());
+    const QRect first = group->Item(i - i % 2)->geometry();
+    // Items 0, 2, 4 head the columns; 1, 3, 5 stand below them.
+    EXPECT_EQ(first.left(), item->geometry().left());
+    if (i % 2 == 1) {
+      EXPECT_GT(item->geometry().top(), first.top());
+    }
+    if (i >= 2) {
+      EXPECT_GT(item->geometry().left(), group->Item(i - 2)->geometry().left());
+    }
+    EXPECT_TRUE(group->contentsRect().contains(item->geometry())) << "the item is clipped by the group's frame";
+  }
+  EXPECT_EQ(0, group->ItemIndex());
+  group->Item(4)->click();
+  EXPECT_EQ(4, group->ItemIndex());
+  group->SetItemIndex(2);
+  EXPECT_TRUE(group->Item(2)->isChecked());
+  EXPECT_EQ(2, group->ItemIndex());
+}
+
+TEST_F(AddFrmTest, TabVisitsTheFieldsInTheirOrderStartingAtTheTitle) {
+  Open();
+  EXPECT_EQ(Find<QLineEdit>("Edit1"), QApplication::focusWidget());
+  const char* const kOrder[] = {"Memo1",   "ModeRedio0", "MonthEdit", "DayEdit", "HourEdit",
+                                "MinEdit", "SecEdit",    "Edit1",     "Memo1"};
+  for (const char* name : kOrder) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget* want = Find<QWidget>(name);
+    if (want->focusProxy()) want = want->focusProxy();
+    EXPECT_EQ(want, QApplication::focusWidget()) << name;
+  }
+}
+
+TEST_F(AddFrmTest, AltSPressesSave) {
+  Open();
+  auto* save = Find<QToolButton>("sbtnSave");
+  ASSERT_FALSE(save->isDown());
+  QTest::keyClick(Find<QLineEdit>("Edit1"), Qt::Key_S, Qt::AltModifier);
+  // The shortcut presses the button at once and lets it go a moment later.
+  EXPECT_TRUE(save->isDown());
+}
+
+TEST_F(AddFrmTest, StepsWrapAtBothEndsThroughTheArrowKeys) {
+  // Each row: current date, field, month and day set first, field's text,
+  // key, text after, weekday after (empty: left alone by the change).
+  const struct {
+    const char* today;
+    const char *field, *month, *day, *from;
+    Qt::Key key;
+    const char *want, *weekday;
+  } kCases[] = {
+      {"2026-03-10", "MonthEdit", "12", "1", "12", Qt::Key_Up, "1", "星期四"},
+      {"2026-03-10", "MonthEdit", "1", "1", "1", Qt::Key_Down, "12", "星期二"},
+      {"2026-03-10", "MonthEdit", "4", "1", "4", Qt::Key_Up, "5", "星期五"},
+      {"2026-03-10", "DayEdit", "1", "31", "31", Qt::Key_Up, "1", "星期四"},
+      {"2026-03-10", "DayEdit", "1", "1", "1", Qt::Key_Down, "31", "星期六"},
+      {"2026-03-10", "DayEdit", "4", "30", "30", Qt::Key_Up, "1", "星期三"},
+      {"2026-03-10", "DayEdit", "4", "1", "1", Qt::Key_Down, "30", "星期四"},
+      {"2024-03-10", "DayEdit", "2", "29", "29", Qt::Key_Up, "1", "星期四"},
+      {"2024-03-10", "DayEdit", "2", "1", "1", Qt::Key_Down, "29", "星期四"},
+      {"2026-03-10", "DayEdit", "2", "28", "28", Qt::Key_Up, "1", "星期天"},
+      {"2026-03-10", "DayEdit", "2", "1", "1", Qt::Key_Down, "28", "星期六"},
+      {"2026-03-10", "DayEdit", "3", "30", "30", Qt::Key_Up, "31", "星期二"},
+      {"2026-03-10", "HourEdit", "3", "10", "23", Qt::Key_Up, "0", ""},
+      {"2026-03-10", "HourEdit", "3", "10", "0", Qt::Key_Down, "23", ""},
+      {"2026-03-10", "HourEdit", "3", "10", "9", Qt::Key_Up, "10", ""},
+      {"2026-03-10", "MinEdit", "3", "10", "59", Qt::Key_Up, "0", ""},
+      {"2026-03-10", "MinEdit", "3", "10", "0", Qt::Key_Down, "59", ""},
+      {"2026-03-10", "SecEdit", "3", "10", "59", Qt::Key_Up, "0", ""},
+      {"2026-03-10", "SecEdit", "3", "10", "0", Qt::Key_Down, "59", ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(QStringLiteral("%1 %2 %3-%4 from %5 %6")
+                     .arg(c.today, c.field, c.month, c.day, c.from, c.key == Qt::Key_Up ? "up" : "down")
+                     .toStdString());
+    Clock.Set(Moment(QLatin1String(c.today) + QStringLiteral(" 08:30:00")));
+    Open();
+    Spin("MonthEdit")->SetText(QLatin1String(c.month));
+    Spin("DayEdit")->SetText(QLatin1String(c.day));
+    TCSpinEdit* field = Spin(c.field);
+    field->SetText(QLatin1String(c.from));
+    Find<QLabel>("Label2")->setText(QStringLiteral("-"));
+
+    PressKey(field, c.key);
+
+    EXPECT_EQ(QLatin1String(c.want), field->Text());
+    EXPECT_EQ(*c.weekday ? Utf8(c.weekday) : QStringLiteral("-"), Weekday());
+    EXPECT_TRUE(Boxes.Shown.empty());
+  }
+}
+
+TEST_F(AddFrmTest, AddingOnTheFirstOfJanuaryShowsOneOneAndItsWeekday) {
+  Clock.Set(Moment(QStringLiteral("2026-01-01 00:00:00")));
+  Open();
+  EXPECT_EQ(QStringList({"1", "1", "0", "0", "0"}),
+            QStringList({Spin("MonthEdit")->Text(), Spin("DayEdit")->Text(), Spin("HourEdit")->Text(),
+                         Spin("MinEdit")->Text(), Spin("SecEdit")->Text()}));
+  // Neither text changed while filling: the closing ShowWeekday set the label.
+  EXPECT_EQ(Utf8("星期四"), Weekday());
+  EXPECT_EQ(32, Spin("DayEdit")->MaxValue());
+  EXPECT_TRUE(Find<QLineEdit>("Edit1")->text().isEmpty());
+  EXPECT_EQ(0, Find<TRadioGroup>("ModeRedio")->ItemIndex());
+}
+
+TEST_F(AddFrmTest, AddingShowsTheCurrentMomentWithoutLeadingZeros) {
+  Clock.Set(Moment(QStringLiteral("2026-05-07 09:00:03.750")));
+  Open();
+  EXPECT_EQ(QStringList({"5", "7", "9", "0", "3"}),
+            QStringList({Spin("MonthEdit")->Text(), Spin("DayEdit")->Text(), Spin("HourEdit")->Text(),
+                         Spin("MinEdit")->Text(), Spin("SecEdit")->Text()}));
+  EXPECT_EQ(Utf8("星期四"), Weekday());
+}
+
+TEST_F(AddFrmTest, EditingShowsTheStoredTextsAndSavesThemUnchanged) {
+  const TReminderRecord stored = MakeRecord(ToGbk(Utf8("交电费")), rmMonthly, "0507090003", "2026-05-07 09:00:03",
+                                            ToGbk(Utf8("去银行\r\n带上卡")));
+  const TReminderRecord other = MakeRecord("other", rmDaily, "0101000000", "2026-03-11 00:00:00");
+  WriteAll(Temp.DataFile(), MakeDataFile({other, stored}));
+
+  TAddFrm& form = Open(1, 1);
+
+  EXPECT_EQ(Utf8("修改提醒"), form.windowTitle());
+  EXPECT_EQ(Utf8("交电费"), Find<QLineEdit>("Edit1")->text());
+  EXPECT_EQ(int(rmMonthly), Find<TRadioGroup>("ModeRedio")->ItemIndex());
+  EXPECT_EQ(QStringList({"05", "07", "09", "00", "03"}),
+            QStringList({Spin("MonthEdit")->Text(), Spin("DayEdit")->Text(), Spin("HourEdit")->Text(),
+                         Spin("MinEdit")->Text(), Spin("SecEdit")->Text()}));
+  EXPECT_EQ(Utf8("去银行\n带上卡"), Find<QPlainTextEdit>("Memo1")->toPlainText());
+  EXPECT_EQ(Utf8("星期四"), Weekday());
+  EXPECT_EQ(32, Spin("DayEdit")->MaxValue());
+
+  QTest::mouseClick(Find<QToolButton>("sbtnSave"), Qt::LeftButton);
+
+  EXPECT_TRUE(Boxes.Shown.empty()) << ShownTexts().join(QLatin1Char('|')).toStdString();
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(QDialog::Accepted, form.result());
+  const QByteArray file = ReadAll(Temp.DataFile());
+  const TReminderRecord saved = RecordAt(file, 1);
+  EXPECT_EQ(QByteArray("0507090003"), SlotText(saved.SetTime));
+  EXPECT_EQ(0, std::memcmp(stored.SetTime, saved.SetTime, sizeof stored.SetTime));
+  EXPECT_EQ(ToGbk(Utf8("交电费")), SlotText(saved.Title));
+  EXPECT_EQ(ToGbk(Utf8("去银行\r\n带上卡")), SlotText(saved.Content));
+  EXPECT_EQ(int(rmMonthly), saved.Mode);
+  EXPECT_EQ(MakeDataFile({other}).mid(8), file.mid(8, 320)) << "the other record is left alone";
+}
+
+TEST_F(AddFrmTest, EditingTheTwentyNinthOfFebruaryInACommonYearShowsTheFirst) {
+  WriteAll(Temp.DataFile(), MakeDataFile({MakeRecord("leap", rmYearly, "0229101500", "2028-02-29 10:15:00")}));
+  Open(1, 0);
+  EXPECT_EQ(QStringLiteral("02"), Spin("MonthEdit")->Text());
+  EXPECT_EQ(QStringLiteral("1"), Spin("DayEdit")->Text());
+  EXPECT_EQ(29, Spin("DayEdit")->MaxValue());
+  EXPECT_EQ(Utf8("星期天"), Weekday());
+  EXPECT_TRUE(Boxes.Shown.empty());
+}
+
+TEST_F(AddFrmTest, AnEditWhoseRecordCannotBeReadShowsTheErrorAndOpensAllTheSame) {
+  // Each row: file written first (empty: none), index, error text shown.
+  const QString missing = Temp.DataFile();
+  const struct {
+    bool writeFile;
+    int index;
+    QString shown;
+  } kCases[] = {
+      {false, 0, QStringLiteral("Cannot open file ") + missing + QLatin1Char('.')},
+      {true, 3, QStringLiteral("Stream read error.")},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.shown.toStdString());
+    QFile::remove(Temp.DataFile());
+    if (c.writeFile) WriteAll(Temp.DataFile(), MakeDataFile({MakeRecord("one", rmOnce, "0101000000", "")}));
+    Boxes.Shown.clear();
+
+    TAddFrm& form = Open(1, c.index);
+
+    EXPECT_EQ(QStringList({c.shown}), ShownTexts());
+    ASSERT_EQ(1u, Boxes.Shown.size());
+    EXPECT_EQ(QStringLiteral("Koravel"), Boxes.Shown[0].Caption);
+    EXPECT_EQ(TMsgIcon::Error, Boxes.Shown[0].Icon);
+    EXPECT_TRUE(form.isVisible());
+    // Nothing was filled and the closing steps did not run.
+    EXPECT_EQ(QStringLiteral("1"), Spin("MonthEdit")->Text());
+    EXPECT_EQ(QStringLiteral("1"), Spin("DayEdit")->Text());
+    EXPECT_EQ(31, Spin("DayEdit")->MaxValue());
+    EXPECT_EQ(Utf8("星期五"), Weekday());
+    EXPECT_TRUE(Find<QLineEdit>("Edit1")->text().isEmpty());
+  }
+}
+
+TEST_F(AddFrmTest, PastedTitleAndContentAreCutAtTheLastWholeCharacter) {
+  WriteAll(Temp.DataFile(), MakeDataFile({}));
+  Open();
+  auto* title = Find<QLineEdit>("Edit1");
+  auto* memo = Find<QPlainTextEdit>("Memo1");
+  const QString twenty = QString(20, QChar(0x63D0));  // 提, 40 bytes
+
+  Paste(title, twenty);
+  // Byte 31 would be the first half of the sixteenth character.
+  EXPECT_EQ(twenty.left(15), title->text());
+  EXPECT_EQ(30, GbkLength(title->text()));
+  EXPECT_EQ(15, title->cursorPosition());
+
+  title->clear();
+  Paste(title, QStringLiteral("A") + twenty.left(19) + QStringLiteral("B"));
+  EXPECT_EQ(QStringLiteral("A") + twenty.left(15), title->text()) << "exactly 31 bytes stay";
+
+  // Each row: content pasted (300 or more bytes), content kept.
+  const QString chars = QString(150, QChar(0x9192));  // 醒
+  const struct {
+    QString pasted, kept;
+  } kContents[] = {
+      // The line break counts two bytes: 2 + 126 * 2 = 254, the 127th character would cross 255.
+      {QStringLiteral("\n") + chars.left(149), QStringLiteral("\n") + chars.left(126)},
+      {QStringLiteral("a\n") + chars.left(148) + QStringLiteral("b"), QStringLiteral("a\n") + chars.left(126)},
+      // CR would be byte 255: the line break goes as a whole.
+      {chars.left(127) + QStringLiteral("\nxyz") + chars.left(20), chars.left(127)},
+  };
+  for (const auto& c : kContents) {
+    SCOPED_TRACE(c.kept.size());
+    memo->clear();
+    Paste(memo, c.pasted);
+    EXPECT_EQ(c.kept, memo->toPlainText());
+    EXPECT_EQ(int(c.kept.size()), memo->textCursor().position());
+  }
+
+  // What fits is saved as it stands.
+  QTest::mouseClick(Find<QToolButton>("sbtnSave"), Qt::LeftButton);
+  ASSERT_TRUE(Boxes.Shown.empty()) << ShownTexts().join(QLatin1Char('|')).toStdString();
+  const TReminderRecord saved = RecordAt(ReadAll(Temp.DataFile()), 0);
+  EXPECT_EQ(ToGbk(QStringLiteral("A") + twenty.left(15)), SlotText(saved.Title));
+  EXPECT_EQ(ToGbk(chars.left(127)), SlotText(saved.Content));
+}
+
+TEST_F(AddFrmTest, CharactersThatGbkCannotHoldAreDroppedWithAHint) {
+  WriteAll(Temp.DataFile(), MakeDataFile({}));
+  Open();
+  const QString emoji = QString::fromUcs4(U"\U0001F600");
+  const char* const kFields[] = {"Edit1", "Memo1"};
+  for (const char* name : kFields) {
+    SCOPED_TRACE(name);
+    QWidget* field = Find<QWidget>(name);
+    EXPECT_TRUE(field->toolTip().isEmpty());
+    Paste(field, Utf8("提醒") + emoji + Utf8("一下"));
+    const QString text = qobject_cast<QLineEdit*>(field) ? static_cast<QLineEdit*>(field)->text()
+                                                         : static_cast<QPlainTextEdit*>(field)->toPlainText();
+    EXPECT_EQ(Utf8("提醒一下"), text);
+    EXPECT_EQ(Utf8("表情符号等字符无法保存，已略去"), field->toolTip());
+  }
+
+  QTest::mouseClick(Find<QToolButton>("sbtnSave"), Qt::LeftButton);
+  ASSERT_TRUE(Boxes.Shown.empty()) << ShownTexts().join(QLatin1Char('|')).toStdString();
+  const TReminderRecord saved = RecordAt(ReadAll(Temp.DataFile()), 0);
+  EXPECT_EQ(ToGbk(Utf8("提醒一下")), SlotText(saved.Title));
+  EXPECT_EQ(ToGbk(Utf8("提醒一下")), SlotText(saved.Content));
+}
+
+TEST_F(AddFrmTest, CancelAndTheCloseBoxWriteNothing) {
+  const QByteArray before = MakeDataFile({MakeRecord("keep", rmDaily, "0310083000", "2026-03-11 08:30:00")});
+  // Each row: open mode, how the dialog is closed.
+  const struct {
+    int mode;
+    bool closeBox;
+  } kCases[] = {{0, false}, {0, true}, {1, false}, {1, true}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(QStringLiteral("mode %1 %2").arg(c.mode).arg(c.closeBox ? "close box" : "cancel").toStdString());
+    WriteAll(Temp.DataFile(), before);
+    TAddFrm& form = Open(c.mode, 0);
+    Find<QLineEdit>("Edit1")->setText(QStringLiteral("changed"));
+    PressKey(Spin("HourEdit"), Qt::Key_Up);
+
+    if (c.closeBox)
+      form.close();
+    else
+      QTest::mouseClick(Find<QToolButton>("sbtnCancel"), Qt::LeftButton);
+
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(QDialog::Rejected, form.result());
+    EXPECT_EQ(before, ReadAll(Temp.DataFile()));
+    EXPECT_TRUE(Boxes.Shown.empty());
+  }
+}
+
+TEST_F(AddFrmTest, ADayBeyondTheMonthShowsTheDateErrorAndSaveFailsUntilItIsFixed) {
+  WriteAll(Temp.DataFile(), MakeDataFile({}));
+  const QByteArray before = ReadAll(Temp.DataFile());
+  TAddFrm& form = Open();
+  Spin("MonthEdit")->SetText(QStringLiteral("3"));
+  Spin("DayEdit")->SetText(QStringLiteral("31"));
+  ASSERT_EQ(Utf8("星期二"), Weekday());
+
+  PressKey(Spin("MonthEdit"), Qt::Key_Up);
+
+  EXPECT_EQ(QStringList({"'2026-04-31' is not a valid date."}), ShownTexts());
+  EXPECT_EQ(QStringLiteral("4"), Spin("MonthEdit")->Text());
+  EXPECT_EQ(QStringLiteral("31"), Spin("DayEdit")->Text());
+  EXPECT_EQ(32, Spin("DayEdit")->MaxValue()) << "the month's change leaves the day's bound";
+  EXPECT_EQ(Utf8("星期二"), Weekday());
+
+  QTest::mouseClick(Find<QToolButton>("sbtnSave"), Qt::LeftButton);
+
+  EXPECT_EQ(QStringList({"'2026-04-31' is not a valid date.", "'2026-04-31' is not a valid date."}), ShownTexts());
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_EQ(QStringLiteral("4"), Spin("MonthEdit")->Text());
+  EXPECT_EQ(QStringLiteral("31"), Spin("DayEdit")->Text());
+  EXPECT_EQ(before, ReadAll(Temp.DataFile()));
+
+  // The next step of the day applies April's bound and leaves it on the 1st.
+  PressKey(Spin("DayEdit"), Qt::Key_Up);
+  EXPECT_EQ(QStringLiteral("1"), Spin("DayEdit")->Text());
+  EXPECT_EQ(Utf8("星期三"), Weekday());
+  QTest::mouseClick(Find<QToolButton>("sbtnSave"), Qt::LeftButton);
+  EXPECT_EQ(2u, Boxes.Shown.size());
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(QDialog::Accepted, form.result());
+  const QByteArray after = ReadAll(Temp.DataFile());
+  EXPECT_EQ(1u, *reinterpret_cast<const uint32_t*>(after.constData()));
+  EXPECT_EQ(QByteArray("0401083000"), SlotText(RecordAt(after, 0).SetTime));
+}
+
+TEST_F(AddFrmTest, AButtonStepThatRaisesShowsTheErrorOnceAndDoesNotRepeat) {
+  Open();
+  Spin("MonthEdit")->SetText(QStringLiteral("3"));
+  Spin("DayEdit")->SetText(QStringLiteral("31"));
+  auto* up = Spin("MonthEdit")->findChild<QToolButton*>(QStringLiteral("UpButton"));
+  auto* repeat = Spin("MonthEdit")->findChild<QTimer*>(QStringLiteral("RepeatTimer"));
+
+  QTest::mousePress(up, Qt::LeftButton);
+
+  EXPECT_EQ(QStringList({"'2026-04-31' is not a valid date."}), ShownTexts());
+  EXPECT_EQ(QStringLiteral("4"), Spin("MonthEdit")->Text());
+  EXPECT_FALSE(repeat->isActive()) << "a held button would raise the error every 100 ms";
+  Spin("MonthEdit")->RepeatTimerTimer();
+  QTest::mouseRelease(up, Qt::LeftButton);
+  EXPECT_EQ(1u, Boxes.Shown.size());
+  EXPECT_EQ(QStringLiteral("4"), Spin("MonthEdit")->Text());
+}
+
+TEST_F(AddFrmTest, ShownModallyItSavesAndClosesTheNestedLoop) {
+  WriteAll(Temp.DataFile(), MakeDataFile({}));
+  TAddFrm form(nullptr, Temp.Dir(), Clock);
+  form.FOpenMode = 0;
+  QTimer::singleShot(0, &form, [&] {
+    form.findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(Utf8("开会"));
+    QTest::mouseClick(form.findChild<QToolButton*>(QStringLiteral("sbtnSave")), Qt::LeftButton);
+  });
+
+  EXPECT_EQ(QDialog::Accepted, form.exec());
+
+  EXPECT_TRUE(Boxes.Shown.empty()) << ShownTexts().join(QLatin1Char('|')).toStdString();
+  const QByteArray file = ReadAll(Temp.DataFile());
+  ASSERT_EQ(8 + 320, file.size());
+  const TReminderRecord saved = RecordAt(file, 0);
+  EXPECT_EQ(ToGbk(Utf8("开会")), SlotText(saved.Title));
+  EXPECT_EQ(QByteArray("0310083000"), SlotText(saved.SetTime));
+  EXPECT_EQ(QStringLiteral("2026-03-10 08:30:00"), Text(saved.NextTime));
+}
+
+}  // namespace

@@ -42,7 +42,10 @@ inline void WriteBenchFile(const QString& path, const QByteArray& bytes) {
 // Rows kept in memory, as cheap as rows can be.
 class TBenchRows : public TListRows {
  public:
-  void Clear() override { FCaptions.clear(); FTexts.clear(); }
+  void Clear() override {
+    FCaptions.clear();
+    FTexts.clear();
+  }
   int Append(const QByteArray& caption) override {
     FCaptions.push_back(caption);
     FTexts.emplace_back();

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "platform/gbk.h"
+#include "schedule/calendar.h"
 #include "store/save.h"
 #include "ui/application.h"
 #include "ui/radiogroup.h"
@@ -306,24 +307,10 @@ int TAddFrm::CurrentYear() const {
   return DateToday(FClock).left(4).toInt();
 }
 
+// One more than the month's length in the current year: a step past the last
+// day is let through by the field and wrapped by DayEditChange.
 void TAddFrm::UpdateDayBound() {
-  switch (MonthEdit->Value()) {
-    case 1:
-    case 3:
-    case 5:
-    case 7:
-    case 8:
-    case 10:
-    case 12:
-      DayEdit->SetMaxValue(32);
-      break;
-    case 2:
-      DayEdit->SetMaxValue(IsLeapYear(CurrentYear()) ? 30 : 29);
-      break;
-    default:
-      DayEdit->SetMaxValue(31);
-      break;
-  }
+  DayEdit->SetMaxValue(DaysInMonth(MonthEdit->Value(), CurrentYear()) + 1);
 }
 
 void TAddFrm::ShowWeekday() {

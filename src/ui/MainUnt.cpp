@@ -67,6 +67,8 @@ QToolButton* SpeedButton(QWidget* parent, const char* name, const QString& capti
 
 // --- the rows of ListView1 ---
 
+TListViewRows::TListViewRows(QTableWidget* view) : FView(view), FRowIcon(QStringLiteral(":/icons/item.svg")) {}
+
 void TListViewRows::Clear() {
   FView->clearSelection();
   FView->setRowCount(0);
@@ -75,7 +77,7 @@ void TListViewRows::Clear() {
 int TListViewRows::Append(const QByteArray& caption) {
   const int row = FView->rowCount();
   FView->insertRow(row);
-  auto* title = new QTableWidgetItem(QIcon(QStringLiteral(":/icons/item.svg")), FromGbk(caption));
+  auto* title = new QTableWidgetItem(FRowIcon, FromGbk(caption));
   FView->setItem(row, 0, title);
   FView->setItem(row, 1, new QTableWidgetItem());
   return row;

@@ -4,6 +4,7 @@
 // lives in TMainLogic; this form gathers what its widgets hold and shows the
 // results.
 
+#include <QIcon>
 #include <QTableWidget>
 #include <QWidget>
 #include <memory>
@@ -23,7 +24,7 @@ class QToolButton;
 // ListView1 as the rows of the reminder list.
 class TListViewRows : public TListRows {
  public:
-  explicit TListViewRows(QTableWidget* view) : FView(view) {}
+  explicit TListViewRows(QTableWidget* view);
   void Clear() override;
   int Append(const QByteArray& caption) override;
   void SetChecked(int row) override;
@@ -35,6 +36,7 @@ class TListViewRows : public TListRows {
 
  private:
   QTableWidget* FView;
+  QIcon FRowIcon;  // ImageList1's one picture, loaded once for every row
 };
 
 class TMainFrm : public QWidget {

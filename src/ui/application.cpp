@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QIcon>
 #include <QMessageBox>
+#include <QPushButton>
 #include <exception>
 
 #include "platform/errors.h"
@@ -74,12 +75,16 @@ TMsgResult TQtMessageBoxes::Show(const QString& text, const QString& caption, TM
       box.setIcon(QMessageBox::Critical);
       break;
   }
+  // The buttons speak the program's language whatever the system's is.
   if (buttons == TMsgButtons::YesNo) {
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("是(&Y)"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("否(&N)"));
     box.setDefaultButton(QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes ? TMsgResult::Yes : TMsgResult::No;
   }
   box.setStandardButtons(QMessageBox::Ok);
+  box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
   box.exec();
   return TMsgResult::Ok;
 }

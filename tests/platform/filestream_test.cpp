@@ -244,6 +244,45 @@ TEST(FileStream, ReadsAndWritesAreExact) {
   EXPECT_EQ(QByteArray("x123456789\0\0AB", 14), ReadAll(path));
 }
 
+// Reads are served from a read-ahead copy; what the stream itself writes or
+// cuts must show in the next read, as it would straight from the file.
+TEST(FileStream, ReadsAfterWritesAndCutsSeeTheFileAsItIsNow) {
+  TTempDataDir dir;
+  const QString path = dir.DataFile();
+  QByteArray bytes(1000, 'a');
+  WriteAll(path, bytes);
+  TFileStream s(path, TFileMode::fmOpenReadWriteExclusive);
+  char buffer[4] = {};
+  s.Seek(500);
+  s.ReadBuffer(buffer, 4);
+  EXPECT_EQ(QByteArray("aaaa"), QByteArray(buffer, 4));
+
+  // A write that straddles the cached start, one inside it, one past its end.
+  const struct {
+    int64_t at;
+    const char* text;
+  } kWrites[] = {{498, "WXYZ"}, {700, "QRST"}, {998, "LMNO"}};
+  for (const auto& w : kWrites) {
+    SCOPED_TRACE(w.at);
+    s.Seek(w.at);
+    s.WriteBuffer(w.text, 4);
+    s.Seek(w.at + 2);
+    s.ReadBuffer(buffer, 2);
+    EXPECT_EQ(QByteArray(w.text + 2), QByteArray(buffer, 2));
+    s.Seek(w.at);
+    s.ReadBuffer(buffer, 4);
+    EXPECT_EQ(QByteArray(w.text), QByteArray(buffer, 4));
+  }
+  EXPECT_EQ(1002, s.Size());
+
+  s.SetSize(600);
+  s.Seek(598);
+  EXPECT_EQ(QStringLiteral("Stream read error"), ErrorOf([&] { s.ReadBuffer(buffer, 4); }));
+  s.Seek(596);
+  s.ReadBuffer(buffer, 4);
+  EXPECT_EQ(QByteArray("aaaa"), QByteArray(buffer, 4));
+}
+
 TEST(FileStream, WriteToAReadOnlyStreamGivesTheWriteError) {
   TTempDataDir dir;
   const QString path = dir.DataFile();

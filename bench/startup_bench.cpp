@@ -1,0 +1,63 @@
+// Start-up of the main window: created, list filled, first paint; and the
+// resident memory afterwards. Runs on the offscreen platform.
+#include <benchmark/benchmark.h>
+
+#include <QFile>
+#include <memory>
+
+#include "benchdata.h"
+#include "ui/MainUnt.h"
+#include "ui/application.h"
+
+namespace {
+
+const TDateTime kNow = EncodeDate(2026, 12, 15) + EncodeTime(12, 0, 0, 0);
+
+long ResidentKiB() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
+  return -1;
+}
+
+void BM_StartUp(benchmark::State& state) {
+  QTemporaryDir dir;
+  const TDataDir data(dir.path());
+  const int count = int(state.range(0));
+  if (count > 0) WriteBenchFile(data.DataFilePath(), BenchDataFile(uint32_t(count), kNow, false));
+  TFixedClock clock(kNow);
+  TNoAlarms alarms;
+  TNoBoxes boxes;
+  SetAppBoxes(&boxes);
+  long rss = 0;
+  for (auto _ : state) {
+    if (count == 0) {
+      state.PauseTiming();
+      QFile::remove(data.DataFilePath());
+      state.ResumeTiming();
+    }
+    auto frm = std::make_unique<TMainFrm>(data, clock, &alarms);
+    frm->show();
+    frm->repaint();
+    state.PauseTiming();
+    rss = ResidentKiB();
+    frm.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    state.ResumeTiming();
+  }
+  SetAppBoxes(nullptr);
+  state.counters["rss_after_start_MiB"] = double(rss) / 1024.0;
+}
+BENCHMARK(BM_StartUp)->Arg(0)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  TKoravelApp app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -312,3 +312,14 @@ int64_t FileWrite(int handle, const void* buffer, int64_t count) {
 void FileClose(int handle) {
   if (handle >= 0) ::close(handle);
 }
+
+bool FileTruncate(int handle, int64_t size) {
+  int result;
+  do result = ::ftruncate(handle, off_t(size));
+  while (result != 0 && errno == EINTR);
+  return result == 0;
+}
+
+bool FileRemove(const QString& path) {
+  return ::unlink(NativePath(path).constData()) == 0;
+}

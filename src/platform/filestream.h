@@ -82,6 +82,10 @@ int64_t FileSeekEnd(int handle);
 // Number of bytes written, or -1.
 int64_t FileWrite(int handle, const void* buffer, int64_t count);
 void FileClose(int handle);
+// Cuts the file to size bytes; false on failure.
+bool FileTruncate(int handle, int64_t size);
+// Removes the file; false on failure.
+bool FileRemove(const QString& path);
 
 // A handle that is closed however its scope ends.
 class TFileHandle {

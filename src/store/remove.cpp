@@ -44,9 +44,16 @@ QByteArray ArchiveEntry(const TReminderRecord& record, TDateTime deletionTime) {
 
 bool AppendArchiveEntry(const QString& archivePath, const TReminderRecord& record, TDateTime deletionTime) {
   const QByteArray entry = ArchiveEntry(record, deletionTime);
-  TFileHandle archive(FileExists(archivePath) ? FileOpenWriteExclusive(archivePath) : FileCreate(archivePath));
-  if (!archive.Valid() || FileSeekEnd(archive.Get()) < 0) return false;
-  return FileWrite(archive.Get(), entry.constData(), entry.size()) == entry.size();
+  const bool existed = FileExists(archivePath);
+  TFileHandle archive(existed ? FileOpenWriteExclusive(archivePath) : FileCreate(archivePath));
+  if (!archive.Valid()) return false;
+  const int64_t end = FileSeekEnd(archive.Get());
+  if (end >= 0 && FileWrite(archive.Get(), entry.constData(), entry.size()) == entry.size()) return true;
+  // The reminder stays, so the archive must look as if nothing happened: no
+  // half entry, and no archive this deletion created.
+  if (end >= 0) FileTruncate(archive.Get(), end);
+  if (!existed) FileRemove(archivePath);
+  return false;
 }
 
 TDeleteResult DeleteRecord(const QString& dataPath, const QString* archivePath, uint32_t k, uint32_t n,

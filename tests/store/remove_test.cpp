@@ -304,6 +304,15 @@ TEST(DeleteRecord, KeepsTheRecordWhenTheArchiveIsWrittenOnlyInPart) {
 
   EXPECT_EQ(int(TDeleteResult::ArchiveFailed), result);
   EXPECT_EQ(before, ReadAll(dir.DataFile()));
+  // Half an entry used to stay behind in the archive.
+  EXPECT_EQ(oldArchive, ReadAll(dir.Archive()));
+
+  // The first archived deletion failing leaves no archive at all.
+  QFile::remove(dir.Archive());
+  EXPECT_EQ(int(TDeleteResult::ArchiveFailed), RunWithFileSizeLimit(10, [&] {
+              return int(Delete(dir, true, 0, 3, TFixedClock(Moment("2026-06-15 12:00:00"))).Result);
+            }));
+  EXPECT_FALSE(QFile::exists(dir.Archive()));
 }
 
 TEST(DeleteRecord, MissingOrShortDataFileChangesNothing) {

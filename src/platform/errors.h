@@ -2,8 +2,8 @@
 // The errors our platform layer raises. Their texts are the ones the user sees
 // in the error box, so tests compare them exactly.
 
-#include <QString>
 #include <QByteArray>
+#include <QString>
 #include <exception>
 
 class EPlatformError : public std::exception {

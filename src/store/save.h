@@ -29,5 +29,5 @@ constexpr int kMaxContentBytes = 255;
 
 // record and header are the editor's own buffers: in edit mode record holds
 // the stored record, whose bytes behind the new texts are kept.
-void SaveReminder(const QString& dataPath, const TReminderInput& input, TReminderRecord& record,
-                  TDataHeader& header, const TClock& clock);
+void SaveReminder(const QString& dataPath, const TReminderInput& input, TReminderRecord& record, TDataHeader& header,
+                  const TClock& clock);

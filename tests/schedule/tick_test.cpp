@@ -107,6 +107,18 @@ TEST_F(TickTest, ClockSetBackExaminesOnlyTheCurrentSecond) {
   EXPECT_EQ(QStringList({"now"}), AlarmTitles());
 }
 
+TEST_F(TickTest, ARecordWithoutARowStillRings) {
+  WriteFile({MakeRecord("listed", rmDaily, "0601120000", "2003-06-01 12:00:00")});
+  StartAt("2003-06-01 09:59:59.500");
+  // Another program appended a record since the list was built.
+  WriteFile({MakeRecord("listed", rmDaily, "0601120000", "2003-06-01 12:00:00"),
+             MakeRecord("unlisted", rmDaily, "0601100000", "2003-06-01 10:00:00")});
+  ASSERT_EQ(1, Rows.Count());
+  TickAt("2003-06-01 10:00:00.010");
+  EXPECT_EQ(QStringList({"unlisted"}), AlarmTitles());
+  EXPECT_EQ(QString("2003-06-02 10:00:00"), NextTimeOf(1));
+}
+
 TEST_F(TickTest, CountZeroDoesNothing) {
   WriteFile({});
   StartAt("2003-06-01 10:00:00");

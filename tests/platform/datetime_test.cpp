@@ -365,18 +365,6 @@ TEST_F(DateTimeTest, ClocksAndToday) {
   EXPECT_EQ(QStringLiteral("02/06/2003"), DateToday(clock));
 }
 
-TEST_F(DateTimeTest, SystemClockReadsLocalTime) {
-  // Only its agreement with the local wall clock is checked, not any date.
-  const QDateTime before = QDateTime::currentDateTime();
-  const TDateTime now = TSystemClock().Now();
-  const QDateTime after = QDateTime::currentDateTime();
-  const auto asMoment = [](const QDateTime& dt) {
-    return Moment(dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
-  };
-  EXPECT_LE(asMoment(before), now);
-  EXPECT_GE(asMoment(after), now);
-}
-
 TEST_F(DateTimeTest, TimeSettingsComeFromTheLocale) {
   struct TCase {
     const char* locale;

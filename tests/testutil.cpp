@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/errors.h"
 #include "platform/gbk.h"
 
 TDateTime Moment(const QString& text) {
@@ -16,6 +17,15 @@ TDateTime Moment(const QString& text) {
 
 QString Text(TDateTime moment) {
   return FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), moment);
+}
+
+QString ErrorText(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const EPlatformError& e) {
+    return e.Message();
+  }
+  return kNoError;
 }
 
 QByteArray Gbk(const QString& text) {

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
+#include <ostream>
 #include <vector>
 
 #include "platform/datadir.h"
@@ -19,6 +20,18 @@
 TDateTime Moment(const QString& text);
 // moment -> "yyyy-mm-dd hh:mm:ss".
 QString Text(TDateTime moment);
+
+// Failure messages show texts as text and bytes as hex.
+inline void PrintTo(const QString& text, std::ostream* out) {
+  *out << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QByteArray& bytes, std::ostream* out) {
+  *out << "bytes " << bytes.toHex(' ').toStdString();
+}
+
+// The message of the platform error an action raises, or kNoError.
+inline const QString kNoError = QStringLiteral("<no error>");
+QString ErrorText(const std::function<void()>& action);
 
 // The GBK bytes of a text written in the source as UTF-8.
 QByteArray Gbk(const QString& text);

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "qtprint.h"
+#include "testutil.h"
 
 TEST(DataDir, FilesLieInTheDirectory) {
   const TDataDir dir(QStringLiteral("/opt/koravel"));

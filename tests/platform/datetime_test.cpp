@@ -8,7 +8,6 @@
 #include <limits>
 
 #include "platform/errors.h"
-#include "qtprint.h"
 #include "testutil.h"
 
 namespace {
@@ -19,15 +18,6 @@ class DateTimeTest : public ::testing::Test {
   void SetUp() override { FormatSettings() = TFormatSettings(); }
   void TearDown() override { FormatSettings() = TFormatSettings(); }
 };
-
-QString ConvertErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EConvertError& e) {
-    return e.Message();
-  }
-  return QStringLiteral("<no error>");
-}
 
 constexpr double kHair = 1e-9;  // about 0.09 ms
 
@@ -204,7 +194,7 @@ TEST_F(DateTimeTest, StrToDateRejectsWithTheDateText) {
   for (const char* text : kCases) {
     SCOPED_TRACE(text);
     const QString t = QString::fromUtf8(text);
-    EXPECT_EQ(QStringLiteral("'%1' is not a valid date").arg(t), ConvertErrorOf([&] { StrToDate(t); }));
+    EXPECT_EQ(QStringLiteral("'%1' is not a valid date").arg(t), ErrorText([&] { StrToDate(t); }));
   }
 }
 
@@ -282,12 +272,12 @@ TEST_F(DateTimeTest, MomentsOutsideTheCalendarRaiseTheDateError) {
     const QString want = QString::fromLatin1(c.want);
     int a, b, d, e;
     EXPECT_FALSE(IsValidDateTime(c.value));
-    EXPECT_EQ(want, ConvertErrorOf([&] { FormatDateTime(QStringLiteral("yyyy-mm-dd"), c.value); }));
-    EXPECT_EQ(want, ConvertErrorOf([&] { DateTimeToStr(c.value); }));
-    EXPECT_EQ(want, ConvertErrorOf([&] { DecodeDate(c.value, a, b, d); }));
-    EXPECT_EQ(want, ConvertErrorOf([&] { DecodeTime(c.value, a, b, d, e); }));
-    EXPECT_EQ(want, ConvertErrorOf([&] { DayOfWeek(c.value); }));
-    EXPECT_EQ(want, ConvertErrorOf([&] { SecondOf(c.value); }));
+    EXPECT_EQ(want, ErrorText([&] { FormatDateTime(QStringLiteral("yyyy-mm-dd"), c.value); }));
+    EXPECT_EQ(want, ErrorText([&] { DateTimeToStr(c.value); }));
+    EXPECT_EQ(want, ErrorText([&] { DecodeDate(c.value, a, b, d); }));
+    EXPECT_EQ(want, ErrorText([&] { DecodeTime(c.value, a, b, d, e); }));
+    EXPECT_EQ(want, ErrorText([&] { DayOfWeek(c.value); }));
+    EXPECT_EQ(want, ErrorText([&] { SecondOf(c.value); }));
   }
   // The last millisecond of 9999 rounding up leaves the calendar too.
   const TDateTime lastMs = Moment(QStringLiteral("9999-12-31 23:59:59.999"));
@@ -308,7 +298,7 @@ TEST_F(DateTimeTest, EncodeRejectsFieldsThatNameNoDay) {
   };
   for (const auto& c : kDates) {
     SCOPED_TRACE(c.want);
-    EXPECT_EQ(QString::fromLatin1(c.want), ConvertErrorOf([&] { EncodeDate(c.y, c.m, c.d); }));
+    EXPECT_EQ(QString::fromLatin1(c.want), ErrorText([&] { EncodeDate(c.y, c.m, c.d); }));
   }
   const struct {
     int h, m, s, ms;
@@ -321,7 +311,7 @@ TEST_F(DateTimeTest, EncodeRejectsFieldsThatNameNoDay) {
   };
   for (const auto& c : kTimes) {
     SCOPED_TRACE(c.want);
-    EXPECT_EQ(QString::fromLatin1(c.want), ConvertErrorOf([&] { EncodeTime(c.h, c.m, c.s, c.ms); }));
+    EXPECT_EQ(QString::fromLatin1(c.want), ErrorText([&] { EncodeTime(c.h, c.m, c.s, c.ms); }));
   }
 }
 

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "qtprint.h"
+#include "testutil.h"
 
 TEST(Errors, TextsAreTheOnesTheUserSees) {
   const struct {

@@ -16,7 +16,6 @@
 #include <functional>
 
 #include "platform/errors.h"
-#include "qtprint.h"
 #include "testutil.h"
 
 namespace {
@@ -68,16 +67,6 @@ class TOtherProcessHold {
   bool FHeld = false;
 };
 
-// The message of the platform error an action raises, or "<no error>".
-QString ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EPlatformError& e) {
-    return e.Message();
-  }
-  return QStringLiteral("<no error>");
-}
-
 QString OpenError(const QString& path) {
   return QStringLiteral("Cannot open file ") + path;
 }
@@ -119,7 +108,7 @@ const std::vector<TOpenCase>& OpenCases() {
 TEST(FileStream, AnotherProgramsHoldShutsOutWhatItsSharingExcludes) {
   TTempDataDir dir;
   const QString path = dir.DataFile();
-  const QString open = OpenError(path), create = CreateError(path), ok = QStringLiteral("<no error>");
+  const QString open = OpenError(path), create = CreateError(path), ok = kNoError;
   // Each row: the other program's lock, then what each open of OpenCases() meets.
   const struct {
     const char* name;
@@ -135,7 +124,7 @@ TEST(FileStream, AnotherProgramsHoldShutsOutWhatItsSharingExcludes) {
     ASSERT_TRUE(hold.Held()) << c.name;
     for (size_t i = 0; i < OpenCases().size(); ++i) {
       SCOPED_TRACE(std::string(c.name) + ": " + OpenCases()[i].name);
-      EXPECT_EQ(c.want[i], ErrorOf([&] { OpenCases()[i].open(path); }));
+      EXPECT_EQ(c.want[i], ErrorText([&] { OpenCases()[i].open(path); }));
       // A refused create or save leaves the other program's file alone.
       EXPECT_EQ(kOld, ReadAll(path));
     }
@@ -147,7 +136,7 @@ TEST(FileStream, AnotherProgramsHoldShutsOutWhatItsSharingExcludes) {
     hold.Release();
     for (const auto& o : OpenCases()) {
       SCOPED_TRACE(std::string(c.name) + " released: " + o.name);
-      EXPECT_EQ(ok, ErrorOf([&] { o.open(path); }));
+      EXPECT_EQ(ok, ErrorText([&] { o.open(path); }));
     }
   }
 }
@@ -159,7 +148,7 @@ TEST(FileStream, OurOwnOperationsNeverMeetTheirOwnLock) {
   for (int round = 0; round < 2; ++round) {
     for (const auto& o : OpenCases()) {
       SCOPED_TRACE(o.name);
-      EXPECT_EQ(QStringLiteral("<no error>"), ErrorOf([&] { o.open(path); }));
+      EXPECT_EQ(kNoError, ErrorText([&] { o.open(path); }));
     }
   }
   {
@@ -173,19 +162,19 @@ TEST(FileStream, OurOwnOperationsNeverMeetTheirOwnLock) {
   // Readers-only opens let each other in.
   TFileStream first(path, TFileMode::fmOpenReadShareRead);
   TFileStream second(path, TFileMode::fmOpenReadShareRead);
-  EXPECT_EQ(OpenError(path), ErrorOf([&] { TFileStream s(path, TFileMode::fmOpenReadWriteExclusive); }));
+  EXPECT_EQ(OpenError(path), ErrorText([&] { TFileStream s(path, TFileMode::fmOpenReadWriteExclusive); }));
 }
 
 TEST(FileStream, AnErrorStillClosesTheFile) {
   TTempDataDir dir;
   const QString path = dir.DataFile();
   WriteAll(path, "short");
-  EXPECT_EQ(QStringLiteral("Stream read error"), ErrorOf([&] {
+  EXPECT_EQ(QStringLiteral("Stream read error"), ErrorText([&] {
               TFileStream s(path, TFileMode::fmOpenReadWriteExclusive);
               char buffer[8];
               s.ReadBuffer(buffer, sizeof buffer);
             }));
-  EXPECT_EQ(QStringLiteral("<no error>"), ErrorOf([&] { TFileStream s(path, TFileMode::fmOpenReadWriteExclusive); }));
+  EXPECT_EQ(kNoError, ErrorText([&] { TFileStream s(path, TFileMode::fmOpenReadWriteExclusive); }));
 }
 
 TEST(FileStream, MissingFileOrDirectoryGivesTheOpenError) {
@@ -200,14 +189,14 @@ TEST(FileStream, MissingFileOrDirectoryGivesTheOpenError) {
       if (path == missing && (std::string(o.name) == "create" || std::string(o.name) == "save image")) continue;
       SCOPED_TRACE(path.toStdString() + ": " + o.name);
       const QString want = std::string(o.name) == "create" ? CreateError(path) : OpenError(path);
-      EXPECT_EQ(want, ErrorOf([&] { o.open(path); }));
+      EXPECT_EQ(want, ErrorText([&] { o.open(path); }));
     }
     EXPECT_EQ(-1, FileOpenWriteExclusive(path));
     EXPECT_FALSE(FileExists(path));
   }
   EXPECT_EQ(-1, FileCreate(folder));
   const QString nowhere = dir.Path(QStringLiteral("no/such/dir/Vesk.Dat"));
-  EXPECT_EQ(CreateError(nowhere), ErrorOf([&] { TFileStream::Create(nowhere); }));
+  EXPECT_EQ(CreateError(nowhere), ErrorText([&] { TFileStream::Create(nowhere); }));
   EXPECT_EQ(-1, FileCreate(nowhere));
 }
 
@@ -228,7 +217,7 @@ TEST(FileStream, ReadsAndWritesAreExact) {
   for (const auto& c : kShort) {
     SCOPED_TRACE(c.at);
     s.Seek(c.at);
-    EXPECT_EQ(QStringLiteral("Stream read error"), ErrorOf([&] { s.ReadBuffer(buffer, c.count); }));
+    EXPECT_EQ(QStringLiteral("Stream read error"), ErrorText([&] { s.ReadBuffer(buffer, c.count); }));
   }
 
   // A write past the end extends the file, the gap reading as zeros.
@@ -277,7 +266,7 @@ TEST(FileStream, ReadsAfterWritesAndCutsSeeTheFileAsItIsNow) {
 
   s.SetSize(600);
   s.Seek(598);
-  EXPECT_EQ(QStringLiteral("Stream read error"), ErrorOf([&] { s.ReadBuffer(buffer, 4); }));
+  EXPECT_EQ(QStringLiteral("Stream read error"), ErrorText([&] { s.ReadBuffer(buffer, 4); }));
   s.Seek(596);
   s.ReadBuffer(buffer, 4);
   EXPECT_EQ(QByteArray("aaaa"), QByteArray(buffer, 4));
@@ -288,7 +277,7 @@ TEST(FileStream, WriteToAReadOnlyStreamGivesTheWriteError) {
   const QString path = dir.DataFile();
   WriteAll(path, kOld);
   TFileStream s(path, TFileMode::fmOpenReadExclusive);
-  EXPECT_EQ(QStringLiteral("Stream write error"), ErrorOf([&] { s.WriteBuffer("abc", 3); }));
+  EXPECT_EQ(QStringLiteral("Stream write error"), ErrorText([&] { s.WriteBuffer("abc", 3); }));
   EXPECT_EQ(kOld, ReadAll(path));
 }
 
@@ -305,7 +294,7 @@ TEST(FileStream, SetSizeMovesTheEnd) {
     EXPECT_EQ(QByteArray("0123\0\0", 6), ReadAll(path));
   }
   TFileStream readOnly(path, TFileMode::fmOpenReadShareRead);
-  const QString error = ErrorOf([&] { readOnly.SetSize(0); });
+  const QString error = ErrorText([&] { readOnly.SetSize(0); });
   errno = 0;
   const int refused = ::ftruncate(readOnly.Handle(), 0) == 0 ? 0 : errno;
   ASSERT_NE(0, refused);

@@ -232,11 +232,9 @@ TEST(DataFile, ReadRecordFromFileClosesTheFileAgain) {
 
   EXPECT_EQ(Bytes(kSecond), Bytes(ReadRecordFromFile(dir.DataFile(), TFileMode::fmOpenReadExclusive, 1)));
   // An exclusive hold left behind would shut this open out.
-  EXPECT_EQ(QStringLiteral("no error"),
-            ErrorText([&] { TFileStream again(dir.DataFile(), TFileMode::fmOpenReadWriteExclusive); }));
+  EXPECT_EQ(kNoError, ErrorText([&] { TFileStream again(dir.DataFile(), TFileMode::fmOpenReadWriteExclusive); }));
   // A failed read closes it as well.
   EXPECT_EQ(QStringLiteral("Stream read error"),
             ErrorText([&] { ReadRecordFromFile(dir.DataFile(), TFileMode::fmOpenReadExclusive, 2); }));
-  EXPECT_EQ(QStringLiteral("no error"),
-            ErrorText([&] { TFileStream again(dir.DataFile(), TFileMode::fmOpenReadWriteExclusive); }));
+  EXPECT_EQ(kNoError, ErrorText([&] { TFileStream again(dir.DataFile(), TFileMode::fmOpenReadWriteExclusive); }));
 }

@@ -19,16 +19,6 @@ inline QByteArray Bytes(const TReminderRecord& record) {
   return QByteArray(reinterpret_cast<const char*>(&record), sizeof record);
 }
 
-// The text of the platform error that f raises, or "no error".
-inline QString ErrorText(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EPlatformError& e) {
-    return e.Message();
-  }
-  return QStringLiteral("no error");
-}
-
 // Restores the process-wide date settings a test changes.
 class TFormatSettingsGuard {
  public:

@@ -20,13 +20,9 @@
 #include <ostream>
 #include <vector>
 
+#include "testutil.h"
+
 // gtest prints Qt values through these when a check fails.
-void PrintTo(const QString& text, std::ostream* out) {
-  *out << '"' << text.toStdString() << '"';
-}
-void PrintTo(const QByteArray& bytes, std::ostream* out) {
-  *out << '"' << bytes.toStdString() << '"';
-}
 void PrintTo(const QUrl& url, std::ostream* out) {
   *out << url.toEncoded().toStdString();
 }

@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -39,28 +41,36 @@ inline void WriteBenchFile(const QString& path, const QByteArray& bytes) {
   f.write(bytes);
 }
 
-// Rows kept in memory, as cheap as rows can be.
+// Rows kept in memory as the list keeps them: caption bytes and the
+// sub-item, formatted only when shown.
 class TBenchRows : public TListRows {
  public:
-  void Clear() override {
-    FCaptions.clear();
-    FTexts.clear();
+  void Clear() override { FRows.clear(); }
+  int Append(QByteArrayView caption) override {
+    TRow& row = FRows.emplace_back();
+    std::memcpy(row.Caption.data(), caption.data(), std::min<size_t>(caption.size(), row.Caption.size()));
+    row.Length = uint8_t(std::min<size_t>(caption.size(), row.Caption.size()));
+    return int(FRows.size()) - 1;
   }
-  int Append(const QByteArray& caption) override {
-    FCaptions.push_back(caption);
-    FTexts.emplace_back();
-    return int(FCaptions.size()) - 1;
+  void SetChecked(int row) override { FRows[row].Marked = true; }
+  void AddSubItem(int row, const TSubItem& item) override {
+    if (!FRows[row].HasSubItem) FRows[row].SubItem = item;
+    FRows[row].HasSubItem = true;
   }
-  void SetChecked(int) override {}
-  void AddSubItem(int row, const QString& text) override { FTexts[row] = text; }
-  int Count() const override { return int(FCaptions.size()); }
+  int Count() const override { return int(FRows.size()); }
   bool IsChecked(int) const override { return true; }
   int Selected() const override { return -1; }
-  QString Caption(int row) const override { return FromGbk(FCaptions[row]); }
+  QString Caption(int row) const override { return FromGbk(QByteArray(FRows[row].Caption.data(), FRows[row].Length)); }
 
  private:
-  std::vector<QByteArray> FCaptions;
-  std::vector<QString> FTexts;
+  struct TRow {
+    std::array<char, 32> Caption;
+    uint8_t Length = 0;
+    bool Marked = false;
+    bool HasSubItem = false;
+    TSubItem SubItem;
+  };
+  std::vector<TRow> FRows;
 };
 
 class TNoAlarms : public TAlarmOpener {

@@ -1,11 +1,16 @@
 // The list refresh and the alarm tick against their floor: reading the data
-// file once into memory.
+// file once into memory. The refresh runs against rows kept in memory and
+// against the main window's own list, shown on the offscreen platform.
 #include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTableView>
 
 #include "benchdata.h"
 #include "platform/filestream.h"
 #include "schedule/mainlogic.h"
 #include "schedule/refresh.h"
+#include "ui/reminderlist.h"
 
 namespace {
 
@@ -28,19 +33,34 @@ void BM_RefreshList(benchmark::State& state) {
   TBenchRows rows;
   TListBuffers buffers;
   buffers.FAdvanceOnLoad = catchUp;
+  WriteBenchFile(data.DataFilePath(), file);
   for (auto _ : state) {
     if (catchUp) {
       // Every run catches up the same past-due file.
       state.PauseTiming();
       WriteBenchFile(data.DataFilePath(), file);
       state.ResumeTiming();
-    } else if (state.iterations() == 0) {
-      WriteBenchFile(data.DataFilePath(), file);
     }
     RefreshList(rows, buffers, data.DataFilePath(), clock);
   }
 }
 BENCHMARK(BM_RefreshList)->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond);
+
+void BM_RefreshListView(benchmark::State& state) {
+  QTemporaryDir dir;
+  const TDataDir data(dir.path());
+  WriteBenchFile(data.DataFilePath(), BenchDataFile(uint32_t(state.range(0)), kNow, false));
+  TFixedClock clock(kNow);
+  QTableView view;
+  auto* model = new TReminderListModel(&view);
+  view.setModel(model);
+  view.resize(330, 166);
+  view.show();
+  TListViewRows rows(&view, model);
+  TListBuffers buffers;
+  for (auto _ : state) RefreshList(rows, buffers, data.DataFilePath(), clock);
+}
+BENCHMARK(BM_RefreshListView)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_TickNoneDue(benchmark::State& state) {
   QTemporaryDir dir;
@@ -61,4 +81,11 @@ BENCHMARK(BM_TickNoneDue)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

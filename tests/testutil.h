@@ -73,12 +73,15 @@ class TFakeRows : public TListRows {
     SelectedRow = -1;
     ++Clears;
   }
-  int Append(const QByteArray& caption) override {
-    Rows.push_back({caption, false, {}});
+  int Append(QByteArrayView caption) override {
+    Rows.push_back({caption.toByteArray(), false, {}});
     return int(Rows.size()) - 1;
   }
   void SetChecked(int row) override { Rows[row].Marked = true; }
-  void AddSubItem(int row, const QString& text) override { Rows[row].SubItems << text; }
+  // Formatted at once, as a view would show it now.
+  void AddSubItem(int row, const TSubItem& item) override { Rows[row].SubItems << item.Text(); }
+  void BeginUpdate() override { ++Updates; }
+  void EndUpdate() override { --Updates; }
   int Count() const override { return int(Rows.size()); }
   bool IsChecked(int) const override { return true; }
   int Selected() const override { return SelectedRow; }
@@ -86,6 +89,7 @@ class TFakeRows : public TListRows {
   std::vector<TFakeRow> Rows;
   int SelectedRow = -1;
   int Clears = 0;
+  int Updates = 0;  // BeginUpdate calls not yet ended
 };
 
 struct TOpenedAlarm {

@@ -252,6 +252,13 @@ bool IsValidDateTime(TDateTime value) {
   return Split(value, split);
 }
 
+void CheckDateTime(TDateTime value) {
+  // Well inside the bounds no rounding can leave them; the list refresh
+  // checks every moment it shows, so this stays cheap.
+  if (value > double(kFirstDay + 1) && value < double(kLastDay - 1)) return;
+  SplitOrThrow(value);
+}
+
 TDateTime EncodeDate(int year, int month, int day) {
   if (!IsRealDate(year, month, day))
     throw EConvertError::InvalidDate(Padded(year, 4) + QLatin1Char('-') + Padded(month, 2) + QLatin1Char('-') +

@@ -63,6 +63,8 @@ class TFixedClock : public TClock {
 bool IsLeapYear(int year);
 // True when the value is finite and lies in years 1 to 9999.
 bool IsValidDateTime(TDateTime value);
+// The date error that formatting or decoding the value would raise, if any.
+void CheckDateTime(TDateTime value);
 
 // EConvertError when the fields name no real day / time.
 TDateTime EncodeDate(int year, int month, int day);

@@ -16,8 +16,17 @@ QString ModeText(int mode) {
   return kTexts[mode];
 }
 
+QString TSubItem::Text() const {
+  QString text = ModeText(Mode);
+  text.reserve(40);
+  AppendDateTimeToStr(text, Moment);
+  text += QChar(u'）');
+  return text;
+}
+
 void RefreshList(TListRows& rows, TListBuffers& buffers, const QString& dataPath, const TClock& clock,
                  std::optional<TDateTime> reference) {
+  const TRowsUpdate update(rows);
   rows.Clear();
   TFileStream file(dataPath, TFileMode::fmOpenReadWriteExclusive);
   buffers.FHeader = ReadHeader(file);
@@ -25,8 +34,8 @@ void RefreshList(TListRows& rows, TListBuffers& buffers, const QString& dataPath
 
   TReminderRecord& record = buffers.FRecord;
   for (uint32_t i = 0; i < buffers.FHeader.Count; ++i) {
-    record = ReadRecord(file, i);
-    const int row = rows.Append(SlotText(record.Title));
+    ReadRecord(file, i, record);
+    const int row = rows.Append(SlotView(record.Title));
     if (record.Active != 0) rows.SetChecked(row);
     // A mode outside 0 to 5 would keep its moment for ever and never leave
     // the loop; such a (damaged) record is left as it is.
@@ -37,15 +46,14 @@ void RefreshList(TListRows& rows, TListBuffers& buffers, const QString& dataPath
         SplitMoment(record.NextTime, dateText, timeText);
         record.NextTime = NextOccurrence(record.Mode, dateText, timeText, now);
         WriteRecord(file, i, record);
-        record = ReadRecord(file, i);
+        ReadRecord(file, i, record);
       }
     }
     if (IsKnownMode(record.Mode)) {
-      QString text = ModeText(record.Mode);
-      text.reserve(40);
-      AppendDateTimeToStr(text, record.NextTime);
-      text += QChar(u'）');
-      rows.AddSubItem(row, text);
+      // The text is formatted when shown; a moment it could not show fails
+      // here, as its formatting would.
+      CheckDateTime(record.NextTime);
+      rows.AddSubItem(row, {record.Mode, record.NextTime});
     }
   }
 }

@@ -3,7 +3,21 @@
 // its list view, real popups and real message boxes; tests fake them.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+#include <cstdint>
+
+#include "platform/datetime.h"
+
+// The second-column text of a row: the mode text, the moment as
+// DateTimeToStr gives it, then "）". Rows keep the mode and the moment and
+// format them when shown, so a refresh formats nothing for rows that nobody
+// looks at. The moment must be one that DateTimeToStr accepts.
+struct TSubItem {
+  int32_t Mode = 0;
+  TDateTime Moment = 0;
+  QString Text() const;
+};
 
 // The rows of the reminder list. Row i shows record i.
 class TListRows {
@@ -11,9 +25,13 @@ class TListRows {
   virtual ~TListRows() = default;
   virtual void Clear() = 0;
   // Appends a row whose caption is the GBK title; returns its index.
-  virtual int Append(const QByteArray& caption) = 0;
+  virtual int Append(QByteArrayView caption) = 0;
   virtual void SetChecked(int row) = 0;
-  virtual void AddSubItem(int row, const QString& text) = 0;
+  // The second column shows the first sub-item of a row.
+  virtual void AddSubItem(int row, const TSubItem& item) = 0;
+  // Around a rebuild of many rows, so that a view is told once, not per row.
+  virtual void BeginUpdate() {}
+  virtual void EndUpdate() {}
   virtual int Count() const = 0;
   // Every row counts as checked, marked or not.
   virtual bool IsChecked(int row) const = 0;
@@ -29,6 +47,18 @@ class TAlarmOpener {
  public:
   virtual ~TAlarmOpener() = default;
   virtual void OpenAlarm(const QByteArray& title, const QByteArray& content) = 0;
+};
+
+// BeginUpdate now, EndUpdate on every way out.
+class TRowsUpdate {
+ public:
+  explicit TRowsUpdate(TListRows& rows) : FRows(rows) { FRows.BeginUpdate(); }
+  ~TRowsUpdate() { FRows.EndUpdate(); }
+  TRowsUpdate(const TRowsUpdate&) = delete;
+  TRowsUpdate& operator=(const TRowsUpdate&) = delete;
+
+ private:
+  TListRows& FRows;
 };
 
 enum class TMsgIcon { Information, Question, Error };

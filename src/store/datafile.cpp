@@ -12,10 +12,10 @@ uint32_t RecordOffset(uint32_t index) {
   return kHeaderSize + index * kRecordSize;
 }
 
-QByteArray SlotText(const char* slot, size_t slotSize) {
+QByteArrayView SlotView(const char* slot, size_t slotSize) {
   const void* zero = std::memchr(slot, 0, slotSize);
   const size_t length = zero ? size_t(static_cast<const char*>(zero) - slot) : slotSize;
-  return QByteArray(slot, qsizetype(length));
+  return QByteArrayView(slot, qsizetype(length));
 }
 
 void SetSlotText(char* slot, size_t slotSize, const QByteArray& text) {
@@ -55,9 +55,13 @@ void WriteHeader(TFileStream& file, const TDataHeader& header) {
 
 TReminderRecord ReadRecord(TFileStream& file, uint32_t index) {
   TReminderRecord record;
+  ReadRecord(file, index, record);
+  return record;
+}
+
+void ReadRecord(TFileStream& file, uint32_t index, TReminderRecord& record) {
   file.Seek(RecordOffset(index));
   file.ReadBuffer(&record, sizeof record);
-  return record;
 }
 
 void WriteRecord(TFileStream& file, uint32_t index, const TReminderRecord& record) {

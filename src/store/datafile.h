@@ -56,10 +56,15 @@ constexpr uint32_t kRecordSize = sizeof(TReminderRecord);
 uint32_t RecordOffset(uint32_t index);
 
 // The text of a slot up to its first zero byte, or the whole slot.
-QByteArray SlotText(const char* slot, size_t slotSize);
+QByteArrayView SlotView(const char* slot, size_t slotSize);
+template <size_t N>
+QByteArrayView SlotView(const char (&slot)[N]) {
+  return SlotView(slot, N);
+}
+// The same, copied.
 template <size_t N>
 QByteArray SlotText(const char (&slot)[N]) {
-  return SlotText(slot, N);
+  return SlotView(slot, N).toByteArray();
 }
 // Copies the text and its terminating zero into the slot, leaving the bytes
 // after the zero as they were. The text must be shorter than the slot.
@@ -80,6 +85,8 @@ TDataHeader CreateDataFile(const QString& path);
 TDataHeader ReadHeader(TFileStream& file);
 void WriteHeader(TFileStream& file, const TDataHeader& header);
 TReminderRecord ReadRecord(TFileStream& file, uint32_t index);
+// The same into a buffer the caller keeps.
+void ReadRecord(TFileStream& file, uint32_t index, TReminderRecord& record);
 void WriteRecord(TFileStream& file, uint32_t index, const TReminderRecord& record);
 
 // The whole file in memory; the same reads and writes work on it, writing past

@@ -65,52 +65,6 @@ QToolButton* SpeedButton(QWidget* parent, const char* name, const QString& capti
 
 }  // namespace
 
-// --- the rows of ListView1 ---
-
-TListViewRows::TListViewRows(QTableWidget* view) : FView(view), FRowIcon(QStringLiteral(":/icons/item.svg")) {}
-
-void TListViewRows::Clear() {
-  FView->clearSelection();
-  FView->setRowCount(0);
-}
-
-int TListViewRows::Append(const QByteArray& caption) {
-  const int row = FView->rowCount();
-  FView->insertRow(row);
-  auto* title = new QTableWidgetItem(FRowIcon, FromGbk(caption));
-  FView->setItem(row, 0, title);
-  FView->setItem(row, 1, new QTableWidgetItem());
-  return row;
-}
-
-void TListViewRows::SetChecked(int row) {
-  FView->item(row, 0)->setData(Qt::UserRole, true);
-}
-
-void TListViewRows::AddSubItem(int row, const QString& text) {
-  // The second column shows the first sub-item.
-  QTableWidgetItem* item = FView->item(row, 1);
-  if (item->text().isEmpty()) item->setText(text);
-}
-
-int TListViewRows::Count() const {
-  return FView->rowCount();
-}
-
-// A row whose mark was never set counts as checked all the same.
-bool TListViewRows::IsChecked(int) const {
-  return true;
-}
-
-int TListViewRows::Selected() const {
-  const QModelIndexList rows = FView->selectionModel()->selectedRows();
-  return rows.isEmpty() ? -1 : rows.first().row();
-}
-
-QString TListViewRows::Caption(int row) const {
-  return FView->item(row, 0)->text();
-}
-
 // --- the window ---
 
 TMainFrm::TMainFrm(TDataDir dir, const TClock& clock, TAlarmOpener* alarms)
@@ -122,7 +76,7 @@ TMainFrm::TMainFrm(TDataDir dir, const TClock& clock, TAlarmOpener* alarms)
   setAttribute(Qt::WA_DeleteOnClose, false);
   BuildControls();
   BuildMenus();
-  FRows = std::make_unique<TListViewRows>(ListView1);
+  FRows = std::make_unique<TListViewRows>(ListView1, ListModel);
   if (!alarms) {
     FOwnAlarms = std::make_unique<TPopupOpener>();
     alarms = FOwnAlarms.get();
@@ -150,10 +104,11 @@ void TMainFrm::BuildControls() {
   GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
   GroupBox1->setGeometry(4, 3, 425, 182);
 
-  ListView1 = new QTableWidget(0, 2, GroupBox1);
+  ListView1 = new QTableView(GroupBox1);
   ListView1->setObjectName(QStringLiteral("ListView1"));
   ListView1->setGeometry(2, 14, 330, 166);
-  ListView1->setHorizontalHeaderLabels({QStringLiteral("记事条名"), QStringLiteral("方式")});
+  ListModel = new TReminderListModel(ListView1);
+  ListView1->setModel(ListModel);
   ListView1->setColumnWidth(0, 128);
   ListView1->setColumnWidth(1, 198);
   ListView1->horizontalHeader()->setSectionsMovable(true);
@@ -209,8 +164,8 @@ void TMainFrm::BuildControls() {
   connect(sbtnEdit, &QToolButton::clicked, this, &TMainFrm::sbtnEditClick);
   connect(sbtnAbout, &QToolButton::clicked, this, &TMainFrm::sbtnAboutClick);
   connect(sbtnCon, &QToolButton::clicked, this, &TMainFrm::sbtnConClick);
-  connect(ListView1, &QTableWidget::itemDoubleClicked, this, &TMainFrm::ListView1DblClick);
-  connect(ListView1, &QTableWidget::itemSelectionChanged, this, &TMainFrm::ListView1SelectItem);
+  connect(ListView1, &QAbstractItemView::doubleClicked, this, &TMainFrm::ListView1DblClick);
+  connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TMainFrm::ListView1SelectItem);
   connect(Timer1, &QTimer::timeout, this, &TMainFrm::Timer1Timer);
 }
 

@@ -4,14 +4,14 @@
 // lives in TMainLogic; this form gathers what its widgets hold and shows the
 // results.
 
-#include <QIcon>
-#include <QTableWidget>
+#include <QTableView>
 #include <QWidget>
 #include <memory>
 
 #include "platform/datadir.h"
 #include "platform/datetime.h"
 #include "schedule/mainlogic.h"
+#include "ui/reminderlist.h"
 
 class QGroupBox;
 class QMenu;
@@ -20,24 +20,6 @@ class QPlainTextEdit;
 class QSystemTrayIcon;
 class QTimer;
 class QToolButton;
-
-// ListView1 as the rows of the reminder list.
-class TListViewRows : public TListRows {
- public:
-  explicit TListViewRows(QTableWidget* view);
-  void Clear() override;
-  int Append(const QByteArray& caption) override;
-  void SetChecked(int row) override;
-  void AddSubItem(int row, const QString& text) override;
-  int Count() const override;
-  bool IsChecked(int row) const override;
-  int Selected() const override;
-  QString Caption(int row) const override;
-
- private:
-  QTableWidget* FView;
-  QIcon FRowIcon;  // ImageList1's one picture, loaded once for every row
-};
 
 class TMainFrm : public QWidget {
   Q_OBJECT
@@ -60,7 +42,8 @@ class TMainFrm : public QWidget {
   QPoint DeleteMenuPoint() const;
 
   QGroupBox* GroupBox1;
-  QTableWidget* ListView1;
+  QTableView* ListView1;
+  TReminderListModel* ListModel;  // what ListView1 shows
   QToolButton* sbtnAdd;
   QGroupBox* GroupBox2;
   QPlainTextEdit* Memo1;

@@ -272,6 +272,7 @@ TEST_F(DateTimeTest, MomentsOutsideTheCalendarRaiseTheDateError) {
     const QString want = QString::fromLatin1(c.want);
     int a, b, d, e;
     EXPECT_FALSE(IsValidDateTime(c.value));
+    EXPECT_EQ(want, ErrorText([&] { CheckDateTime(c.value); }));
     EXPECT_EQ(want, ErrorText([&] { FormatDateTime(QStringLiteral("yyyy-mm-dd"), c.value); }));
     EXPECT_EQ(want, ErrorText([&] { DateTimeToStr(c.value); }));
     EXPECT_EQ(want, ErrorText([&] { DecodeDate(c.value, a, b, d); }));
@@ -282,9 +283,15 @@ TEST_F(DateTimeTest, MomentsOutsideTheCalendarRaiseTheDateError) {
   // The last millisecond of 9999 rounding up leaves the calendar too.
   const TDateTime lastMs = Moment(QStringLiteral("9999-12-31 23:59:59.999"));
   EXPECT_TRUE(IsValidDateTime(lastMs));
+  EXPECT_NO_THROW(CheckDateTime(lastMs));
   EXPECT_FALSE(IsValidDateTime(lastMs + 0.0009 / 86400));
-  EXPECT_TRUE(IsValidDateTime(EncodeDate(1, 1, 1)));
-  EXPECT_TRUE(IsValidDateTime(ComposeDateTime(EncodeDate(1, 1, 1), EncodeTime(23, 59, 59, 999))));
+  EXPECT_THROW(CheckDateTime(lastMs + 0.0009 / 86400), EConvertError);
+  for (const TDateTime first :
+       {EncodeDate(1, 1, 1), ComposeDateTime(EncodeDate(1, 1, 1), EncodeTime(23, 59, 59, 999))}) {
+    EXPECT_TRUE(IsValidDateTime(first));
+    EXPECT_NO_THROW(CheckDateTime(first));
+  }
+  EXPECT_THROW(CheckDateTime(EncodeDate(1, 1, 1) - 1), EConvertError);
 }
 
 TEST_F(DateTimeTest, EncodeRejectsFieldsThatNameNoDay) {

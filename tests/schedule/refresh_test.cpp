@@ -121,7 +121,14 @@ TEST_F(RefreshTest, FailuresKeepTheRowsBuiltBefore) {
        [a, broken](RefreshTest& t) {
          t.WriteFile({a, broken, a});
        },
-       QString(), 2},
+       "'nan' is not a valid date", 2},
+      {"a moment after the year 9999",
+       [a, broken](RefreshTest& t) {
+         TReminderRecord late = broken;
+         late.NextTime = 2958466;
+         t.WriteFile({a, late, a});
+       },
+       "'2958466' is not a valid date", 2},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -138,6 +145,11 @@ TEST_F(RefreshTest, FailuresKeepTheRowsBuiltBefore) {
       }
     }
     EXPECT_EQ(c.rows, Rows.Count());
+    EXPECT_EQ(0, Rows.Updates) << "the list is left in an update";
+    // A record whose moment fails keeps its row, without second-column text.
+    if (c.error.endsWith(QLatin1String("is not a valid date"))) {
+      EXPECT_TRUE(Rows.Rows[1].SubItems.isEmpty());
+    }
     // The file is never left locked against the next operation.
     if (QFile::exists(Dir.DataFile())) {
       EXPECT_NO_THROW(TFileStream(Dir.DataFile(), TFileMode::fmOpenReadWriteExclusive));

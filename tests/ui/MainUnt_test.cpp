@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
@@ -56,8 +57,10 @@ class MainFrmTest : public ::testing::Test {
     Frm->Timer1->stop();
     return *Frm;
   }
-  QString Cell(int row, int column) const { return Frm->ListView1->item(row, column)->text(); }
-  QRect RowRect(int row) const { return Frm->ListView1->visualItemRect(Frm->ListView1->item(row, 0)); }
+  QString Cell(int row, int column) const {
+    return Frm->ListModel->data(Frm->ListModel->index(row, column)).toString();
+  }
+  QRect RowRect(int row) const { return Frm->ListView1->visualRect(Frm->ListModel->index(row, 0)); }
   // Closes whatever modal window opens next, remembering its class and caption.
   void CloseNextModal() {
     QTimer::singleShot(0, [this] {
@@ -90,8 +93,8 @@ TEST_F(MainFrmTest, TheWindowAsDesigned) {
   EXPECT_EQ(QString("提醒项目"), frm.GroupBox1->title());
   EXPECT_EQ(QRect(4, 3, 425, 182), frm.GroupBox1->geometry());
   EXPECT_EQ(QRect(2, 14, 330, 166), frm.ListView1->geometry());
-  EXPECT_EQ(QString("记事条名"), frm.ListView1->horizontalHeaderItem(0)->text());
-  EXPECT_EQ(QString("方式"), frm.ListView1->horizontalHeaderItem(1)->text());
+  EXPECT_EQ(QString("记事条名"), frm.ListModel->headerData(0, Qt::Horizontal).toString());
+  EXPECT_EQ(QString("方式"), frm.ListModel->headerData(1, Qt::Horizontal).toString());
   EXPECT_EQ(128, frm.ListView1->columnWidth(0));
   EXPECT_EQ(198, frm.ListView1->columnWidth(1));
   EXPECT_TRUE(frm.ListView1->horizontalHeader()->sectionsMovable());
@@ -145,7 +148,7 @@ TEST_F(MainFrmTest, FirstStartCreatesTheFileAndStartsTheTimer) {
   EXPECT_TRUE(Frm->Timer1->isActive());
   Frm->Timer1->stop();
   EXPECT_EQ(QByteArray("\0\0\0\0VQ\0\0", 8), ReadAll(Dir.DataFile()));
-  EXPECT_EQ(0, Frm->ListView1->rowCount());
+  EXPECT_EQ(0, Frm->ListModel->rowCount());
   EXPECT_TRUE(Boxes.Shown.empty());
   // The timer fires just after the turn of the second.
   EXPECT_EQ(505, Frm->Timer1->interval());
@@ -156,10 +159,31 @@ TEST_F(MainFrmTest, StartUpShowsPastDueRemindersMovedForward) {
   WriteFile({MakeRecord(Gbk("周报"), rmWeekly, "0520090000", "2003-05-20 09:00:00")});
   Clock.Set(Moment("2003-06-03 10:00:00"));
   TMainFrm& frm = Show();
-  ASSERT_EQ(1, frm.ListView1->rowCount());
+  ASSERT_EQ(1, frm.ListModel->rowCount());
   EXPECT_EQ(QString("周报"), Cell(0, 0));
   EXPECT_EQ(QString("每周提醒（2003-06-10 09:00:00）"), Cell(0, 1));
   EXPECT_EQ(QString("2003-06-10 09:00:00"), Text(RecordAt(ReadAll(Dir.DataFile()), 0).NextTime));
+}
+
+TEST_F(MainFrmTest, TheListIsRebuiltInOneResetAndFormatsItsTextsWhenShown) {
+  FormatSettings().LongTimeLeadingZero = true;
+  WriteThree();
+  TMainFrm& frm = Show();
+  QSignalSpy resets(frm.ListModel, &QAbstractItemModel::modelReset);
+  QSignalSpy inserts(frm.ListModel, &QAbstractItemModel::rowsInserted);
+  frm.Logic().RefreshList();
+  EXPECT_EQ(1, resets.count());
+  EXPECT_EQ(0, inserts.count());
+  ASSERT_EQ(3, frm.ListModel->rowCount());
+  EXPECT_EQ(QString("乙"), Cell(1, 0));
+  EXPECT_FALSE(frm.ListModel->data(frm.ListModel->index(1, 0), Qt::DecorationRole).value<QIcon>().isNull());
+  EXPECT_EQ(QString("每天提醒（2003-06-01 10:00:00）"), Cell(1, 1));
+  // Texts follow the system's time settings as they are when drawn.
+  FormatSettings().LongTimeLeadingZero = false;
+  FormatSettings().TwelveHourClock = true;
+  FormatSettings().TimeAMString = QStringLiteral("上午");
+  FormatSettings().DesignatorBeforeTime = false;
+  EXPECT_EQ(QString("每天提醒（2003-06-10 9:00:00 上午）"), Cell(2, 1));
 }
 
 TEST_F(MainFrmTest, WrongSignatureStartsEmptyAndTheFirstTickStopsTheTimer) {
@@ -169,7 +193,7 @@ TEST_F(MainFrmTest, WrongSignatureStartsEmptyAndTheFirstTickStopsTheTimer) {
   Frm = std::make_unique<TMainFrm>(Dir.Dir(), Clock, &Alarms);
   Frm->show();
   EXPECT_TRUE(Frm->Timer1->isActive());
-  EXPECT_EQ(0, Frm->ListView1->rowCount());
+  EXPECT_EQ(0, Frm->ListModel->rowCount());
   EXPECT_TRUE(Boxes.Shown.empty());
   Clock.Advance(1);
   Frm->Timer1Timer();
@@ -183,7 +207,7 @@ TEST_F(MainFrmTest, FailingStartUpLeavesTheTimerOff) {
   Frm = std::make_unique<TMainFrm>(Dir.Dir(), Clock, &Alarms);
   Frm->show();
   EXPECT_FALSE(Frm->Timer1->isActive());
-  EXPECT_EQ(1, Frm->ListView1->rowCount());
+  EXPECT_EQ(1, Frm->ListModel->rowCount());
   ASSERT_EQ(1u, Boxes.Shown.size());
   EXPECT_EQ(QString("Stream read error."), Boxes.Shown[0].Text);
   EXPECT_EQ(QString("Koravel"), Boxes.Shown[0].Caption);
@@ -227,7 +251,7 @@ TEST_F(MainFrmTest, SelectingARowShowsItsContentWhetherThePaneIsOpenOrNot) {
   EXPECT_EQ(QString("第三条"), frm.Memo1->toPlainText());
   // A rebuild clears the selection; the pane keeps its text.
   frm.Logic().RefreshList();
-  EXPECT_EQ(-1, frm.ListView1->currentRow() >= 0 && frm.ListView1->selectionModel()->hasSelection() ? 0 : -1);
+  EXPECT_FALSE(frm.ListView1->selectionModel()->hasSelection());
   EXPECT_EQ(QString("第三条"), frm.Memo1->toPlainText());
 }
 
@@ -289,7 +313,7 @@ TEST_F(MainFrmTest, TheDeleteMenuOpensBelowTheButtonForAnyMouseButtonAndTheKey) 
   for (const QPoint& at : MenuOpened) EXPECT_EQ(expected, at);
   // Dismissed each time: nothing changed.
   EXPECT_TRUE(Boxes.Shown.empty());
-  EXPECT_EQ(3, frm.ListView1->rowCount());
+  EXPECT_EQ(3, frm.ListModel->rowCount());
 }
 
 TEST_F(MainFrmTest, DeletingFromTheMenuAsksAndRemoves) {
@@ -300,7 +324,7 @@ TEST_F(MainFrmTest, DeletingFromTheMenuAsksAndRemoves) {
   QTest::mouseClick(frm.sbtnDelete, Qt::LeftButton);
   ASSERT_EQ(1u, Boxes.Shown.size());
   EXPECT_EQ(QString("确实要将记事条【乙】删除到备忘录中吗?"), Boxes.Shown[0].Text);
-  EXPECT_EQ(2, frm.ListView1->rowCount());
+  EXPECT_EQ(2, frm.ListModel->rowCount());
   EXPECT_EQ(QString("丙"), Cell(1, 0));
   EXPECT_TRUE(QFile::exists(Dir.Archive()));
 
@@ -308,7 +332,7 @@ TEST_F(MainFrmTest, DeletingFromTheMenuAsksAndRemoves) {
   MenuChoice = frm.N5;
   QTest::keyClick(frm.ListView1, Qt::Key_Delete);
   EXPECT_EQ(QString("确实要将记事条【甲】直接删除吗?"), Boxes.Shown.back().Text);
-  EXPECT_EQ(1, frm.ListView1->rowCount());
+  EXPECT_EQ(1, frm.ListModel->rowCount());
   EXPECT_EQ(8 + 320, ReadAll(Dir.DataFile()).size());
 }
 
@@ -323,7 +347,7 @@ TEST_F(MainFrmTest, AnAlarmWhileTheQuestionIsOpenLeavesNothingToDelete) {
   };
   QTest::mouseClick(frm.sbtnDelete, Qt::LeftButton);
   EXPECT_EQ(1u, Alarms.Opened.size());
-  EXPECT_EQ(3, frm.ListView1->rowCount());
+  EXPECT_EQ(3, frm.ListModel->rowCount());
   EXPECT_EQ(8 + 3 * 320, ReadAll(Dir.DataFile()).size());
 }
 
@@ -339,7 +363,7 @@ TEST_F(MainFrmTest, AnAlarmWhileTheDeleteMenuIsOpenLeavesNothingToDelete) {
   QTest::mouseClick(frm.sbtnDelete, Qt::LeftButton);
   EXPECT_EQ(1u, Alarms.Opened.size());
   EXPECT_TRUE(Boxes.Shown.empty());
-  EXPECT_EQ(3, frm.ListView1->rowCount());
+  EXPECT_EQ(3, frm.ListModel->rowCount());
 }
 
 TEST_F(MainFrmTest, AddAndEditOpenTheEditorAndRebuildTheList) {
@@ -351,7 +375,7 @@ TEST_F(MainFrmTest, AddAndEditOpenTheEditorAndRebuildTheList) {
   CloseNextModal();
   QTest::mouseClick(frm.sbtnAdd, Qt::LeftButton);
   EXPECT_EQ(QString("TAddFrm:添加提醒"), ModalSeen);
-  ASSERT_EQ(1, frm.ListView1->rowCount());
+  ASSERT_EQ(1, frm.ListModel->rowCount());
   EXPECT_EQ(QString("2003-05-01 07:00:00"), Text(RecordAt(ReadAll(Dir.DataFile()), 0).NextTime));
 
   CloseNextModal();

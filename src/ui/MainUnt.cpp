@@ -25,17 +25,40 @@ namespace {
 
 const QColor kBlue(0, 0, 255);
 
-// Rows look like links: underlined, and the row under the mouse lit up.
+// Rows look like links: underlined, and the whole row under the mouse lit
+// up (the view itself marks only the cell under it).
 class TLinkRowDelegate : public QStyledItemDelegate {
  public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+  explicit TLinkRowDelegate(QAbstractItemView* view) : QStyledItemDelegate(view), FView(view) {
+    view->viewport()->installEventFilter(this);
+  }
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     QStyleOptionViewItem opt(option);
-    if ((opt.state & QStyle::State_MouseOver) && !(opt.state & QStyle::State_Selected))
+    opt.state &= ~QStyle::State_MouseOver;
+    if (index.row() == FHotRow && !(opt.state & QStyle::State_Selected))
       painter->fillRect(opt.rect, opt.palette.color(QPalette::Midlight));
     opt.font.setUnderline(true);
     QStyledItemDelegate::paint(painter, opt, index);
   }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseMove)
+      SetHotRow(FView->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint()).row());
+    else if (event->type() == QEvent::Leave)
+      SetHotRow(-1);
+    return QStyledItemDelegate::eventFilter(watched, event);
+  }
+
+ private:
+  void SetHotRow(int row) {
+    if (row == FHotRow) return;
+    FHotRow = row;
+    FView->viewport()->update();
+  }
+
+  QAbstractItemView* FView;
+  int FHotRow = -1;
 };
 
 QToolButton* SpeedButton(QWidget* parent, const char* name, const QString& caption, const QString& icon,

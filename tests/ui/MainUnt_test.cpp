@@ -186,6 +186,30 @@ TEST_F(MainFrmTest, TheListIsRebuiltInOneResetAndFormatsItsTextsWhenShown) {
   EXPECT_EQ(QString("每天提醒（2003-06-10 9:00:00 上午）"), Cell(2, 1));
 }
 
+TEST_F(MainFrmTest, TheWholeRowUnderTheMouseIsLit) {
+  WriteThree();
+  TMainFrm& frm = Show();
+  QWidget* viewport = frm.ListView1->viewport();
+  const QString lit = frm.ListView1->palette().color(QPalette::Midlight).name();
+  const QString plain = frm.ListView1->palette().color(QPalette::Base).name();
+  ASSERT_NE(lit, plain);
+  // A point of the second column clear of its text and the grid.
+  auto shade = [&](int row) {
+    const QRect cell = frm.ListView1->visualRect(frm.ListModel->index(row, 1));
+    return QColor(viewport->grab().toImage().pixel(cell.left() + 1, cell.top() + 1)).name();
+  };
+  QTest::mouseMove(viewport, RowRect(1).center());
+  EXPECT_EQ(lit, shade(1));
+  EXPECT_EQ(plain, shade(0));
+  EXPECT_EQ(plain, shade(2));
+  QTest::mouseMove(viewport, RowRect(2).center());
+  EXPECT_EQ(plain, shade(1));
+  EXPECT_EQ(lit, shade(2));
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(viewport, &leave);
+  EXPECT_EQ(plain, shade(2));
+}
+
 TEST_F(MainFrmTest, WrongSignatureStartsEmptyAndTheFirstTickStopsTheTimer) {
   QByteArray bytes = MakeDataFile({MakeRecord("r", rmDaily, "0610070000", "2003-06-10 07:00:00")});
   bytes[4] = 'X';

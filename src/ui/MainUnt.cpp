@@ -379,6 +379,8 @@ void TMainFrm::changeEvent(QEvent* event) {
     });
   } else if (event->type() == QEvent::LocaleChange) {
     LoadSystemTimeSettings();
+    // The list formats its moments when drawn: draw them anew.
+    ListView1->viewport()->update();
   }
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 // Data files of many reminders for the benchmarks, in a temporary directory.
 
+#include <benchmark/benchmark.h>
+
 #include <QByteArray>
 #include <QFile>
+#include <QTableView>
 #include <QTemporaryDir>
-#include <algorithm>
-#include <array>
 #include <cstring>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "platform/gbk.h"
 #include "schedule/seams.h"
 #include "store/datafile.h"
+#include "ui/application.h"
+#include "ui/reminderlist.h"
 
 // count reminders of every mode; due ones lie a day before base, the others a
 // day after it.
@@ -41,36 +44,17 @@ inline void WriteBenchFile(const QString& path, const QByteArray& bytes) {
   f.write(bytes);
 }
 
-// Rows kept in memory as the list keeps them: caption bytes and the
-// sub-item, formatted only when shown.
-class TBenchRows : public TListRows {
- public:
-  void Clear() override { FRows.clear(); }
-  int Append(QByteArrayView caption) override {
-    TRow& row = FRows.emplace_back();
-    std::memcpy(row.Caption.data(), caption.data(), std::min<size_t>(caption.size(), row.Caption.size()));
-    row.Length = uint8_t(std::min<size_t>(caption.size(), row.Caption.size()));
-    return int(FRows.size()) - 1;
+// The main window's list: the model and its view, shown on the offscreen
+// platform.
+struct TBenchList {
+  TBenchList() {
+    View.setModel(Model);
+    View.resize(330, 166);
+    View.show();
   }
-  void SetChecked(int row) override { FRows[row].Marked = true; }
-  void AddSubItem(int row, const TSubItem& item) override {
-    if (!FRows[row].HasSubItem) FRows[row].SubItem = item;
-    FRows[row].HasSubItem = true;
-  }
-  int Count() const override { return int(FRows.size()); }
-  bool IsChecked(int) const override { return true; }
-  int Selected() const override { return -1; }
-  QString Caption(int row) const override { return FromGbk(QByteArray(FRows[row].Caption.data(), FRows[row].Length)); }
-
- private:
-  struct TRow {
-    std::array<char, 32> Caption;
-    uint8_t Length = 0;
-    bool Marked = false;
-    bool HasSubItem = false;
-    TSubItem SubItem;
-  };
-  std::vector<TRow> FRows;
+  QTableView View;
+  TReminderListModel* Model = new TReminderListModel(&View);
+  TListViewRows Rows{&View, Model};
 };
 
 class TNoAlarms : public TAlarmOpener {
@@ -82,3 +66,13 @@ class TNoBoxes : public TMessageBoxes {
  public:
   TMsgResult Show(const QString&, const QString&, TMsgIcon, TMsgButtons) override { return TMsgResult::Ok; }
 };
+
+// Every benchmark program runs on the offscreen platform.
+inline int RunBenchmarks(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  TKoravelApp app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

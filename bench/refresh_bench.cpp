@@ -1,16 +1,11 @@
 // The list refresh and the alarm tick against their floor: reading the data
-// file once into memory. The refresh runs against rows kept in memory and
-// against the main window's own list, shown on the offscreen platform.
+// file once into memory. Both fill the main window's own list.
 #include <benchmark/benchmark.h>
-
-#include <QApplication>
-#include <QTableView>
 
 #include "benchdata.h"
 #include "platform/filestream.h"
 #include "schedule/mainlogic.h"
 #include "schedule/refresh.h"
-#include "ui/reminderlist.h"
 
 namespace {
 
@@ -30,7 +25,7 @@ void BM_RefreshList(benchmark::State& state) {
   const bool catchUp = state.range(1) != 0;
   const QByteArray file = BenchDataFile(uint32_t(state.range(0)), kNow, catchUp);
   TFixedClock clock(kNow);
-  TBenchRows rows;
+  TBenchList list;
   TListBuffers buffers;
   buffers.FAdvanceOnLoad = catchUp;
   WriteBenchFile(data.DataFilePath(), file);
@@ -41,36 +36,20 @@ void BM_RefreshList(benchmark::State& state) {
       WriteBenchFile(data.DataFilePath(), file);
       state.ResumeTiming();
     }
-    RefreshList(rows, buffers, data.DataFilePath(), clock);
+    RefreshList(list.Rows, buffers, data.DataFilePath(), clock);
   }
 }
 BENCHMARK(BM_RefreshList)->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond);
-
-void BM_RefreshListView(benchmark::State& state) {
-  QTemporaryDir dir;
-  const TDataDir data(dir.path());
-  WriteBenchFile(data.DataFilePath(), BenchDataFile(uint32_t(state.range(0)), kNow, false));
-  TFixedClock clock(kNow);
-  QTableView view;
-  auto* model = new TReminderListModel(&view);
-  view.setModel(model);
-  view.resize(330, 166);
-  view.show();
-  TListViewRows rows(&view, model);
-  TListBuffers buffers;
-  for (auto _ : state) RefreshList(rows, buffers, data.DataFilePath(), clock);
-}
-BENCHMARK(BM_RefreshListView)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_TickNoneDue(benchmark::State& state) {
   QTemporaryDir dir;
   const TDataDir data(dir.path());
   WriteBenchFile(data.DataFilePath(), BenchDataFile(uint32_t(state.range(0)), kNow, false));
   TFixedClock clock(kNow);
-  TBenchRows rows;
+  TBenchList list;
   TNoAlarms alarms;
   TNoBoxes boxes;
-  TMainLogic logic(rows, alarms, boxes, clock, data);
+  TMainLogic logic(list.Rows, alarms, boxes, clock, data);
   logic.StartUp();
   for (auto _ : state) {
     clock.Advance(1);
@@ -82,10 +61,5 @@ BENCHMARK(BM_TickNoneDue)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarks(argc, argv);
 }

@@ -75,10 +75,6 @@ void TReminderListModel::AddSubItem(int row, const TSubItem& item) {
   if (!FResetting) emit dataChanged(index(row, 1), index(row, 1));
 }
 
-bool TReminderListModel::IsMarked(int row) const {
-  return FRows.at(size_t(row)).Marked;
-}
-
 QString TReminderListModel::Caption(int row) const {
   const TRow& target = FRows.at(size_t(row));
   return FromGbk(QByteArray(target.Caption.data(), target.Length));

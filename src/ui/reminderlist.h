@@ -31,7 +31,6 @@ class TReminderListModel : public QAbstractTableModel {
   int Append(QByteArrayView caption);
   void SetChecked(int row);
   void AddSubItem(int row, const TSubItem& item);
-  bool IsMarked(int row) const;
   QString Caption(int row) const;
 
  private:

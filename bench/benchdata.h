@@ -16,6 +16,7 @@
 #include "schedule/seams.h"
 #include "store/datafile.h"
 #include "ui/application.h"
+#include "ui/desktop.h"
 #include "ui/reminderlist.h"
 
 // count reminders of every mode; due ones lie a day before base, the others a
@@ -67,10 +68,30 @@ class TNoBoxes : public TMessageBoxes {
   TMsgResult Show(const QString&, const QString&, TMsgIcon, TMsgButtons) override { return TMsgResult::Ok; }
 };
 
+class TNoMenus : public TMenuPopper {
+ public:
+  QAction* Popup(QMenu*, const QPoint&) override { return nullptr; }
+};
+
+class TNoLinks : public TLinkOpener {
+ public:
+  void Open(const QUrl&) override {}
+};
+
+// A desktop on which nothing opens: the windows run, nothing waits for a person.
+struct TBenchDesktop {
+  TNoBoxes Boxes;
+  TNoAlarms Alarms;
+  TNoMenus Menus;
+  TNoLinks Links;
+  TDesktop Desktop{Boxes, Alarms, Menus, Links};
+};
+
 // Every benchmark program runs on the offscreen platform.
 inline int RunBenchmarks(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  TKoravelApp app(argc, argv);
+  TNoBoxes boxes;
+  TKoravelApp app(argc, argv, boxes);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

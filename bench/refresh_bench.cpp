@@ -27,7 +27,6 @@ void BM_RefreshList(benchmark::State& state) {
   TFixedClock clock(kNow);
   TBenchList list;
   TListBuffers buffers;
-  buffers.FAdvanceOnLoad = catchUp;
   WriteBenchFile(data.DataFilePath(), file);
   for (auto _ : state) {
     if (catchUp) {
@@ -36,7 +35,7 @@ void BM_RefreshList(benchmark::State& state) {
       WriteBenchFile(data.DataFilePath(), file);
       state.ResumeTiming();
     }
-    RefreshList(list.Rows, buffers, data.DataFilePath(), clock);
+    RefreshList(list.Rows, buffers, data.DataFilePath(), clock, catchUp);
   }
 }
 BENCHMARK(BM_RefreshList)->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond);
@@ -53,7 +52,7 @@ void BM_TickNoneDue(benchmark::State& state) {
   logic.StartUp();
   for (auto _ : state) {
     clock.Advance(1);
-    benchmark::DoNotOptimize(logic.Timer1Timer());
+    benchmark::DoNotOptimize(logic.Tick());
   }
 }
 BENCHMARK(BM_TickNoneDue)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);

@@ -27,9 +27,7 @@ void BM_StartUp(benchmark::State& state) {
   const int count = int(state.range(0));
   if (count > 0) WriteBenchFile(data.DataFilePath(), BenchDataFile(uint32_t(count), kNow, false));
   TFixedClock clock(kNow);
-  TNoAlarms alarms;
-  TNoBoxes boxes;
-  SetAppBoxes(&boxes);
+  TBenchDesktop desktop;
   long rss = 0;
   for (auto _ : state) {
     if (count == 0) {
@@ -37,7 +35,7 @@ void BM_StartUp(benchmark::State& state) {
       QFile::remove(data.DataFilePath());
       state.ResumeTiming();
     }
-    auto frm = std::make_unique<TMainFrm>(data, clock, &alarms);
+    auto frm = std::make_unique<TMainFrm>(data, clock, desktop.Desktop);
     frm->show();
     frm->repaint();
     state.PauseTiming();
@@ -46,7 +44,6 @@ void BM_StartUp(benchmark::State& state) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     state.ResumeTiming();
   }
-  SetAppBoxes(nullptr);
   state.counters["rss_after_start_MiB"] = double(rss) / 1024.0;
 }
 BENCHMARK(BM_StartUp)->Arg(0)->Arg(10000)->Unit(benchmark::kMillisecond);

@@ -1,11 +1,14 @@
 #include "platform/datadir.h"
 #include "platform/datetime.h"
+#include "ui/ArlamUnt.h"
 #include "ui/MainUnt.h"
 #include "ui/application.h"
+#include "ui/desktop.h"
 #include "ui/singleinstance.h"
 
 int main(int argc, char** argv) {
-  TKoravelApp app(argc, argv);
+  TQtMessageBoxes boxes;
+  TKoravelApp app(argc, argv, boxes);
   try {
     // Popups outlive a hidden main window; only closing the main window ends the program.
     app.setQuitOnLastWindowClosed(false);
@@ -15,13 +18,16 @@ int main(int argc, char** argv) {
     if (!instance.Acquire()) return 0;
 
     TSystemClock clock;
-    TMainFrm MainFrm(dir, clock);
+    TPopupOpener alarms;
+    TQtMenuPopper menus;
+    TQtLinkOpener links;
+    TMainFrm MainFrm(dir, clock, TDesktop{boxes, alarms, menus, links});
     QObject::connect(&instance, &TSingleInstance::Activated, &MainFrm, &TMainFrm::RestoreFromTray);
     QObject::connect(&MainFrm, &TMainFrm::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     MainFrm.show();
     app.exec();
   } catch (...) {
-    ShowCurrentException();
+    ShowCurrentException(boxes);
   }
   return 0;
 }

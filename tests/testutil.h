@@ -62,7 +62,6 @@ class TTempDataDir {
 
 struct TFakeRow {
   QByteArray Caption;
-  bool Marked = false;
   QStringList SubItems;
 };
 
@@ -74,16 +73,14 @@ class TFakeRows : public TListRows {
     ++Clears;
   }
   int Append(QByteArrayView caption) override {
-    Rows.push_back({caption.toByteArray(), false, {}});
+    Rows.push_back({caption.toByteArray(), {}});
     return int(Rows.size()) - 1;
   }
-  void SetChecked(int row) override { Rows[row].Marked = true; }
   // Formatted at once, as a view would show it now.
   void AddSubItem(int row, const TSubItem& item) override { Rows[row].SubItems << item.Text(); }
   void BeginUpdate() override { ++Updates; }
   void EndUpdate() override { --Updates; }
   int Count() const override { return int(Rows.size()); }
-  bool IsChecked(int) const override { return true; }
   int Selected() const override { return SelectedRow; }
   QString Caption(int row) const override;
   std::vector<TFakeRow> Rows;

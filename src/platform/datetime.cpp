@@ -98,10 +98,9 @@ QString Padded(int number, int width) {
   return QStringLiteral("%1").arg(number, width, 10, QLatin1Char('0'));
 }
 
-// Appends the number with at least width digits, without building
-// temporary strings: the list formats one moment per row.
-// Collects a short text in place and hands it over in one append: the list
-// formats one moment per row.
+// Collects a short text in place and hands it over in one append, so a
+// moment is formatted without temporary strings: the list formats one per
+// row it draws.
 class TTextBuilder {
  public:
   TTextBuilder& operator+=(QChar c) {
@@ -134,6 +133,7 @@ class TTextBuilder {
   QString FOut;
 };
 
+// The number with at least width digits, leading zeros filling.
 void AppendNumber(TTextBuilder& out, int number, int width) {
   char16_t digits[12];
   int n = 0;
@@ -198,6 +198,11 @@ bool ScanNumbers(const QString& text, QChar separator, int maxDigits, int minCou
 TFormatSettings& FormatSettings() {
   static TFormatSettings settings;
   return settings;
+}
+
+void SetProgramDateFormats() {
+  FormatSettings().DateSeparator = QLatin1Char('-');
+  FormatSettings().ShortDateFormat = QStringLiteral("yyyy-mm-dd");
 }
 
 void LoadSystemTimeSettings() {

@@ -28,6 +28,10 @@ struct TFormatSettings {
 };
 
 TFormatSettings& FormatSettings();
+// The date settings every conversion of the program relies on: separator "-"
+// and short date format "yyyy-mm-dd". The main window and the editor set them
+// when they are created.
+void SetProgramDateFormats();
 // Reads the time settings of the system locale into FormatSettings(), keeping
 // the date separator and short date format.
 void LoadSystemTimeSettings();

@@ -1,7 +1,7 @@
 #include "schedule/mainlogic.h"
 
+#include "calendar/calendar.h"
 #include "platform/errors.h"
-#include "schedule/calendar.h"
 #include "store/remove.h"
 
 namespace {
@@ -29,12 +29,10 @@ bool TMainLogic::StartUp() {
   // Every moment the start-up catch-up leaves alone is looked at by the first tick.
   FLastSecond = SecondOf(FClock.Now()) - 1;
   try {
-    if (DataFileExists(FDir.DataFilePath())) {
-      TFlagScope advance(FAdvanceOnLoad);
-      RefreshList();
-    } else {
-      FHeader = CreateDataFile(FDir.DataFilePath());
-    }
+    if (DataFileExists(FDir.DataFilePath()))
+      RefreshList(true);
+    else
+      FBuffers.FHeader = CreateDataFile(FDir.DataFilePath());
     return true;
   } catch (const EPlatformError& e) {
     ShowErrorBox(FBoxes, e.Message());
@@ -42,20 +40,38 @@ bool TMainLogic::StartUp() {
   }
 }
 
-void TMainLogic::RefreshList() {
-  ::RefreshList(FRows, *this, FDir.DataFilePath(), FClock);
+void TMainLogic::RefreshList(bool catchUp) {
+  ::RefreshList(FRows, FBuffers, FDir.DataFilePath(), FClock, catchUp);
 }
 
-bool TMainLogic::Timer1Timer() {
+TMainLogic::TSecondWindow TMainLogic::ExaminedWindow(int64_t nowSecond) {
+  const int64_t after = nowSecond < FLastSecond ? nowSecond - 1 : FLastSecond;
+  FLastSecond = nowSecond;
+  return {after, nowSecond};
+}
+
+void TMainLogic::Ring(TDataImage& image, uint32_t index, TDateTime now) {
+  TReminderRecord& record = FBuffers.FRecord;
+  record = ReadRecord(image, index);
+  FAlarms.OpenAlarm(SlotText(record.Title), SlotText(record.Content));
+  QString dateText, timeText;
+  SplitMoment(record.NextTime, dateText, timeText);
+  record.NextTime = NextOccurrence(record.Mode, dateText, timeText, now);
+  WriteRecord(image, index, record);
+  const QString path = FDir.DataFilePath();
+  SaveDataImage(path, image);
+  ::RefreshList(FRows, FBuffers, path, FClock, true, now);
+}
+
+bool TMainLogic::Tick() {
   // A box raised by a tick runs its own event loop in which the timer keeps
   // firing; without this a persistent fault would stack one box a second.
   if (FTickBoxOpen) return true;
 
-  const QString path = FDir.DataFilePath();
   try {
-    TDataImage image = LoadDataImage(path);
-    FHeader = ReadHeader(image);
-    if (!CheckSignature(FHeader)) {
+    TDataImage image = LoadDataImage(FDir.DataFilePath());
+    FBuffers.FHeader = ReadHeader(image);
+    if (!CheckSignature(FBuffers.FHeader)) {
       TFlagScope boxOpen(FTickBoxOpen);
       FBoxes.Show(QStringLiteral("数据文件格式不对!"), kInfoCaption, TMsgIcon::Information, TMsgButtons::Ok);
       return false;
@@ -64,34 +80,19 @@ bool TMainLogic::Timer1Timer() {
     // The tick's own reading of the time: it decides which seconds ring and
     // is the reference for every moment the tick and its refreshes compute.
     const TDateTime now = FClock.Now();
-    const int64_t nowSecond = SecondOf(now);
-    // Everything after the last examined second rings, so a late tick or a
-    // busy machine never drops an alarm; a clock set back examines only now.
-    const int64_t after = nowSecond < FLastSecond ? nowSecond - 1 : FLastSecond;
-    FLastSecond = nowSecond;
-    if (FHeader.Count == 0) return true;
+    const TSecondWindow window = ExaminedWindow(SecondOf(now));
+    if (FBuffers.FHeader.Count == 0) return true;
 
     // Moments are whole seconds; a little slack on either side, and the exact
     // test below decides.
     const double slack = 0.01 / 86400;
-    const TDateTime lowest = double(after + 1) / 86400 - slack, beyond = double(nowSecond + 1) / 86400 + slack;
-    for (uint32_t i = 0; i < FHeader.Count; ++i) {
-      // Every row counts as checked; a record without a row takes part too.
-      if (int(i) < FRows.Count() && !FRows.IsChecked(int(i))) continue;
+    const TDateTime lowest = double(window.After + 1) / 86400 - slack;
+    const TDateTime beyond = double(window.UpTo + 1) / 86400 + slack;
+    // Count is read anew at each step: after a ring it is what the refresh read.
+    for (uint32_t i = 0; i < FBuffers.FHeader.Count; ++i) {
       const TDateTime next = ReadNextTime(image, i);
       if (!(next >= lowest && next < beyond) || !IsValidDateTime(next)) continue;
-      const int64_t due = SecondOf(next);
-      if (due <= after || due > nowSecond) continue;
-
-      FRecord = ReadRecord(image, i);
-      FAlarms.OpenAlarm(SlotText(FRecord.Title), SlotText(FRecord.Content));
-      QString dateText, timeText;
-      SplitMoment(FRecord.NextTime, dateText, timeText);
-      FRecord.NextTime = NextOccurrence(FRecord.Mode, dateText, timeText, now);
-      WriteRecord(image, i, FRecord);
-      SaveDataImage(path, image);
-      TFlagScope advance(FAdvanceOnLoad);
-      ::RefreshList(FRows, *this, path, FClock, now);
+      if (window.Contains(SecondOf(next))) Ring(image, i, now);
     }
     return true;
   } catch (const EPlatformError& e) {
@@ -115,16 +116,16 @@ void TMainLogic::DeleteSelected(bool toArchive) {
 
   const QString archive = FDir.ArchivePath();
   const TDeleteResult result = DeleteRecord(FDir.DataFilePath(), toArchive ? &archive : nullptr, uint32_t(k),
-                                            uint32_t(n), FHeader, FRecord, FClock);
+                                            uint32_t(n), FBuffers.FHeader, FBuffers.FRecord, FClock);
   if (result == TDeleteResult::ArchiveFailed) {
     FBoxes.Show(QStringLiteral("无法写入备忘录，提醒条没有删除！"), kInfoCaption, TMsgIcon::Information,
                 TMsgButtons::Ok);
     return;
   }
-  RefreshList();
+  RefreshList(false);
 }
 
 QByteArray TMainLogic::ReadContent(int row) {
-  FRecord = ReadRecordFromFile(FDir.DataFilePath(), TFileMode::fmOpenReadExclusive, uint32_t(row));
-  return SlotText(FRecord.Content);
+  FBuffers.FRecord = ReadRecordFromFile(FDir.DataFilePath(), TFileMode::fmOpenReadExclusive, uint32_t(row));
+  return SlotText(FBuffers.FRecord.Content);
 }

@@ -1,12 +1,6 @@
 #include "schedule/refresh.h"
 
-#include "schedule/calendar.h"
-
-namespace {
-bool IsKnownMode(int32_t mode) {
-  return mode >= rmOnce && mode <= rmYearly;
-}
-}  // namespace
+#include "calendar/calendar.h"
 
 QString ModeText(int mode) {
   static const QString kTexts[] = {QStringLiteral("仅此一次（"), QStringLiteral("每时提醒（"),
@@ -24,7 +18,7 @@ QString TSubItem::Text() const {
   return text;
 }
 
-void RefreshList(TListRows& rows, TListBuffers& buffers, const QString& dataPath, const TClock& clock,
+void RefreshList(TListRows& rows, TListBuffers& buffers, const QString& dataPath, const TClock& clock, bool catchUp,
                  std::optional<TDateTime> reference) {
   const TRowsUpdate update(rows);
   rows.Clear();
@@ -36,10 +30,9 @@ void RefreshList(TListRows& rows, TListBuffers& buffers, const QString& dataPath
   for (uint32_t i = 0; i < buffers.FHeader.Count; ++i) {
     ReadRecord(file, i, record);
     const int row = rows.Append(SlotView(record.Title));
-    if (record.Active != 0) rows.SetChecked(row);
     // A mode outside 0 to 5 would keep its moment for ever and never leave
     // the loop; such a (damaged) record is left as it is.
-    if (buffers.FAdvanceOnLoad && IsKnownMode(record.Mode)) {
+    if (catchUp && IsKnownMode(record.Mode)) {
       const TDateTime now = reference ? *reference : clock.Now();
       while (record.NextTime < now) {
         QString dateText, timeText;

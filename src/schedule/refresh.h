@@ -9,19 +9,18 @@
 #include "schedule/seams.h"
 #include "store/datafile.h"
 
-// The main window's buffers and flag, which the refresh, the tick and the
-// deletion all reuse.
+// The main window's record and header buffers, which the refresh, the tick
+// and the deletion all reuse.
 struct TListBuffers {
   TDataHeader FHeader{};
   TReminderRecord FRecord{};
-  bool FAdvanceOnLoad = false;
 };
 
 // "仅此一次（" .. "每年提醒（" for modes 0 to 5, empty otherwise.
 QString ModeText(int mode);
 
-// Without a reference, the catch-up reads the clock once per record; the
-// alarm tick hands in its own reading so that nothing due in a second it has
-// not examined yet is moved on.
-void RefreshList(TListRows& rows, TListBuffers& buffers, const QString& dataPath, const TClock& clock,
+// With catchUp, past-due reminders are moved on. Without a reference the
+// catch-up reads the clock once per record; the alarm tick hands in its own
+// reading so that nothing due in a second it has not examined yet is moved on.
+void RefreshList(TListRows& rows, TListBuffers& buffers, const QString& dataPath, const TClock& clock, bool catchUp,
                  std::optional<TDateTime> reference = std::nullopt);

@@ -19,22 +19,20 @@ struct TSubItem {
   QString Text() const;
 };
 
-// The rows of the reminder list. Row i shows record i.
+// The rows of the reminder list. Row i shows record i. Every reminder takes
+// part in the alarm tick, whatever its row shows; the rows only show.
 class TListRows {
  public:
   virtual ~TListRows() = default;
   virtual void Clear() = 0;
   // Appends a row whose caption is the GBK title; returns its index.
   virtual int Append(QByteArrayView caption) = 0;
-  virtual void SetChecked(int row) = 0;
   // The second column shows the first sub-item of a row.
   virtual void AddSubItem(int row, const TSubItem& item) = 0;
   // Around a rebuild of many rows, so that a view is told once, not per row.
   virtual void BeginUpdate() {}
   virtual void EndUpdate() {}
   virtual int Count() const = 0;
-  // Every row counts as checked, marked or not.
-  virtual bool IsChecked(int row) const = 0;
   // The selected row, or -1.
   virtual int Selected() const = 0;
   // The caption as the list shows it.

@@ -14,10 +14,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "calendar/calendar.h"
 #include "platform/datetime.h"
 #include "platform/filestream.h"
-
-enum TRemindMode : int32_t { rmOnce = 0, rmHourly = 1, rmDaily = 2, rmWeekly = 3, rmMonthly = 4, rmYearly = 5 };
 
 #pragma pack(push, 1)
 struct TDataHeader {

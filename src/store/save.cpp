@@ -1,34 +1,12 @@
 #include "store/save.h"
 
+#include "calendar/calendar.h"
 #include "platform/gbk.h"
-#include "schedule/calendar.h"
-
-namespace {
-
-// A spin field shows "5" or "05"; the record wants two digits either way.
-QByteArray TwoDigitText(const QString& text) {
-  const QByteArray bytes = text.toLatin1();
-  return bytes.size() == 1 ? "0" + bytes : bytes;
-}
-
-// "MMDD" -> "yyyy-MM-DD" in the current year.
-QString DateTextOf(const QByteArray& setTime, const QString& year) {
-  const QString monthDay = QString::fromLatin1(setTime.left(4));
-  return year + QLatin1Char('-') + monthDay.left(2) + QLatin1Char('-') + monthDay.mid(2);
-}
-
-// "hhnnss" -> "hh:nn:ss".
-QString TimeTextOf(const QByteArray& setTime) {
-  const QString hms = QString::fromLatin1(setTime.mid(4, 6));
-  return hms.left(2) + QLatin1Char(':') + hms.mid(2, 2) + QLatin1Char(':') + hms.mid(4);
-}
-
-}  // namespace
 
 void SaveReminder(const QString& dataPath, const TReminderInput& input, TReminderRecord& record, TDataHeader& header,
                   const TClock& clock) {
   TFileStream file(dataPath, TFileMode::fmOpenReadWriteExclusive);
-  const bool adding = input.OpenMode == 0;
+  const bool adding = input.OpenMode == omAdd;
   uint32_t index = uint32_t(input.EditIndex);
   if (adding) {
     header = ReadHeader(file);
@@ -41,12 +19,11 @@ void SaveReminder(const QString& dataPath, const TReminderInput& input, TReminde
   SetSlotText(composed.Title, GbkLeftBytes(input.Title, kMaxTitleBytes));
   composed.Active = 1;
   composed.Mode = input.Mode;
-  SetSlotText(composed.SetTime, TwoDigitText(input.Month) + TwoDigitText(input.Day) + TwoDigitText(input.Hour) +
-                                    TwoDigitText(input.Minute) + TwoDigitText(input.Second));
+  SetSlotText(composed.SetTime, ComposeSetTime(input.SetTime));
 
   const QByteArray setTime = SlotText(composed.SetTime);
-  const QString dateText = DateTextOf(setTime, DateToday(clock).left(4));
-  const QString timeText = TimeTextOf(setTime);
+  const QString dateText = SetTimeDateText(setTime, DateToday(clock).left(4));
+  const QString timeText = SetTimeTimeText(setTime);
   composed.NextTime = ComposeDateTime(StrToDate(dateText), StrToTime(timeText));
   const TDateTime now = clock.Now();
   if (composed.NextTime < now) composed.NextTime = NextOccurrence(input.Mode, dateText, timeText, now);

@@ -11,21 +11,23 @@
 #include <QByteArray>
 #include <QString>
 
+#include "calendar/settime.h"
 #include "platform/datetime.h"
 #include "store/datafile.h"
+#include "store/recordtext.h"
+
+// What the editor was opened for; the values are those the old forms stored.
+enum TOpenMode : int32_t { omAdd = 0, omEdit = 1 };
 
 struct TReminderInput {
-  int OpenMode = 0;   // 0 add, 1 edit
-  int EditIndex = 0;  // edit mode only
+  TOpenMode OpenMode = omAdd;
+  int EditIndex = 0;  // omEdit only
   QByteArray Title;   // GBK, at most 31 bytes
   int Mode = rmOnce;
   // The spin fields' texts, one or two digits, "05" kept as it is.
-  QString Month, Day, Hour, Minute, Second;
-  QByteArray Content;  // GBK, at most 255 bytes
+  TSetTimeFields SetTime;
+  QByteArray Content;  // GBK, at most 255 bytes, line breaks CR LF
 };
-
-constexpr int kMaxTitleBytes = 31;
-constexpr int kMaxContentBytes = 255;
 
 // record and header are the editor's own buffers: in edit mode record holds
 // the stored record, whose bytes behind the new texts are kept.

@@ -3,7 +3,6 @@
 #include <qdrawutil.h>
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QEvent>
 #include <QFrame>
 #include <QIcon>
@@ -15,6 +14,7 @@
 #include <QStyle>
 
 #include "ui/application.h"
+#include "version.h"
 
 #ifndef KORAVEL_CONTACT_EMAIL
 #error "KORAVEL_CONTACT_EMAIL (the author's address) comes from the build settings"
@@ -38,9 +38,8 @@ void SetTextColor(QLabel* label, const QColor& color) {
 }
 }  // namespace
 
-std::function<bool(const QUrl&)> TAboutFrm::OpenLink = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-
-TAboutFrm::TAboutFrm(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint) {
+TAboutFrm::TAboutFrm(QWidget* owner, TLinkOpener& links)
+    : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint), FLinks(links) {
   setObjectName(QStringLiteral("AboutFrm"));
   setWindowTitle(QStringLiteral("关于"));
   setModal(true);
@@ -83,7 +82,7 @@ TAboutFrm::TAboutFrm(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::Frameless
   Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   Label2->setGeometry(168, 80, 108, Label2->heightForWidth(108));
 
-  Label3 = new QLabel(QStringLiteral("版本：1.20"), FClient);
+  Label3 = new QLabel(QStringLiteral("版本：") + QStringLiteral(KORAVEL_VERSION), FClient);
   Label3->setObjectName(QStringLiteral("Label3"));
   Label3->move(168, 48);
   Label3->adjustSize();
@@ -164,5 +163,5 @@ void TAboutFrm::FormMouseMove() {
 }
 
 void TAboutFrm::Label4Click() {
-  if (OpenLink) OpenLink(MailLink(ContactEmail()));
+  FLinks.Open(MailLink(ContactEmail()));
 }

@@ -6,7 +6,8 @@
 
 #include <QDialog>
 #include <QUrl>
-#include <functional>
+
+#include "ui/desktop.h"
 
 class QFrame;
 class QLabel;
@@ -16,15 +17,20 @@ class TAboutFrm : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TAboutFrm(QWidget* owner = nullptr);
+  // links: where the address link goes when clicked.
+  TAboutFrm(QWidget* owner, TLinkOpener& links);
 
   // "mailto:" and the address, percent-encoded except for "@":
   // "a b@x.org" -> "mailto:a%20b@x.org".
   static QUrl MailLink(const QString& address);
-  // Hands a mail link to the desktop; tests put a recorder here so that no
-  // real mail program starts. The answer is not looked at.
-  static std::function<bool(const QUrl&)> OpenLink;
 
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // The controls; tests find them by these object names.
   QLabel* Image1;
   QFrame* Bevel1;
   QLabel* Label1;
@@ -33,17 +39,12 @@ class TAboutFrm : public QDialog {
   QLabel* Label4;
   QPushButton* BitBtn1;
 
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
- private:
   void Label4MouseMove();
   void FormMouseMove();
   void Label4Click();
 
   // The client area inside the painted frame; the controls live on it.
+  TLinkOpener& FLinks;
   QWidget* FClient;
   bool FLabel4Pressed = false;
 };

@@ -12,8 +12,10 @@
 #include <QToolTip>
 #include <algorithm>
 
+#include "calendar/calendar.h"
+#include "calendar/settime.h"
 #include "platform/gbk.h"
-#include "schedule/calendar.h"
+#include "store/recordtext.h"
 #include "store/save.h"
 #include "ui/application.h"
 #include "ui/radiogroup.h"
@@ -61,51 +63,14 @@ TCSpinEdit* MakeSpinEdit(QWidget* parent, const char* name, const QString& hint,
   return edit;
 }
 
-// Memo1 holds a line break as "\n"; the record holds it as CR LF.
-int ContentBytes(const QString& text) {
-  return GbkLength(text) + int(text.count(QLatin1Char('\n')));
-}
-
-QString ContentLeft(const QString& text, int maxBytes) {
-  QString crlf = text;
-  crlf.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-  QString cut = GbkLeft(crlf, maxBytes);
-  if (cut.endsWith(QLatin1Char('\r'))) cut.chop(1);
-  return cut.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
-
-// What the field may keep of what the user typed or pasted: characters that
-// GBK holds (anything else would be saved as "?"), up to the byte limit.
-struct TFit {
-  QString Text;
-  bool Dropped = false;
-};
-
-TFit FitText(const QString& text, int maxBytes, bool content) {
-  TFit fit{GbkOnly(text), false};
-  fit.Dropped = fit.Text.size() != text.size();
-  if (content ? ContentBytes(fit.Text) > maxBytes : GbkLength(fit.Text) > maxBytes)
-    fit.Text = content ? ContentLeft(fit.Text, maxBytes) : GbkLeft(fit.Text, maxBytes);
-  return fit;
-}
-
-// The cursor stays behind what the user had before it, as far as that was kept.
-int FitCursor(const QString& text, int cursor, const QString& fitted) {
-  return std::min(int(GbkOnly(text.left(cursor)).size()), int(fitted.size()));
-}
-
 void ShowDropped(QWidget* field) {
   field->setToolTip(kDroppedHint);
   QToolTip::showText(field->mapToGlobal(QPoint(0, field->height())), kDroppedHint, field);
 }
-
-QString TwoChars(const QString& text) {
-  return text.size() == 1 ? QLatin1Char('0') + text : text;
-}
 }  // namespace
 
-TAddFrm::TAddFrm(QWidget* owner, TDataDir dir, const TClock& clock)
-    : QDialog(owner), FDir(std::move(dir)), FClock(clock) {
+TAddFrm::TAddFrm(QWidget* owner, TDataDir dir, const TClock& clock, TMessageBoxes& boxes)
+    : QDialog(owner), FDir(std::move(dir)), FClock(clock), FBoxes(boxes) {
   setObjectName(QStringLiteral("AddFrm"));
   setWindowTitle(QStringLiteral("添加提醒"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -184,8 +149,7 @@ void TAddFrm::CreateControls() {
 }
 
 void TAddFrm::FormCreate() {
-  FormatSettings().DateSeparator = QLatin1Char('-');
-  FormatSettings().ShortDateFormat = QStringLiteral("yyyy-mm-dd");
+  SetProgramDateFormats();
 }
 
 void TAddFrm::showEvent(QShowEvent* event) {
@@ -200,7 +164,7 @@ void TAddFrm::showEvent(QShowEvent* event) {
 
 void TAddFrm::FormShow() {
   try {
-    if (FOpenMode == 0) {
+    if (FOpenMode == omAdd) {
       int year, month, day, hour, minute, second, msec;
       const TDateTime now = FClock.Now();
       DecodeDate(now, year, month, day);
@@ -214,25 +178,25 @@ void TAddFrm::FormShow() {
       FRecord = ReadRecordFromFile(FDir.DataFilePath(), TFileMode::fmOpenReadWriteExclusive, uint32_t(FEditIndex));
       Edit1->setText(FromGbk(SlotText(FRecord.Title)));
       ModeRedio->SetItemIndex(FRecord.Mode);
-      const QString setTime = QString::fromLatin1(SlotText(FRecord.SetTime));
-      MonthEdit->SetText(setTime.mid(0, 2));
-      DayEdit->SetText(setTime.mid(2, 2));
-      HourEdit->SetText(setTime.mid(4, 2));
-      MinEdit->SetText(setTime.mid(6, 2));
-      SecEdit->SetText(setTime.mid(8, 2));
-      Memo1->setPlainText(FromGbk(SlotText(FRecord.Content)).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+      const TSetTimeFields setTime = SplitSetTime(SlotText(FRecord.SetTime));
+      MonthEdit->SetText(setTime.Month);
+      DayEdit->SetText(setTime.Day);
+      HourEdit->SetText(setTime.Hour);
+      MinEdit->SetText(setTime.Minute);
+      SecEdit->SetText(setTime.Second);
+      Memo1->setPlainText(ContentText(SlotView(FRecord.Content)));
     }
     UpdateDayBound();
     ShowWeekday();
   } catch (...) {
     // The dialog opens all the same, with what was filled so far.
-    ShowCurrentException();
+    ShowCurrentException(FBoxes);
   }
 }
 
 void TAddFrm::Edit1Change() {
   const QString text = Edit1->text();
-  const TFit fit = FitText(text, kMaxTitleBytes, false);
+  const TTextFit fit = FitTitle(text);
   if (fit.Text == text) return;
   const int cursor = FitCursor(text, Edit1->cursorPosition(), fit.Text);
   if (fit.Dropped) ShowDropped(Edit1);
@@ -242,7 +206,7 @@ void TAddFrm::Edit1Change() {
 
 void TAddFrm::Memo1Change() {
   const QString text = Memo1->toPlainText();
-  const TFit fit = FitText(text, kMaxContentBytes, true);
+  const TTextFit fit = FitContent(text);
   if (fit.Text == text) return;
   const int cursor = FitCursor(text, Memo1->textCursor().position(), fit.Text);
   if (fit.Dropped) ShowDropped(Memo1);
@@ -286,14 +250,10 @@ void TAddFrm::sbtnSaveClick() {
   TReminderInput input;
   input.OpenMode = FOpenMode;
   input.EditIndex = FEditIndex;
-  input.Title = ToGbk(Edit1->text());
+  input.Title = TitleBytes(Edit1->text());
   input.Mode = ModeRedio->ItemIndex();
-  input.Month = MonthEdit->Text();
-  input.Day = DayEdit->Text();
-  input.Hour = HourEdit->Text();
-  input.Minute = MinEdit->Text();
-  input.Second = SecEdit->Text();
-  input.Content = ToGbk(Memo1->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
+  input.SetTime = {MonthEdit->Text(), DayEdit->Text(), HourEdit->Text(), MinEdit->Text(), SecEdit->Text()};
+  input.Content = ContentBytes(Memo1->toPlainText());
   // A failed save raises past accept(): the dialog stays open with its values.
   SaveReminder(FDir.DataFilePath(), input, FRecord, FHeader, FClock);
   accept();
@@ -303,20 +263,17 @@ void TAddFrm::sbtnCancelClick() {
   reject();
 }
 
-int TAddFrm::CurrentYear() const {
-  return DateToday(FClock).left(4).toInt();
+// The first four characters of today's date, as the save takes them too.
+QString TAddFrm::CurrentYear() const {
+  return DateToday(FClock).left(4);
 }
 
 // One more than the month's length in the current year: a step past the last
 // day is let through by the field and wrapped by DayEditChange.
 void TAddFrm::UpdateDayBound() {
-  DayEdit->SetMaxValue(DaysInMonth(MonthEdit->Value(), CurrentYear()) + 1);
+  DayEdit->SetMaxValue(DaysInMonth(MonthEdit->Value(), CurrentYear().toInt()) + 1);
 }
 
 void TAddFrm::ShowWeekday() {
-  static const char* const kWeekdays[] = {"星期天", "星期一", "星期二", "星期三", "星期四", "星期五", "星期六"};
-  const QString date = DateToday(FClock).left(4) + QLatin1Char('-') + TwoChars(MonthEdit->Text()) + QLatin1Char('-') +
-                       TwoChars(DayEdit->Text());
-  const int weekday = DayOfWeek(StrToDate(date));
-  Label2->setText(QString::fromUtf8(kWeekdays[weekday - 1]));
+  Label2->setText(WeekdayText(CurrentYear(), MonthEdit->Text(), DayEdit->Text()));
 }

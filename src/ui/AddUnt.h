@@ -1,19 +1,21 @@
 #pragma once
-// The reminder editor: a new reminder (FOpenMode 0) or the record at
-// FEditIndex (FOpenMode 1). The opener creates it for one modal showing,
-// sets the caption "修改提醒" for editing, and destroys it afterwards.
+// The reminder editor: a new reminder (FOpenMode omAdd) or the record at
+// FEditIndex (omEdit). The opener creates it for one modal showing, sets the
+// caption "修改提醒" for editing, and destroys it afterwards.
 //
 // The change handlers keep the five time fields in range by wrapping them at
 // their ends, show the weekday of the set month and day in the current year,
-// and cut the title and the content to what the record holds, counted in GBK
-// bytes.
+// and cut the title and the content to what the record holds (the rules of
+// store/recordtext.h and calendar/settime.h).
 
 #include <QDialog>
 #include <cstdint>
 
 #include "platform/datadir.h"
 #include "platform/datetime.h"
+#include "schedule/seams.h"
 #include "store/datafile.h"
+#include "store/save.h"
 
 class QFrame;
 class QGroupBox;
@@ -28,35 +30,15 @@ class TAddFrm : public QDialog {
   Q_OBJECT
 
  public:
-  TAddFrm(QWidget* owner, TDataDir dir, const TClock& clock);
+  // boxes: where an error met while the dialog opens is shown.
+  TAddFrm(QWidget* owner, TDataDir dir, const TClock& clock, TMessageBoxes& boxes);
 
-  int32_t FOpenMode = 0;
+  TOpenMode FOpenMode = omAdd;
   int32_t FEditIndex = 0;
   TReminderRecord FRecord{};
   TDataHeader FHeader{};
 
-  QGroupBox* GroupBox1;
-  QLabel* Label1;
-  QLineEdit* Edit1;
-  QToolButton* sbtnSave;
-  QToolButton* sbtnCancel;
-  TRadioGroup* ModeRedio;
-  QGroupBox* GroupBox2;
-  TCSpinEdit* MonthEdit;
-  QLabel* Label5;
-  TCSpinEdit* DayEdit;
-  QLabel* Label6;
-  TCSpinEdit* HourEdit;
-  QLabel* Label7;
-  TCSpinEdit* MinEdit;
-  QLabel* Label8;
-  TCSpinEdit* SecEdit;
-  QLabel* Label3;
-  QFrame* Bevel1;
-  QLabel* Label2;
-  QLabel* Label4;
-  QPlainTextEdit* Memo1;
-
+  // Handlers, public so that tests drive them as the events would.
   void FormCreate();
   // Runs when the dialog is first shown; an edit whose record cannot be read
   // shows the error and opens with what was filled before it.
@@ -80,10 +62,34 @@ class TAddFrm : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // The controls; tests find them by these object names.
+  QGroupBox* GroupBox1;
+  QLabel* Label1;
+  QLineEdit* Edit1;
+  QToolButton* sbtnSave;
+  QToolButton* sbtnCancel;
+  TRadioGroup* ModeRedio;
+  QGroupBox* GroupBox2;
+  TCSpinEdit* MonthEdit;
+  QLabel* Label5;
+  TCSpinEdit* DayEdit;
+  QLabel* Label6;
+  TCSpinEdit* HourEdit;
+  QLabel* Label7;
+  TCSpinEdit* MinEdit;
+  QLabel* Label8;
+  TCSpinEdit* SecEdit;
+  QLabel* Label3;
+  QFrame* Bevel1;
+  QLabel* Label2;
+  QLabel* Label4;
+  QPlainTextEdit* Memo1;
+
   void CreateControls();
-  int CurrentYear() const;
+  QString CurrentYear() const;
 
   TDataDir FDir;
   const TClock& FClock;
+  TMessageBoxes& FBoxes;
   bool FShown = false;
 };

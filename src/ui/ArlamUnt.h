@@ -1,5 +1,8 @@
 #pragma once
-// The alarm popup: a borderless, always-on-top picture window without owner
+// The alarm popup (unit ArlamUnt, class TAralmFrm: both spellings are the
+// old program's own and are kept so its names still find their way here).
+//
+// A borderless, always-on-top picture window without owner
 // that opens from its centre, shows a reminder's title and draws its text onto
 // its own copy of the picture, follows the mouse when dragged and collapses
 // and frees itself on a double click. Opening returns at once; the popup
@@ -63,16 +66,17 @@ class TAralmFrm : public QWidget {
   // that follows it (the content drawn, or the close).
   void FinishAnimation();
 
-  TAlarmImage* Image1;
-  QPlainTextEdit* Memo1;
-  QLabel* Label1;
-
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The controls; tests find them by these object names.
+  TAlarmImage* Image1;
+  QPlainTextEdit* Memo1;
+  QLabel* Label1;
+
   enum TPhase { phNone, phOpening, phOpen, phClosing, phClosed };
 
   void FormShow();

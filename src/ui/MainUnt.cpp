@@ -18,7 +18,6 @@
 #include "platform/gbk.h"
 #include "ui/AboutUnt.h"
 #include "ui/AddUnt.h"
-#include "ui/ArlamUnt.h"
 #include "ui/application.h"
 
 namespace {
@@ -90,29 +89,25 @@ QToolButton* SpeedButton(QWidget* parent, const char* name, const QString& capti
 
 // --- the window ---
 
-TMainFrm::TMainFrm(TDataDir dir, const TClock& clock, TAlarmOpener* alarms)
+TMainFrm::TMainFrm(TDataDir dir, const TClock& clock, const TDesktop& desktop)
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
       FClock(clock),
-      FDir(std::move(dir)) {
+      FDir(std::move(dir)),
+      FDesktop(desktop) {
   setObjectName(QStringLiteral("MainFrm"));
   setAttribute(Qt::WA_DeleteOnClose, false);
   BuildControls();
   BuildMenus();
   FRows = std::make_unique<TListViewRows>(ListView1, ListModel);
-  if (!alarms) {
-    FOwnAlarms = std::make_unique<TPopupOpener>();
-    alarms = FOwnAlarms.get();
-  }
-  FLogic = std::make_unique<TMainLogic>(*FRows, *alarms, AppBoxes(), FClock, FDir);
+  FLogic = std::make_unique<TMainLogic>(*FRows, FDesktop.Alarms, FDesktop.Boxes, FClock, FDir);
   FormCreate();
 }
 
 TMainFrm::~TMainFrm() = default;
 
 void TMainFrm::FormCreate() {
-  FormatSettings().DateSeparator = QLatin1Char('-');
-  FormatSettings().ShortDateFormat = QStringLiteral("yyyy-mm-dd");
+  SetProgramDateFormats();
   LoadSystemTimeSettings();
 }
 
@@ -131,6 +126,7 @@ void TMainFrm::BuildControls() {
   ListView1->setObjectName(QStringLiteral("ListView1"));
   ListView1->setGeometry(2, 14, 330, 166);
   ListModel = new TReminderListModel(ListView1);
+  ListModel->setObjectName(QStringLiteral("ListModel"));
   ListView1->setModel(ListModel);
   ListView1->setColumnWidth(0, 128);
   ListView1->setColumnWidth(1, 198);
@@ -216,7 +212,6 @@ void TMainFrm::BuildMenus() {
   N5 = DeleteMenu->addAction(QStringLiteral("直接删除"));
   N5->setObjectName(QStringLiteral("N5"));
   DeleteMenu->installEventFilter(this);
-  FPopupMenu = [](QMenu* menu, const QPoint& at) { return menu->exec(at); };
 
   TrayIcon1 = new QSystemTrayIcon(QApplication::windowIcon(), this);
   TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
@@ -259,34 +254,32 @@ void TMainFrm::Timer1Timer() {
   // Armed first: the tick's boxes run their own event loops, in which the
   // timer keeps firing.
   if (FTimerOn) ScheduleTick();
-  if (!FLogic->Timer1Timer()) {
+  if (!FLogic->Tick()) {
     FTimerOn = false;
     Timer1->stop();
   }
 }
 
 void TMainFrm::sbtnAddClick() {
-  std::unique_ptr<TAddFrm> editor(new TAddFrm(this, FDir, FClock));
-  editor->FOpenMode = 0;
+  std::unique_ptr<TAddFrm> editor(new TAddFrm(this, FDir, FClock, FDesktop.Boxes));
+  editor->FOpenMode = omAdd;
   editor->exec();
-  FLogic->FAdvanceOnLoad = false;
-  FLogic->RefreshList();
+  FLogic->RefreshList(false);
 }
 
 void TMainFrm::sbtnEditClick() {
   const int row = FRows->Selected();
   if (row < 0) {
-    AppBoxes().Show(QStringLiteral("你没有选定要修改的提醒！"), QStringLiteral("信息"), TMsgIcon::Information,
-                    TMsgButtons::Ok);
+    FDesktop.Boxes.Show(QStringLiteral("你没有选定要修改的提醒！"), QStringLiteral("信息"), TMsgIcon::Information,
+                        TMsgButtons::Ok);
     return;
   }
-  std::unique_ptr<TAddFrm> editor(new TAddFrm(this, FDir, FClock));
+  std::unique_ptr<TAddFrm> editor(new TAddFrm(this, FDir, FClock, FDesktop.Boxes));
   editor->setWindowTitle(QStringLiteral("修改提醒"));
-  editor->FOpenMode = 1;
+  editor->FOpenMode = omEdit;
   editor->FEditIndex = row;
   editor->exec();
-  FLogic->FAdvanceOnLoad = false;
-  FLogic->RefreshList();
+  FLogic->RefreshList(false);
 }
 
 QPoint TMainFrm::DeleteMenuPoint() const {
@@ -298,11 +291,11 @@ QPoint TMainFrm::DeleteMenuPoint() const {
 
 void TMainFrm::sbtnDeleteMouseUp() {
   if (FRows->Selected() < 0) {
-    AppBoxes().Show(QStringLiteral("你没有选择要删除的提醒条！"), QStringLiteral("信息"), TMsgIcon::Information,
-                    TMsgButtons::Ok);
+    FDesktop.Boxes.Show(QStringLiteral("你没有选择要删除的提醒条！"), QStringLiteral("信息"), TMsgIcon::Information,
+                        TMsgButtons::Ok);
     return;
   }
-  QAction* chosen = FPopupMenu(DeleteMenu, DeleteMenuPoint());
+  QAction* chosen = FDesktop.Menus.Popup(DeleteMenu, DeleteMenuPoint());
   if (chosen == mnuToLog)
     mnuToLogClick();
   else if (chosen == N5)
@@ -318,7 +311,7 @@ void TMainFrm::N5Click() {
 }
 
 void TMainFrm::sbtnAboutClick() {
-  std::unique_ptr<TAboutFrm> about(new TAboutFrm(this));
+  std::unique_ptr<TAboutFrm> about(new TAboutFrm(this, FDesktop.Links));
   about->exec();
 }
 

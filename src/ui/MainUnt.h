@@ -11,6 +11,7 @@
 #include "platform/datadir.h"
 #include "platform/datetime.h"
 #include "schedule/mainlogic.h"
+#include "ui/desktop.h"
 #include "ui/reminderlist.h"
 
 class QGroupBox;
@@ -31,8 +32,7 @@ class TMainFrm : public QWidget {
   // Title bar and frame of the designed window: 218 outer, 191 client.
   static constexpr int kDesignedFrame = 27;
 
-  // alarms: where popups open; the real popups when null.
-  TMainFrm(TDataDir dir, const TClock& clock, TAlarmOpener* alarms = nullptr);
+  TMainFrm(TDataDir dir, const TClock& clock, const TDesktop& desktop);
   ~TMainFrm() override;
 
   TMainLogic& Logic() { return *FLogic; }
@@ -41,6 +41,33 @@ class TMainFrm : public QWidget {
   // Where DeleteMenu opens for the window's present place.
   QPoint DeleteMenuPoint() const;
 
+  // Handlers, public so that tests drive them as the events would.
+  void FormShow();
+  void Timer1Timer();
+  void sbtnAddClick();
+  void sbtnEditClick();
+  void sbtnDeleteMouseUp();
+  void sbtnAboutClick();
+  void sbtnConClick();
+  void ListView1DblClick();
+  void ListView1KeyDown(int key);
+  void ListView1SelectItem();
+  void mnuToLogClick();
+  void N5Click();
+  void N3Click();
+
+ signals:
+  // The window was closed: the program ends.
+  void Closed();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // The controls; tests find them by these object names.
   QGroupBox* GroupBox1;
   QTableView* ListView1;
   TReminderListModel* ListModel;  // what ListView1 shows
@@ -62,36 +89,6 @@ class TMainFrm : public QWidget {
   QAction* mnuToLog;
   QAction* N5;
 
-  // Handlers, public so that tests drive them as the events would.
-  void FormShow();
-  void Timer1Timer();
-  void sbtnAddClick();
-  void sbtnEditClick();
-  void sbtnDeleteMouseUp();
-  void sbtnAboutClick();
-  void sbtnConClick();
-  void ListView1DblClick();
-  void ListView1KeyDown(int key);
-  void ListView1SelectItem();
-  void mnuToLogClick();
-  void N5Click();
-  void N3Click();
-
-  // Opens DeleteMenu at a point and returns the action chosen, or null;
-  // tests replace it to choose without a real menu.
-  std::function<QAction*(QMenu*, const QPoint&)> FPopupMenu;
-
- signals:
-  // The window was closed: the program ends.
-  void Closed();
-
- protected:
-  void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-  void changeEvent(QEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
- private:
   void FormCreate();
   void BuildControls();
   void BuildMenus();
@@ -100,8 +97,8 @@ class TMainFrm : public QWidget {
 
   const TClock& FClock;
   TDataDir FDir;
+  TDesktop FDesktop;
   std::unique_ptr<TListViewRows> FRows;
-  std::unique_ptr<TAlarmOpener> FOwnAlarms;
   std::unique_ptr<TMainLogic> FLogic;
   bool FShown = false;
   bool FTimerOn = false;

@@ -2,17 +2,12 @@
 
 #include <QFont>
 #include <QIcon>
-#include <QMessageBox>
-#include <QPushButton>
 #include <exception>
 
 #include "platform/errors.h"
 
-namespace {
-TMessageBoxes* gBoxes = nullptr;
-}  // namespace
-
-TKoravelApp::TKoravelApp(int& argc, char** argv) : QApplication(argc, argv) {
+TKoravelApp::TKoravelApp(int& argc, char** argv, TMessageBoxes& errorBoxes)
+    : QApplication(argc, argv), FErrorBoxes(errorBoxes) {
   setApplicationName(QStringLiteral("Koravel"));
   setApplicationDisplayName(QStringLiteral("Koravel"));
   setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
@@ -23,27 +18,18 @@ bool TKoravelApp::notify(QObject* receiver, QEvent* event) {
   try {
     return QApplication::notify(receiver, event);
   } catch (...) {
-    ShowCurrentException();
+    ShowCurrentException(FErrorBoxes);
     return false;
   }
 }
 
-TMessageBoxes& AppBoxes() {
-  static TQtMessageBoxes real;
-  return gBoxes ? *gBoxes : real;
-}
-
-void SetAppBoxes(TMessageBoxes* boxes) {
-  gBoxes = boxes;
-}
-
-void ShowCurrentException() {
+void ShowCurrentException(TMessageBoxes& boxes) {
   try {
     throw;
   } catch (const EPlatformError& e) {
-    ShowErrorBox(AppBoxes(), e.Message());
+    ShowErrorBox(boxes, e.Message());
   } catch (const std::exception& e) {
-    ShowErrorBox(AppBoxes(), QString::fromLocal8Bit(e.what()));
+    ShowErrorBox(boxes, QString::fromLocal8Bit(e.what()));
   }
 }
 
@@ -58,33 +44,4 @@ QFont SongFont(int pixelSize, bool bold) {
   font.setPixelSize(pixelSize);
   font.setBold(bold);
   return font;
-}
-
-TMsgResult TQtMessageBoxes::Show(const QString& text, const QString& caption, TMsgIcon icon, TMsgButtons buttons) {
-  QMessageBox box;
-  box.setWindowTitle(caption);
-  box.setText(text);
-  switch (icon) {
-    case TMsgIcon::Information:
-      box.setIcon(QMessageBox::Information);
-      break;
-    case TMsgIcon::Question:
-      box.setIcon(QMessageBox::Question);
-      break;
-    case TMsgIcon::Error:
-      box.setIcon(QMessageBox::Critical);
-      break;
-  }
-  // The buttons speak the program's language whatever the system's is.
-  if (buttons == TMsgButtons::YesNo) {
-    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-    box.button(QMessageBox::Yes)->setText(QStringLiteral("是(&Y)"));
-    box.button(QMessageBox::No)->setText(QStringLiteral("否(&N)"));
-    box.setDefaultButton(QMessageBox::Yes);
-    return box.exec() == QMessageBox::Yes ? TMsgResult::Yes : TMsgResult::No;
-  }
-  box.setStandardButtons(QMessageBox::Ok);
-  box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
-  box.exec();
-  return TMsgResult::Ok;
 }

@@ -63,10 +63,6 @@ int TReminderListModel::Append(QByteArrayView caption) {
   return index;
 }
 
-void TReminderListModel::SetChecked(int row) {
-  FRows.at(size_t(row)).Marked = true;
-}
-
 void TReminderListModel::AddSubItem(int row, const TSubItem& item) {
   TRow& target = FRows.at(size_t(row));
   if (target.HasSubItem) return;  // later sub-items are not shown
@@ -91,10 +87,6 @@ int TListViewRows::Append(QByteArrayView caption) {
   return FModel->Append(caption);
 }
 
-void TListViewRows::SetChecked(int row) {
-  FModel->SetChecked(row);
-}
-
 void TListViewRows::AddSubItem(int row, const TSubItem& item) {
   FModel->AddSubItem(row, item);
 }
@@ -111,11 +103,6 @@ void TListViewRows::EndUpdate() {
 
 int TListViewRows::Count() const {
   return FModel->rowCount();
-}
-
-// A row whose mark was never set counts as checked all the same.
-bool TListViewRows::IsChecked(int) const {
-  return true;
 }
 
 int TListViewRows::Selected() const {

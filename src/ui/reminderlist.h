@@ -1,6 +1,6 @@
 #pragma once
 // ListView1's rows: a table model that keeps each row as the record gave it
-// (caption bytes, mark, mode and moment) and turns it into text only when the
+// (caption bytes, mode and moment) and turns it into text only when the
 // view draws it, so rebuilding a list of many reminders stays cheap.
 
 #include <QAbstractTableModel>
@@ -29,7 +29,6 @@ class TReminderListModel : public QAbstractTableModel {
   void EndReset();
   void Clear();
   int Append(QByteArrayView caption);
-  void SetChecked(int row);
   void AddSubItem(int row, const TSubItem& item);
   QString Caption(int row) const;
 
@@ -37,13 +36,12 @@ class TReminderListModel : public QAbstractTableModel {
   struct TRow {
     std::array<char, sizeof(TReminderRecord::Title)> Caption;
     uint8_t Length = 0;
-    bool Marked = false;
     bool HasSubItem = false;
     TSubItem SubItem;
   };
 
   std::vector<TRow> FRows;
-  QIcon FRowIcon;  // ImageList1's one picture, shared by every row
+  QIcon FRowIcon;  // the row picture, loaded once and shared by every row
   int FResetting = 0;
 };
 
@@ -53,12 +51,10 @@ class TListViewRows : public TListRows {
   TListViewRows(QTableView* view, TReminderListModel* model);
   void Clear() override;
   int Append(QByteArrayView caption) override;
-  void SetChecked(int row) override;
   void AddSubItem(int row, const TSubItem& item) override;
   void BeginUpdate() override;
   void EndUpdate() override;
   int Count() const override;
-  bool IsChecked(int row) const override;
   int Selected() const override;
   QString Caption(int row) const override;
 

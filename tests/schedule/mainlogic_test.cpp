@@ -14,7 +14,7 @@ TEST_F(MainLogicTest, FirstStartCreatesAnEmptyFile) {
   EXPECT_EQ(QByteArray("\0\0\0\0VQ\0\0", 8), File());
   EXPECT_EQ(0, Rows.Count());
   EXPECT_TRUE(Boxes.Shown.empty());
-  EXPECT_EQ(0u, Logic.FHeader.Count);
+  EXPECT_EQ(0u, Logic.Buffers().FHeader.Count);
 }
 
 TEST_F(MainLogicTest, StartUpCatchesUpPastDueReminders) {
@@ -23,7 +23,6 @@ TEST_F(MainLogicTest, StartUpCatchesUpPastDueReminders) {
   EXPECT_TRUE(Logic.StartUp());
   EXPECT_EQ(QString("2003-06-04 07:00:00"), NextTimeOf(0));
   EXPECT_EQ(QStringList({"每天提醒（2003-06-04 7:00:00）"}), Rows.Rows.at(0).SubItems);
-  EXPECT_FALSE(Logic.FAdvanceOnLoad);
 }
 
 TEST_F(MainLogicTest, FailingStartUpShowsItsErrorAndKeepsTheTimerOff) {
@@ -34,7 +33,6 @@ TEST_F(MainLogicTest, FailingStartUpShowsItsErrorAndKeepsTheTimerOff) {
   ASSERT_EQ(1u, Boxes.Shown.size());
   EXPECT_EQ(QString("Stream read error."), Boxes.Shown[0].Text);
   EXPECT_EQ(1, Rows.Count());
-  EXPECT_FALSE(Logic.FAdvanceOnLoad);
 }
 
 TEST_F(MainLogicTest, FailingCreationShowsItsError) {
@@ -54,7 +52,7 @@ TEST_F(MainLogicTest, WrongSignatureAtStartUpIsNoError) {
   EXPECT_TRUE(Logic.StartUp());
   EXPECT_EQ(0, Rows.Count());
   EXPECT_TRUE(Boxes.Shown.empty());
-  EXPECT_FALSE(Logic.Timer1Timer());
+  EXPECT_FALSE(Logic.Tick());
   EXPECT_EQ(1u, Boxes.Shown.size());
 }
 
@@ -96,7 +94,7 @@ TEST_F(DeleteTest, TheQuestionNamesTheReminderAndItsWay) {
     EXPECT_EQ(TMsgButtons::YesNo, Boxes.Shown[0].Buttons);
     EXPECT_EQ(c.rowsAfter, Rows.Count());
     EXPECT_EQ(8 + 320 * c.rowsAfter, File().size());
-    EXPECT_EQ(uint32_t(c.rowsAfter), Logic.FHeader.Count);
+    EXPECT_EQ(uint32_t(c.rowsAfter), Logic.Buffers().FHeader.Count);
     EXPECT_EQ(c.archived, QFile::exists(Dir.Archive()));
   }
   EXPECT_EQ(Gbk("甲"), SlotText(RecordAt(File(), 0).Title));
@@ -113,7 +111,7 @@ TEST_F(DeleteTest, AnAlarmDuringTheQuestionLeavesNothingToDelete) {
   const QByteArray before = File();
   Boxes.OnShow = [this] {
     Clock.Set(Moment("2003-06-01 10:00:00.010"));
-    Logic.Timer1Timer();
+    Logic.Tick();
   };
   Rows.SelectedRow = 0;
   Logic.DeleteSelected(false);

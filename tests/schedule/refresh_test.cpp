@@ -12,11 +12,7 @@ namespace {
 class RefreshTest : public ScheduleTest {
  protected:
   // The refresh as the start-up runs it: with catch-up, the clock read per record.
-  void Refresh(bool advance) {
-    Logic.FAdvanceOnLoad = advance;
-    Logic.RefreshList();
-    Logic.FAdvanceOnLoad = false;
-  }
+  void Refresh(bool catchUp) { Logic.RefreshList(catchUp); }
   QString SubItem(int row) const { return Rows.Rows[row].SubItems.join(QLatin1Char('|')); }
 };
 
@@ -47,7 +43,6 @@ TEST_F(RefreshTest, CatchUpMovesPastDueRemindersOnceFromNow) {
   EXPECT_EQ(QString("每周提醒（2003-06-10 9:05:00）"), SubItem(2));
   // Midnight shows the date alone.
   EXPECT_EQ(QString("每月提醒（2003-06-04）"), SubItem(3));
-  EXPECT_TRUE(Rows.Rows[0].Marked);
 }
 
 TEST_F(RefreshTest, WithoutCatchUpPastMomentsStayAsStored) {
@@ -66,7 +61,7 @@ TEST_F(RefreshTest, MomentEqualToNowIsNotPastDue) {
   EXPECT_EQ(QString("2003-06-01 10:00:00"), NextTimeOf(0));
 }
 
-TEST_F(RefreshTest, ModesAndFlagsOfDamagedRecords) {
+TEST_F(RefreshTest, ModesAndActiveBytesOfDamagedRecords) {
   auto inactive = MakeRecord("inactive", rmDaily, "0610070000", "2003-06-10 07:00:00");
   inactive.Active = 0;
   // A mode outside 0 to 5 in the past used to spin the catch-up for ever.
@@ -77,12 +72,9 @@ TEST_F(RefreshTest, ModesAndFlagsOfDamagedRecords) {
   const QByteArray before = File();
   Refresh(true);
   ASSERT_EQ(4, Rows.Count());
-  EXPECT_FALSE(Rows.Rows[0].Marked);
+  // An Active byte of 0 changes nothing: the row shows like any other.
   EXPECT_EQ(QString("每天提醒（2003-06-10 7:00:00）"), SubItem(0));
-  for (int row = 1; row < 4; ++row) {
-    EXPECT_TRUE(Rows.Rows[row].Marked);
-    EXPECT_TRUE(Rows.Rows[row].SubItems.isEmpty()) << row;
-  }
+  for (int row = 1; row < 4; ++row) EXPECT_TRUE(Rows.Rows[row].SubItems.isEmpty()) << row;
   EXPECT_EQ(before, File());
 }
 
@@ -182,8 +174,8 @@ TEST_F(RefreshTest, AGivenReferenceMovesOnlyWhatIsDueByThen) {
              MakeRecord("next second", rmDaily, "0601100001", "2003-06-01 10:00:01")});
   // The clock has run on; the reference is what counts.
   Clock.Set(Moment("2003-06-01 10:00:05"));
-  Logic.FAdvanceOnLoad = true;
-  RefreshList(Rows, Logic, Dir.DataFile(), Clock, Moment("2003-06-01 10:00:00.400"));
+  TListBuffers buffers;
+  RefreshList(Rows, buffers, Dir.DataFile(), Clock, true, Moment("2003-06-01 10:00:00.400"));
   EXPECT_EQ(QString("2003-06-02 10:00:00"), NextTimeOf(0));
   EXPECT_EQ(QString("2003-06-01 10:00:01"), NextTimeOf(1));
 }

@@ -14,7 +14,7 @@ class TickTest : public ScheduleTest {
   }
   bool TickAt(const QString& moment) {
     Clock.Set(Moment(moment));
-    return Logic.Timer1Timer();
+    return Logic.Tick();
   }
 };
 
@@ -140,7 +140,7 @@ TEST_F(TickTest, WrongSignatureShowsOneBoxAndStopsTheTimerWhenClosed) {
   Boxes.OnShow = [this, &nested] {
     for (int i = 0; i < 5; ++i) {
       Clock.Advance(1);
-      nested.push_back(Logic.Timer1Timer());
+      nested.push_back(Logic.Tick());
     }
   };
   EXPECT_FALSE(TickAt("2003-06-01 10:00:01"));
@@ -158,7 +158,7 @@ TEST_F(TickTest, ARemovedFileGivesTheOpenErrorOnceWhileItsBoxIsOpen) {
   StartAt("2003-06-01 10:00:00");
   QFile::remove(Dir.DataFile());
   Boxes.OnShow = [this] {
-    for (int i = 0; i < 3; ++i) Logic.Timer1Timer();
+    for (int i = 0; i < 3; ++i) Logic.Tick();
   };
   EXPECT_TRUE(TickAt("2003-06-01 10:00:01"));
   ASSERT_EQ(1u, Boxes.Shown.size());

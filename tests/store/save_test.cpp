@@ -10,11 +10,11 @@
 
 namespace {
 
-constexpr int kAdd = 0;
-constexpr int kEdit = 1;
+constexpr TOpenMode kAdd = omAdd;
+constexpr TOpenMode kEdit = omEdit;
 
 // setTime "MMDDhhnnss" split into the five spin texts.
-TReminderInput Input(int openMode, const QByteArray& title, int mode, const char* setTime,
+TReminderInput Input(TOpenMode openMode, const QByteArray& title, int mode, const char* setTime,
                      const QByteArray& content = QByteArray(), int editIndex = 0) {
   const QString t = QString::fromLatin1(setTime);
   TReminderInput input;
@@ -22,11 +22,7 @@ TReminderInput Input(int openMode, const QByteArray& title, int mode, const char
   input.EditIndex = editIndex;
   input.Title = title;
   input.Mode = mode;
-  input.Month = t.mid(0, 2);
-  input.Day = t.mid(2, 2);
-  input.Hour = t.mid(4, 2);
-  input.Minute = t.mid(6, 2);
-  input.Second = t.mid(8, 2);
+  input.SetTime = {t.mid(0, 2), t.mid(2, 2), t.mid(4, 2), t.mid(6, 2), t.mid(8, 2)};
   input.Content = content;
   return input;
 }
@@ -182,11 +178,8 @@ TEST(SaveReminder, SpinTextsBecomeTwoDigitsEach) {
     TTempDataDir dir;
     WriteAll(dir.DataFile(), MakeDataFile({}));
     TReminderInput input = Input(kAdd, "t", rmOnce, "0101000000");
-    input.Month = QString::fromLatin1(c.month);
-    input.Day = QString::fromLatin1(c.day);
-    input.Hour = QString::fromLatin1(c.hour);
-    input.Minute = QString::fromLatin1(c.minute);
-    input.Second = QString::fromLatin1(c.second);
+    input.SetTime = {QString::fromLatin1(c.month), QString::fromLatin1(c.day), QString::fromLatin1(c.hour),
+                     QString::fromLatin1(c.minute), QString::fromLatin1(c.second)};
 
     Save(dir.DataFile(), input, TFixedClock(Moment("2026-01-01 00:00:00")));
 
@@ -251,7 +244,7 @@ TEST(SaveReminder, OverlongTextsAreCutWithoutSplittingACharacter) {
 TEST(SaveReminder, ADayBeyondTheMonthFailsAndLeavesTheFileAsItWas) {
   // Each row: open mode, now, month and day entered, the error.
   const struct {
-    int openMode;
+    TOpenMode openMode;
     const char* now;
     const char* setTime;
     const char* error;
@@ -307,7 +300,7 @@ TEST(SaveReminder, MissingOrShortFileFails) {
   TTempDataDir dir;
   const TFixedClock clock(Moment(kNow));
   const QString path = dir.DataFile();
-  for (const int openMode : {kAdd, kEdit}) {
+  for (const TOpenMode openMode : {kAdd, kEdit}) {
     SCOPED_TRACE(openMode);
     EXPECT_EQ(QStringLiteral("Cannot open file ") + path,
               ErrorText([&] { Save(path, Input(openMode, "t", rmDaily, "0615183000"), clock); }));

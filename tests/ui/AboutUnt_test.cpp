@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "testutil.h"
+#include "uitest.h"
 
 // gtest prints Qt values through these when a check fails.
 void PrintTo(const QUrl& url, std::ostream* out) {
@@ -45,38 +46,35 @@ QString Rgb(const QColor& c) {
   return QStringLiteral("%1,%2,%3").arg(c.red()).arg(c.green()).arg(c.blue());
 }
 
+// A control of the box, found by its name as a test finds it.
+template <typename T>
+T* Child(const TAboutFrm& box, const char* name) {
+  T* child = box.findChild<T*>(QLatin1String(name));
+  if (!child) ADD_FAILURE() << "no control " << name;
+  return child;
+}
+
 QString Label4Color(const TAboutFrm& box) {
-  return Rgb(box.Label4->palette().color(QPalette::WindowText));
+  return Rgb(Child<QLabel>(box, "Label4")->palette().color(QPalette::WindowText));
 }
 
 // Every mail link the box asks for, instead of a real mail program.
 class AboutUntTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    FSavedOpener = TAboutFrm::OpenLink;
-    TAboutFrm::OpenLink = [this](const QUrl& url) {
-      Opened.push_back(url);
-      return true;
-    };
-  }
-  void TearDown() override { TAboutFrm::OpenLink = FSavedOpener; }
-
   // Shown, as the mouse and the keyboard need it.
   std::unique_ptr<TAboutFrm> ShownBox() {
-    auto box = std::make_unique<TAboutFrm>();
+    auto box = std::make_unique<TAboutFrm>(nullptr, Links);
     box->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(box.get()));
     return box;
   }
 
-  std::vector<QUrl> Opened;
-
- private:
-  std::function<bool(const QUrl&)> FSavedOpener;
+  TFakeLinks Links;
+  std::vector<QUrl>& Opened = Links.Opened;
 };
 
 TEST_F(AboutUntTest, ShowsItsTextsInTheirPlaces) {
-  TAboutFrm box;
+  TAboutFrm box(nullptr, Links);
   // Each row: control, text, left/top (width x height only where fixed).
   const struct {
     const char* name;
@@ -100,12 +98,12 @@ TEST_F(AboutUntTest, ShowsItsTextsInTheirPlaces) {
     else
       EXPECT_EQ(label->sizeHint(), label->size());
   }
-  EXPECT_EQ(QStringLiteral("确定"), box.BitBtn1->text());
+  EXPECT_EQ(QStringLiteral("确定"), Child<QPushButton>(box, "BitBtn1")->text());
   EXPECT_EQ(QStringLiteral("关于"), box.windowTitle());
 }
 
 TEST_F(AboutUntTest, ControlsSitWhereTheFormPutsThem) {
-  TAboutFrm box;
+  TAboutFrm box(nullptr, Links);
   const struct {
     const char* name;
     const char* geometry;
@@ -121,41 +119,41 @@ TEST_F(AboutUntTest, ControlsSitWhereTheFormPutsThem) {
     EXPECT_EQ(c.geometry, Rect(control->geometry()));
   }
   // The client area, inside the painted frame, holds the controls.
-  QWidget* client = box.Label1->parentWidget();
+  QWidget* client = Child<QLabel>(box, "Label1")->parentWidget();
   EXPECT_EQ(QSize(305, 186), client->size());
   for (QWidget* control : client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
     SCOPED_TRACE(control->objectName().toStdString());
     EXPECT_TRUE(client->rect().contains(control->geometry()));
   }
   // The dedication wraps within its 108 pixels.
-  EXPECT_EQ(108, box.Label2->width());
-  EXPECT_TRUE(box.Label2->wordWrap());
-  EXPECT_GE(box.Label2->height(), 2 * box.Label2->fontMetrics().height());
+  EXPECT_EQ(108, Child<QLabel>(box, "Label2")->width());
+  EXPECT_TRUE(Child<QLabel>(box, "Label2")->wordWrap());
+  EXPECT_GE(Child<QLabel>(box, "Label2")->height(), 2 * Child<QLabel>(box, "Label2")->fontMetrics().height());
   // The address ends before the OK button begins.
-  EXPECT_LE(box.Label4->geometry().right(), box.BitBtn1->geometry().left());
-  EXPECT_EQ(QFrame::HLine, box.Bevel1->frameShape());
-  EXPECT_EQ(QFrame::Raised, box.Bevel1->frameShadow());
+  EXPECT_LE(Child<QLabel>(box, "Label4")->geometry().right(), Child<QPushButton>(box, "BitBtn1")->geometry().left());
+  EXPECT_EQ(QFrame::HLine, Child<QFrame>(box, "Bevel1")->frameShape());
+  EXPECT_EQ(QFrame::Raised, Child<QFrame>(box, "Bevel1")->frameShadow());
 }
 
 TEST_F(AboutUntTest, LooksLikeAFramelessModalDialog) {
-  TAboutFrm box;
+  TAboutFrm box(nullptr, Links);
   EXPECT_TRUE(box.windowFlags().testFlag(Qt::FramelessWindowHint));
   EXPECT_EQ(Qt::Dialog, box.windowType());
   EXPECT_TRUE(box.isModal());
   EXPECT_EQ(box.minimumSize(), box.maximumSize());
   EXPECT_EQ(QStringLiteral("宋体"), box.font().family());
   EXPECT_EQ(12, box.font().pixelSize());
-  EXPECT_EQ(QStringLiteral("宋体"), box.Label1->font().family());
-  EXPECT_EQ(14, box.Label1->font().pixelSize());
-  EXPECT_TRUE(box.Label1->font().bold());
+  EXPECT_EQ(QStringLiteral("宋体"), Child<QLabel>(box, "Label1")->font().family());
+  EXPECT_EQ(14, Child<QLabel>(box, "Label1")->font().pixelSize());
+  EXPECT_TRUE(Child<QLabel>(box, "Label1")->font().bold());
   EXPECT_EQ(Rgb(QApplication::palette("QMenu").color(QPalette::Window)), Rgb(box.palette().color(QPalette::Window)));
-  EXPECT_EQ(Qt::PointingHandCursor, box.Label4->cursor().shape());
+  EXPECT_EQ(Qt::PointingHandCursor, Child<QLabel>(box, "Label4")->cursor().shape());
   const QPoint screenCentre = box.screen()->availableGeometry().center();
   EXPECT_LE((box.geometry().center() - screenCentre).manhattanLength(), 1);
 }
 
 TEST_F(AboutUntTest, PaintsARaisedDoubleFrameAroundTheClient) {
-  TAboutFrm box;
+  TAboutFrm box(nullptr, Links);
   const QImage shot = box.grab().toImage();
   const QPalette& pal = box.palette();
   const int r = shot.width() - 1, b = shot.height() - 1;
@@ -177,7 +175,7 @@ TEST_F(AboutUntTest, PaintsARaisedDoubleFrameAroundTheClient) {
 
 TEST_F(AboutUntTest, AddressTurnsBlueUnderTheMouseAndBlackOverTheBareWindow) {
   auto box = ShownBox();
-  QWidget* client = box->Label1->parentWidget();
+  QWidget* client = Child<QLabel>(*box, "Label1")->parentWidget();
   EXPECT_EQ(Rgb(box->palette().color(QPalette::WindowText)), Label4Color(*box));
 
   // Each step: where the mouse goes, the address's colour after it.
@@ -187,9 +185,12 @@ TEST_F(AboutUntTest, AddressTurnsBlueUnderTheMouseAndBlackOverTheBareWindow) {
     QPoint at;
     const char* want;
   } kSteps[] = {
-      {"onto the address", box->Label4, {5, 5}, "0,0,255"},       {"on to the picture", box->Image1, {5, 5}, "0,0,255"},
-      {"on to the button", box->BitBtn1, {5, 5}, "0,0,255"},      {"bare window", client, {300, 5}, "0,0,0"},
-      {"back onto the address", box->Label4, {20, 5}, "0,0,255"}, {"the frame", box.get(), {1, 100}, "0,0,0"},
+      {"onto the address", Child<QLabel>(*box, "Label4"), {5, 5}, "0,0,255"},
+      {"on to the picture", Child<QLabel>(*box, "Image1"), {5, 5}, "0,0,255"},
+      {"on to the button", Child<QPushButton>(*box, "BitBtn1"), {5, 5}, "0,0,255"},
+      {"bare window", client, {300, 5}, "0,0,0"},
+      {"back onto the address", Child<QLabel>(*box, "Label4"), {20, 5}, "0,0,255"},
+      {"the frame", box.get(), {1, 100}, "0,0,0"},
   };
   for (const auto& s : kSteps) {
     SCOPED_TRACE(s.where);
@@ -203,17 +204,18 @@ TEST_F(AboutUntTest, AddressTurnsBlueUnderTheMouseAndBlackOverTheBareWindow) {
 
 TEST_F(AboutUntTest, ClickOnTheAddressWritesMailAndKeepsTheBoxOpen) {
   auto box = ShownBox();
-  QTest::mouseClick(box->Label4, Qt::LeftButton, {}, QPoint(10, 5));
+  QTest::mouseClick(Child<QLabel>(*box, "Label4"), Qt::LeftButton, {}, QPoint(10, 5));
   ASSERT_EQ(1u, Opened.size());
   EXPECT_EQ(TAboutFrm::MailLink(kAddress), Opened[0]);
   EXPECT_EQ("mailto:" + QUrl::toPercentEncoding(kAddress, "@"), Opened[0].toEncoded());
   EXPECT_TRUE(box->isVisible());
 
   // A press on the address released outside it is no click.
-  QTest::mousePress(box->Label4, Qt::LeftButton, {}, QPoint(10, 5));
-  QTest::mouseRelease(box->Label4, Qt::LeftButton, {}, QPoint(10, box->Label4->height() + 30));
+  QTest::mousePress(Child<QLabel>(*box, "Label4"), Qt::LeftButton, {}, QPoint(10, 5));
+  QTest::mouseRelease(Child<QLabel>(*box, "Label4"), Qt::LeftButton, {},
+                      QPoint(10, Child<QLabel>(*box, "Label4")->height() + 30));
   // Nor is a click on the bare window.
-  QTest::mouseClick(box->Label1->parentWidget(), Qt::LeftButton, {}, QPoint(300, 5));
+  QTest::mouseClick(Child<QLabel>(*box, "Label1")->parentWidget(), Qt::LeftButton, {}, QPoint(300, 5));
   EXPECT_EQ(1u, Opened.size());
   EXPECT_TRUE(box->isVisible());
 }
@@ -250,15 +252,16 @@ TEST_F(AboutUntTest, EnterOrTheOkButtonClosesTheBox) {
       {"Enter", [](TAboutFrm& box) { QTest::keyClick(&box, Qt::Key_Return); }},
       {"Enter on the focused button",
        [](TAboutFrm& box) {
-         QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : box.BitBtn1;
+         QWidget* focus =
+             QApplication::focusWidget() ? QApplication::focusWidget() : Child<QPushButton>(box, "BitBtn1");
          QTest::keyClick(focus, Qt::Key_Return);
        }},
-      {"OK button", [](TAboutFrm& box) { QTest::mouseClick(box.BitBtn1, Qt::LeftButton); }},
+      {"OK button", [](TAboutFrm& box) { QTest::mouseClick(Child<QPushButton>(box, "BitBtn1"), Qt::LeftButton); }},
   };
   for (const auto& c : kClosers) {
     SCOPED_TRACE(c.how);
-    TAboutFrm box;
-    EXPECT_TRUE(box.BitBtn1->isDefault());
+    TAboutFrm box(nullptr, Links);
+    EXPECT_TRUE(Child<QPushButton>(box, "BitBtn1")->isDefault());
     bool closedByHand = false;
     QTimer::singleShot(0, &box, [&] {
       c.close(box);
@@ -276,11 +279,11 @@ TEST_F(AboutUntTest, EnterOrTheOkButtonClosesTheBox) {
 }
 
 TEST_F(AboutUntTest, ShowsTheAboutPictureAndAnOkPicture) {
-  TAboutFrm box;
-  const QPixmap picture = box.Image1->pixmap();
+  TAboutFrm box(nullptr, Links);
+  const QPixmap picture = Child<QLabel>(box, "Image1")->pixmap();
   ASSERT_FALSE(picture.isNull());
   EXPECT_EQ(QSizeF(150, 112), picture.deviceIndependentSize());
-  EXPECT_FALSE(box.BitBtn1->icon().isNull());
+  EXPECT_FALSE(Child<QPushButton>(box, "BitBtn1")->icon().isNull());
 }
 
 // The program's pictures, as the forms load them.

@@ -21,6 +21,7 @@
 #include "ui/application.h"
 #include "ui/radiogroup.h"
 #include "ui/spinedit.h"
+#include "uitest.h"
 
 namespace {
 
@@ -30,18 +31,14 @@ QString Utf8(const char* text) {
 
 class AddFrmTest : public ::testing::Test {
  protected:
-  void SetUp() override { SetAppBoxes(&Boxes); }
-  void TearDown() override {
-    Form.reset();
-    SetAppBoxes(nullptr);
-  }
+  void TearDown() override { Form.reset(); }
 
   // The dialog as the main window opens it, shown without a nested loop.
-  TAddFrm& Open(int openMode = 0, int editIndex = 0) {
-    Form = std::make_unique<TAddFrm>(nullptr, Temp.Dir(), Clock);
+  TAddFrm& Open(TOpenMode openMode = omAdd, int editIndex = 0) {
+    Form = std::make_unique<TAddFrm>(nullptr, Temp.Dir(), Clock, Boxes);
     Form->FOpenMode = openMode;
     Form->FEditIndex = editIndex;
-    if (openMode == 1) Form->setWindowTitle(Utf8("修改提醒"));
+    if (openMode == omEdit) Form->setWindowTitle(Utf8("修改提醒"));
     Form->show();
     QApplication::setActiveWindow(Form.get());
     return *Form;
@@ -72,7 +69,8 @@ class AddFrmTest : public ::testing::Test {
 
   TTempDataDir Temp;
   TFixedClock Clock{Moment(QStringLiteral("2026-03-10 08:30:00"))};
-  TFakeBoxes Boxes;
+  TFakeDesktop Fakes;
+  TFakeBoxes& Boxes = Fakes.Boxes;
   std::unique_ptr<TAddFrm> Form;
 };
 
@@ -286,7 +284,7 @@ TEST_F(AddFrmTest, EditingShowsTheStoredTextsAndSavesThemUnchanged) {
   const TReminderRecord other = MakeRecord("other", rmDaily, "0101000000", "2026-03-11 00:00:00");
   WriteAll(Temp.DataFile(), MakeDataFile({other, stored}));
 
-  TAddFrm& form = Open(1, 1);
+  TAddFrm& form = Open(omEdit, 1);
 
   EXPECT_EQ(Utf8("修改提醒"), form.windowTitle());
   EXPECT_EQ(Utf8("交电费"), Find<QLineEdit>("Edit1")->text());
@@ -315,7 +313,7 @@ TEST_F(AddFrmTest, EditingShowsTheStoredTextsAndSavesThemUnchanged) {
 
 TEST_F(AddFrmTest, EditingTheTwentyNinthOfFebruaryInACommonYearShowsTheFirst) {
   WriteAll(Temp.DataFile(), MakeDataFile({MakeRecord("leap", rmYearly, "0229101500", "2028-02-29 10:15:00")}));
-  Open(1, 0);
+  Open(omEdit, 0);
   EXPECT_EQ(QStringLiteral("02"), Spin("MonthEdit")->Text());
   EXPECT_EQ(QStringLiteral("1"), Spin("DayEdit")->Text());
   EXPECT_EQ(29, Spin("DayEdit")->MaxValue());
@@ -340,7 +338,7 @@ TEST_F(AddFrmTest, AnEditWhoseRecordCannotBeReadShowsTheErrorAndOpensAllTheSame)
     if (c.writeFile) WriteAll(Temp.DataFile(), MakeDataFile({MakeRecord("one", rmOnce, "0101000000", "")}));
     Boxes.Shown.clear();
 
-    TAddFrm& form = Open(1, c.index);
+    TAddFrm& form = Open(omEdit, c.index);
 
     EXPECT_EQ(QStringList({c.shown}), ShownTexts());
     ASSERT_EQ(1u, Boxes.Shown.size());
@@ -427,9 +425,9 @@ TEST_F(AddFrmTest, CancelAndTheCloseBoxWriteNothing) {
   const QByteArray before = MakeDataFile({MakeRecord("keep", rmDaily, "0310083000", "2026-03-11 08:30:00")});
   // Each row: open mode, how the dialog is closed.
   const struct {
-    int mode;
+    TOpenMode mode;
     bool closeBox;
-  } kCases[] = {{0, false}, {0, true}, {1, false}, {1, true}};
+  } kCases[] = {{omAdd, false}, {omAdd, true}, {omEdit, false}, {omEdit, true}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(QStringLiteral("mode %1 %2").arg(c.mode).arg(c.closeBox ? "close box" : "cancel").toStdString());
     WriteAll(Temp.DataFile(), before);
@@ -506,8 +504,8 @@ TEST_F(AddFrmTest, AButtonStepThatRaisesShowsTheErrorOnceAndDoesNotRepeat) {
 
 TEST_F(AddFrmTest, ShownModallyItSavesAndClosesTheNestedLoop) {
   WriteAll(Temp.DataFile(), MakeDataFile({}));
-  TAddFrm form(nullptr, Temp.Dir(), Clock);
-  form.FOpenMode = 0;
+  TAddFrm form(nullptr, Temp.Dir(), Clock, Boxes);
+  form.FOpenMode = omAdd;
   QTimer::singleShot(0, &form, [&] {
     form.findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(Utf8("开会"));
     QTest::mouseClick(form.findChild<QToolButton*>(QStringLiteral("sbtnSave")), Qt::LeftButton);

@@ -15,6 +15,14 @@
 
 namespace {
 
+// A control of a popup, found by its name as a test finds it.
+template <typename T>
+T* Part(const TAralmFrm* popup, const char* name) {
+  T* child = popup->findChild<T*>(QLatin1String(name));
+  if (!child) ADD_FAILURE() << "no control " << name;
+  return child;
+}
+
 QImage Untouched() {
   return QImage(QStringLiteral(":/alarm/alarm.png")).convertToFormat(QImage::Format_RGB32);
 }
@@ -151,12 +159,13 @@ TEST_F(ArlamUntTest, OpeningExpandsFromTheCentreAndReturnsAtOnce) {
   EXPECT_LT(half.width(), 150);
   EXPECT_LE(std::abs(half.center().x() - centre.x()), 1);
   EXPECT_LE(std::abs(half.center().y() - centre.y()), 1);
-  EXPECT_EQ(Untouched(), popup->Image1->Picture()) << "content shows only once the opening has ended";
+  EXPECT_EQ(Untouched(), Part<TAlarmImage>(popup, "Image1")->Picture())
+      << "content shows only once the opening has ended";
 
   popup->FinishAnimation();
   EXPECT_FALSE(popup->Animating());
   EXPECT_TRUE(popup->mask().isEmpty());
-  EXPECT_NE(Untouched(), popup->Image1->Picture());
+  EXPECT_NE(Untouched(), Part<TAlarmImage>(popup, "Image1")->Picture());
 }
 
 TEST_F(ArlamUntTest, ContentLinesAreDrawnInBlueOneLineHeightApart) {
@@ -178,9 +187,9 @@ TEST_F(ArlamUntTest, ContentLinesAreDrawnInBlueOneLineHeightApart) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     TAralmFrm* popup = TAralmFrm::Open(QStringLiteral("标题"), c.content);
-    EXPECT_EQ(Untouched(), popup->Image1->Picture());
+    EXPECT_EQ(Untouched(), Part<TAlarmImage>(popup, "Image1")->Picture());
     popup->FinishAnimation();
-    const QImage picture = popup->Image1->Picture();
+    const QImage picture = Part<TAlarmImage>(popup, "Image1")->Picture();
     EXPECT_EQ(c.bands, InkBands(picture, Untouched(), popup->LineHeight()));
     EXPECT_EQ("", StrayInk(picture, Untouched()).toStdString());
     delete popup;
@@ -190,14 +199,15 @@ TEST_F(ArlamUntTest, ContentLinesAreDrawnInBlueOneLineHeightApart) {
   TAralmFrm* popup = TAralmFrm::Open(QStringLiteral("标题"), manyLines);
   popup->FinishAnimation();
   const int lineSlots = (201 - 30 + popup->LineHeight() - 1) / popup->LineHeight();
-  EXPECT_EQ(std::string(lineSlots, 'X'), InkBands(popup->Image1->Picture(), Untouched(), popup->LineHeight()));
-  EXPECT_EQ("", StrayInk(popup->Image1->Picture(), Untouched()).toStdString());
+  EXPECT_EQ(std::string(lineSlots, 'X'),
+            InkBands(Part<TAlarmImage>(popup, "Image1")->Picture(), Untouched(), popup->LineHeight()));
+  EXPECT_EQ("", StrayInk(Part<TAlarmImage>(popup, "Image1")->Picture(), Untouched()).toStdString());
 }
 
 TEST_F(ArlamUntTest, LinesStartAtTheMemosCornerOneFontLineApart) {
   TAralmFrm* popup = TAralmFrm::Open(QString(), QStringLiteral("国\r\n国"));
   popup->FinishAnimation();
-  const QImage picture = popup->Image1->Picture();
+  const QImage picture = Part<TAlarmImage>(popup, "Image1")->Picture();
   const QImage untouched = Untouched();
   // Rows with ink, and the leftmost ink column.
   std::vector<bool> inkRow(picture.height(), false);
@@ -227,10 +237,11 @@ TEST_F(ArlamUntTest, MemoBreaksAtLineBreaksAndWrapsWithinItsWidth) {
   TAralmFrm* popup = TAralmFrm::Open(QString(), QStringLiteral("甲乙\r\n丙\n\r\n丁"));
   EXPECT_EQ(QStringLiteral("甲乙|丙||丁"), popup->MemoLines().join(QLatin1Char('|')));
 
-  popup->Memo1->setPlainText(QStringLiteral("The quick brown fox jumps over the lazy dog and keeps running far away"));
+  Part<QPlainTextEdit>(popup, "Memo1")
+      ->setPlainText(QStringLiteral("The quick brown fox jumps over the lazy dog and keeps running far away"));
   const QStringList lines = popup->MemoLines();
   ASSERT_GE(lines.size(), 2);
-  const QFontMetrics metrics(popup->Memo1->font());
+  const QFontMetrics metrics(Part<QPlainTextEdit>(popup, "Memo1")->font());
   for (const QString& line : lines) {
     SCOPED_TRACE(line.toStdString());
     EXPECT_LE(metrics.horizontalAdvance(line.trimmed()), 184);
@@ -246,7 +257,7 @@ TEST_F(ArlamUntTest, LongTitleIsCentredAndCutOffAtBothEnds) {
   const QString title = QString(8, QChar(0x4E00)) + QStringLiteral("国国国") + QString(8, QChar(0x4E00));
   TAralmFrm* popup = TAralmFrm::Open(title, QString());
   popup->FinishAnimation();
-  const QImage shot = popup->Label1->grab().toImage();
+  const QImage shot = Part<QLabel>(popup, "Label1")->grab().toImage();
   ASSERT_EQ(185, shot.width());
 
   auto inkRows = [&](int x) {
@@ -273,7 +284,7 @@ TEST_F(ArlamUntTest, LongTitleIsCentredAndCutOffAtBothEnds) {
 
 TEST_F(ArlamUntTest, ShortTitleIsCentred) {
   TAralmFrm* popup = TAralmFrm::Open(QStringLiteral("国国"), QString());
-  const QImage shot = popup->Label1->grab().toImage();
+  const QImage shot = Part<QLabel>(popup, "Label1")->grab().toImage();
   int first = -1, last = -1;
   for (int x = 0; x < shot.width(); ++x)
     for (int y = 0; y < shot.height(); ++y)
@@ -306,13 +317,13 @@ TEST_F(ArlamUntTest, RightButtonAndTitleDoubleClickDoNothing) {
   popup->FinishAnimation();
   const QPoint start = popup->pos();
 
-  QTest::mousePress(popup->Image1, Qt::RightButton, {}, QPoint(60, 60));
-  QTest::mouseMove(popup->Image1, QPoint(90, 100));
-  QTest::mouseRelease(popup->Image1, Qt::RightButton, {}, QPoint(90, 100));
-  QTest::mouseDClick(popup->Image1, Qt::RightButton, {}, QPoint(60, 60));
-  QTest::mouseRelease(popup->Image1, Qt::RightButton, {}, QPoint(60, 60));
-  QTest::mouseDClick(popup->Label1, Qt::LeftButton, {}, QPoint(90, 7));
-  QTest::mouseRelease(popup->Label1, Qt::LeftButton, {}, QPoint(90, 7));
+  QTest::mousePress(Part<TAlarmImage>(popup, "Image1"), Qt::RightButton, {}, QPoint(60, 60));
+  QTest::mouseMove(Part<TAlarmImage>(popup, "Image1"), QPoint(90, 100));
+  QTest::mouseRelease(Part<TAlarmImage>(popup, "Image1"), Qt::RightButton, {}, QPoint(90, 100));
+  QTest::mouseDClick(Part<TAlarmImage>(popup, "Image1"), Qt::RightButton, {}, QPoint(60, 60));
+  QTest::mouseRelease(Part<TAlarmImage>(popup, "Image1"), Qt::RightButton, {}, QPoint(60, 60));
+  QTest::mouseDClick(Part<QLabel>(popup, "Label1"), Qt::LeftButton, {}, QPoint(90, 7));
+  QTest::mouseRelease(Part<QLabel>(popup, "Label1"), Qt::LeftButton, {}, QPoint(90, 7));
 
   EXPECT_TRUE(popup->isVisible());
   EXPECT_FALSE(popup->Animating());
@@ -324,8 +335,8 @@ TEST_F(ArlamUntTest, RightButtonAndTitleDoubleClickDoNothing) {
 TEST_F(ArlamUntTest, DoubleClickOnPictureCollapsesItAndFreesIt) {
   QPointer<TAralmFrm> popup = TAralmFrm::Open(QStringLiteral("再见"), QString());
   popup->FinishAnimation();
-  QTest::mouseDClick(popup->Image1, Qt::LeftButton, {}, QPoint(100, 120));
-  QTest::mouseRelease(popup->Image1, Qt::LeftButton, {}, QPoint(100, 120));
+  QTest::mouseDClick(Part<TAlarmImage>(popup, "Image1"), Qt::LeftButton, {}, QPoint(100, 120));
+  QTest::mouseRelease(Part<TAlarmImage>(popup, "Image1"), Qt::LeftButton, {}, QPoint(100, 120));
 
   ASSERT_TRUE(popup);
   EXPECT_TRUE(popup->isVisible()) << "the closing animation runs first";
@@ -348,11 +359,11 @@ TEST_F(ArlamUntTest, DoubleClickWhileOpeningCollapsesFromWhereItIs) {
   QPointer<TAralmFrm> popup = TAralmFrm::Open(QStringLiteral("快"), QStringLiteral("内容"));
   popup->findChild<QVariantAnimation*>(QStringLiteral("FAnimation"))->setCurrentTime(100);
   const int openWidth = popup->mask().boundingRect().width();
-  QTest::mouseDClick(popup->Image1, Qt::LeftButton, {}, QPoint(100, 100));
-  QTest::mouseRelease(popup->Image1, Qt::LeftButton, {}, QPoint(100, 100));
+  QTest::mouseDClick(Part<TAlarmImage>(popup, "Image1"), Qt::LeftButton, {}, QPoint(100, 100));
+  QTest::mouseRelease(Part<TAlarmImage>(popup, "Image1"), Qt::LeftButton, {}, QPoint(100, 100));
   EXPECT_EQ(openWidth, popup->mask().boundingRect().width());
   popup->FinishAnimation();
-  EXPECT_EQ(Untouched(), popup->Image1->Picture()) << "an interrupted opening draws no content";
+  EXPECT_EQ(Untouched(), Part<TAlarmImage>(popup, "Image1")->Picture()) << "an interrupted opening draws no content";
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(popup.isNull());
 }
@@ -372,11 +383,11 @@ TEST_F(ArlamUntTest, TwoPopupsOwnSeparatePicturesAndCloseApart) {
   lower->FinishAnimation();
   upper->FinishAnimation();
   EXPECT_EQ(lower->pos(), upper->pos());
-  EXPECT_EQ(Untouched(), lower->Image1->Picture());
-  EXPECT_EQ("X", InkBands(upper->Image1->Picture(), Untouched(), upper->LineHeight()));
+  EXPECT_EQ(Untouched(), Part<TAlarmImage>(lower, "Image1")->Picture());
+  EXPECT_EQ("X", InkBands(Part<TAlarmImage>(upper, "Image1")->Picture(), Untouched(), upper->LineHeight()));
 
-  QTest::mouseDClick(upper->Image1, Qt::LeftButton, {}, QPoint(100, 100));
-  QTest::mouseRelease(upper->Image1, Qt::LeftButton, {}, QPoint(100, 100));
+  QTest::mouseDClick(Part<TAlarmImage>(upper, "Image1"), Qt::LeftButton, {}, QPoint(100, 100));
+  QTest::mouseRelease(Part<TAlarmImage>(upper, "Image1"), Qt::LeftButton, {}, QPoint(100, 100));
   upper->FinishAnimation();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(upper.isNull());
@@ -391,12 +402,12 @@ TEST_F(ArlamUntTest, OpenerTakesGbkTextsUpToTheirZero) {
   const std::vector<TAralmFrm*> popups = Popups();
   ASSERT_EQ(1u, popups.size());
   TAralmFrm* popup = popups.front();
-  EXPECT_EQ(QStringLiteral("交电费"), popup->Label1->text());
-  EXPECT_EQ(QStringLiteral("月底前\n网上交"), popup->Memo1->toPlainText());
+  EXPECT_EQ(QStringLiteral("交电费"), Part<QLabel>(popup, "Label1")->text());
+  EXPECT_EQ(QStringLiteral("月底前\n网上交"), Part<QPlainTextEdit>(popup, "Memo1")->toPlainText());
   EXPECT_TRUE(popup->isVisible());
   EXPECT_TRUE(popup->Animating());
   popup->FinishAnimation();
-  EXPECT_EQ("XX", InkBands(popup->Image1->Picture(), Untouched(), popup->LineHeight()));
+  EXPECT_EQ("XX", InkBands(Part<TAlarmImage>(popup, "Image1")->Picture(), Untouched(), popup->LineHeight()));
 }
 
 }  // namespace

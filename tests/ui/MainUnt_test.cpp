@@ -21,6 +21,7 @@
 #include "ui/AboutUnt.h"
 #include "ui/AddUnt.h"
 #include "ui/application.h"
+#include "uitest.h"
 
 namespace {
 
@@ -28,13 +29,18 @@ class MainFrmTest : public ::testing::Test {
  protected:
   void SetUp() override {
     FSaved = FormatSettings();
-    SetAppBoxes(&Boxes);
     Clock.Set(Moment("2003-06-01 09:59:58.500"));
   }
   void TearDown() override {
     Frm.reset();
-    SetAppBoxes(nullptr);
     FormatSettings() = FSaved;
+  }
+
+  template <typename T>
+  T* Find(const char* name) const {
+    T* child = Frm->findChild<T*>(QLatin1String(name));
+    if (!child) ADD_FAILURE() << "no control " << name;
+    return child;
   }
 
   void WriteFile(const std::vector<TReminderRecord>& records) { WriteAll(Dir.DataFile(), MakeDataFile(records)); }
@@ -45,22 +51,20 @@ class MainFrmTest : public ::testing::Test {
   }
   // Creates and shows the window: its first show loads the list and starts the timer.
   TMainFrm& Show() {
-    Frm = std::make_unique<TMainFrm>(Dir.Dir(), Clock, &Alarms);
-    Frm->FPopupMenu = [this](QMenu* menu, const QPoint& at) {
-      MenuOpened.push_back(at);
-      EXPECT_EQ(Frm->DeleteMenu, menu);
-      if (OnMenu) OnMenu();
-      return MenuChoice;
-    };
+    Frm = std::make_unique<TMainFrm>(Dir.Dir(), Clock, Fakes.Desktop);
     Frm->show();
     // Ticks are driven by hand.
-    Frm->Timer1->stop();
+    Find<QTimer>("Timer1")->stop();
     return *Frm;
   }
   QString Cell(int row, int column) const {
-    return Frm->ListModel->data(Frm->ListModel->index(row, column)).toString();
+    return Find<TReminderListModel>("ListModel")
+        ->data(Find<TReminderListModel>("ListModel")->index(row, column))
+        .toString();
   }
-  QRect RowRect(int row) const { return Frm->ListView1->visualRect(Frm->ListModel->index(row, 0)); }
+  QRect RowRect(int row) const {
+    return Find<QTableView>("ListView1")->visualRect(Find<TReminderListModel>("ListModel")->index(row, 0));
+  }
   // Closes whatever modal window opens next, remembering its class and caption.
   void CloseNextModal() {
     QTimer::singleShot(0, [this] {
@@ -70,14 +74,22 @@ class MainFrmTest : public ::testing::Test {
     });
   }
 
+  // The delete menu's openings, where each opened.
+  std::vector<QPoint> MenuOpened() const {
+    std::vector<QPoint> points;
+    for (const auto& opened : Fakes.Menus.Opened) {
+      EXPECT_EQ(Find<QMenu>("DeleteMenu"), opened.Menu);
+      points.push_back(opened.At);
+    }
+    return points;
+  }
+
   TTempDataDir Dir;
   TFixedClock Clock;
-  TFakeAlarms Alarms;
-  TFakeBoxes Boxes;
+  TFakeDesktop Fakes;
+  TFakeAlarms& Alarms = Fakes.Alarms;
+  TFakeBoxes& Boxes = Fakes.Boxes;
   std::unique_ptr<TMainFrm> Frm;
-  std::vector<QPoint> MenuOpened;
-  QAction* MenuChoice = nullptr;
-  std::function<void()> OnMenu;
   QString ModalSeen;
 
  private:
@@ -90,19 +102,19 @@ TEST_F(MainFrmTest, TheWindowAsDesigned) {
   EXPECT_EQ(QSize(433, 191), frm.size());
   EXPECT_FALSE(frm.windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_TRUE(frm.windowFlags() & Qt::WindowMinimizeButtonHint);
-  EXPECT_EQ(QString("提醒项目"), frm.GroupBox1->title());
-  EXPECT_EQ(QRect(4, 3, 425, 182), frm.GroupBox1->geometry());
-  EXPECT_EQ(QRect(2, 14, 330, 166), frm.ListView1->geometry());
-  EXPECT_EQ(QString("记事条名"), frm.ListModel->headerData(0, Qt::Horizontal).toString());
-  EXPECT_EQ(QString("方式"), frm.ListModel->headerData(1, Qt::Horizontal).toString());
-  EXPECT_EQ(128, frm.ListView1->columnWidth(0));
-  EXPECT_EQ(198, frm.ListView1->columnWidth(1));
-  EXPECT_TRUE(frm.ListView1->horizontalHeader()->sectionsMovable());
-  EXPECT_EQ(QAbstractItemView::SingleSelection, frm.ListView1->selectionMode());
-  EXPECT_EQ(QAbstractItemView::SelectRows, frm.ListView1->selectionBehavior());
-  EXPECT_EQ(QAbstractItemView::NoEditTriggers, frm.ListView1->editTriggers());
-  EXPECT_EQ(QColor(0, 0, 255), frm.ListView1->palette().color(QPalette::Text));
-  EXPECT_EQ(frm.palette().color(QPalette::ToolTipBase), frm.ListView1->palette().color(QPalette::Base));
+  EXPECT_EQ(QString("提醒项目"), Find<QGroupBox>("GroupBox1")->title());
+  EXPECT_EQ(QRect(4, 3, 425, 182), Find<QGroupBox>("GroupBox1")->geometry());
+  EXPECT_EQ(QRect(2, 14, 330, 166), Find<QTableView>("ListView1")->geometry());
+  EXPECT_EQ(QString("记事条名"), Find<TReminderListModel>("ListModel")->headerData(0, Qt::Horizontal).toString());
+  EXPECT_EQ(QString("方式"), Find<TReminderListModel>("ListModel")->headerData(1, Qt::Horizontal).toString());
+  EXPECT_EQ(128, Find<QTableView>("ListView1")->columnWidth(0));
+  EXPECT_EQ(198, Find<QTableView>("ListView1")->columnWidth(1));
+  EXPECT_TRUE(Find<QTableView>("ListView1")->horizontalHeader()->sectionsMovable());
+  EXPECT_EQ(QAbstractItemView::SingleSelection, Find<QTableView>("ListView1")->selectionMode());
+  EXPECT_EQ(QAbstractItemView::SelectRows, Find<QTableView>("ListView1")->selectionBehavior());
+  EXPECT_EQ(QAbstractItemView::NoEditTriggers, Find<QTableView>("ListView1")->editTriggers());
+  EXPECT_EQ(QColor(0, 0, 255), Find<QTableView>("ListView1")->palette().color(QPalette::Text));
+  EXPECT_EQ(frm.palette().color(QPalette::ToolTipBase), Find<QTableView>("ListView1")->palette().color(QPalette::Base));
 
   const struct {
     const char* name;
@@ -127,39 +139,39 @@ TEST_F(MainFrmTest, TheWindowAsDesigned) {
     EXPECT_EQ(QColor(0, 0, 255), button->palette().color(QPalette::ButtonText));
     EXPECT_EQ(b.picture, !button->icon().pixmap(16, 16).isNull());
   }
-  EXPECT_EQ(QRect(5, 194, 425, 74), frm.GroupBox2->geometry());
-  EXPECT_TRUE(frm.Memo1->isReadOnly());
+  EXPECT_EQ(QRect(5, 194, 425, 74), Find<QGroupBox>("GroupBox2")->geometry());
+  EXPECT_TRUE(Find<QPlainTextEdit>("Memo1")->isReadOnly());
 
   QStringList items;
-  for (QAction* action : frm.PopupMenu1->actions()) items << (action->isSeparator() ? "-" : action->text());
+  for (QAction* action : Find<QMenu>("PopupMenu1")->actions()) items << (action->isSeparator() ? "-" : action->text());
   EXPECT_EQ(QStringList({"新建提醒条", "关于", "-", "退出"}), items);
-  EXPECT_FALSE(frm.N1->icon().isNull());
-  EXPECT_FALSE(frm.N3->icon().isNull());
-  EXPECT_EQ(QString("删到备忘"), frm.mnuToLog->text());
-  EXPECT_EQ(QString("直接删除"), frm.N5->text());
-  EXPECT_EQ(QString("Koravel"), frm.TrayIcon1->toolTip());
-  EXPECT_EQ(frm.PopupMenu1, frm.TrayIcon1->contextMenu());
+  EXPECT_FALSE(Find<QAction>("N1")->icon().isNull());
+  EXPECT_FALSE(Find<QAction>("N3")->icon().isNull());
+  EXPECT_EQ(QString("删到备忘"), Find<QAction>("mnuToLog")->text());
+  EXPECT_EQ(QString("直接删除"), Find<QAction>("N5")->text());
+  EXPECT_EQ(QString("Koravel"), Find<QSystemTrayIcon>("TrayIcon1")->toolTip());
+  EXPECT_EQ(Find<QMenu>("PopupMenu1"), Find<QSystemTrayIcon>("TrayIcon1")->contextMenu());
 }
 
 TEST_F(MainFrmTest, FirstStartCreatesTheFileAndStartsTheTimer) {
-  Frm = std::make_unique<TMainFrm>(Dir.Dir(), Clock, &Alarms);
-  EXPECT_FALSE(Frm->Timer1->isActive());
+  Frm = std::make_unique<TMainFrm>(Dir.Dir(), Clock, Fakes.Desktop);
+  EXPECT_FALSE(Find<QTimer>("Timer1")->isActive());
   Frm->show();
-  EXPECT_TRUE(Frm->Timer1->isActive());
-  Frm->Timer1->stop();
+  EXPECT_TRUE(Find<QTimer>("Timer1")->isActive());
+  Find<QTimer>("Timer1")->stop();
   EXPECT_EQ(QByteArray("\0\0\0\0VQ\0\0", 8), ReadAll(Dir.DataFile()));
-  EXPECT_EQ(0, Frm->ListModel->rowCount());
+  EXPECT_EQ(0, Find<TReminderListModel>("ListModel")->rowCount());
   EXPECT_TRUE(Boxes.Shown.empty());
   // The timer fires just after the turn of the second.
-  EXPECT_EQ(505, Frm->Timer1->interval());
+  EXPECT_EQ(505, Find<QTimer>("Timer1")->interval());
 }
 
 TEST_F(MainFrmTest, StartUpShowsPastDueRemindersMovedForward) {
   FormatSettings().LongTimeLeadingZero = true;
   WriteFile({MakeRecord(Gbk("周报"), rmWeekly, "0520090000", "2003-05-20 09:00:00")});
   Clock.Set(Moment("2003-06-03 10:00:00"));
-  TMainFrm& frm = Show();
-  ASSERT_EQ(1, frm.ListModel->rowCount());
+  Show();
+  ASSERT_EQ(1, Find<TReminderListModel>("ListModel")->rowCount());
   EXPECT_EQ(QString("周报"), Cell(0, 0));
   EXPECT_EQ(QString("每周提醒（2003-06-10 09:00:00）"), Cell(0, 1));
   EXPECT_EQ(QString("2003-06-10 09:00:00"), Text(RecordAt(ReadAll(Dir.DataFile()), 0).NextTime));
@@ -169,14 +181,17 @@ TEST_F(MainFrmTest, TheListIsRebuiltInOneResetAndFormatsItsTextsWhenShown) {
   FormatSettings().LongTimeLeadingZero = true;
   WriteThree();
   TMainFrm& frm = Show();
-  QSignalSpy resets(frm.ListModel, &QAbstractItemModel::modelReset);
-  QSignalSpy inserts(frm.ListModel, &QAbstractItemModel::rowsInserted);
-  frm.Logic().RefreshList();
+  QSignalSpy resets(Find<TReminderListModel>("ListModel"), &QAbstractItemModel::modelReset);
+  QSignalSpy inserts(Find<TReminderListModel>("ListModel"), &QAbstractItemModel::rowsInserted);
+  frm.Logic().RefreshList(false);
   EXPECT_EQ(1, resets.count());
   EXPECT_EQ(0, inserts.count());
-  ASSERT_EQ(3, frm.ListModel->rowCount());
+  ASSERT_EQ(3, Find<TReminderListModel>("ListModel")->rowCount());
   EXPECT_EQ(QString("乙"), Cell(1, 0));
-  EXPECT_FALSE(frm.ListModel->data(frm.ListModel->index(1, 0), Qt::DecorationRole).value<QIcon>().isNull());
+  EXPECT_FALSE(Find<TReminderListModel>("ListModel")
+                   ->data(Find<TReminderListModel>("ListModel")->index(1, 0), Qt::DecorationRole)
+                   .value<QIcon>()
+                   .isNull());
   EXPECT_EQ(QString("每天提醒（2003-06-01 10:00:00）"), Cell(1, 1));
   // Texts follow the system's time settings as they are when drawn.
   FormatSettings().LongTimeLeadingZero = false;
@@ -188,14 +203,14 @@ TEST_F(MainFrmTest, TheListIsRebuiltInOneResetAndFormatsItsTextsWhenShown) {
 
 TEST_F(MainFrmTest, TheWholeRowUnderTheMouseIsLit) {
   WriteThree();
-  TMainFrm& frm = Show();
-  QWidget* viewport = frm.ListView1->viewport();
-  const QString lit = frm.ListView1->palette().color(QPalette::Midlight).name();
-  const QString plain = frm.ListView1->palette().color(QPalette::Base).name();
+  Show();
+  QWidget* viewport = Find<QTableView>("ListView1")->viewport();
+  const QString lit = Find<QTableView>("ListView1")->palette().color(QPalette::Midlight).name();
+  const QString plain = Find<QTableView>("ListView1")->palette().color(QPalette::Base).name();
   ASSERT_NE(lit, plain);
   // A point of the second column clear of its text and the grid.
   auto shade = [&](int row) {
-    const QRect cell = frm.ListView1->visualRect(frm.ListModel->index(row, 1));
+    const QRect cell = Find<QTableView>("ListView1")->visualRect(Find<TReminderListModel>("ListModel")->index(row, 1));
     return QColor(viewport->grab().toImage().pixel(cell.left() + 1, cell.top() + 1)).name();
   };
   QTest::mouseMove(viewport, RowRect(1).center());
@@ -214,24 +229,24 @@ TEST_F(MainFrmTest, WrongSignatureStartsEmptyAndTheFirstTickStopsTheTimer) {
   QByteArray bytes = MakeDataFile({MakeRecord("r", rmDaily, "0610070000", "2003-06-10 07:00:00")});
   bytes[4] = 'X';
   WriteAll(Dir.DataFile(), bytes);
-  Frm = std::make_unique<TMainFrm>(Dir.Dir(), Clock, &Alarms);
+  Frm = std::make_unique<TMainFrm>(Dir.Dir(), Clock, Fakes.Desktop);
   Frm->show();
-  EXPECT_TRUE(Frm->Timer1->isActive());
-  EXPECT_EQ(0, Frm->ListModel->rowCount());
+  EXPECT_TRUE(Find<QTimer>("Timer1")->isActive());
+  EXPECT_EQ(0, Find<TReminderListModel>("ListModel")->rowCount());
   EXPECT_TRUE(Boxes.Shown.empty());
   Clock.Advance(1);
   Frm->Timer1Timer();
   ASSERT_EQ(1u, Boxes.Shown.size());
   EXPECT_EQ(QString("数据文件格式不对!"), Boxes.Shown[0].Text);
-  EXPECT_FALSE(Frm->Timer1->isActive());
+  EXPECT_FALSE(Find<QTimer>("Timer1")->isActive());
 }
 
 TEST_F(MainFrmTest, FailingStartUpLeavesTheTimerOff) {
   WriteAll(Dir.DataFile(), MakeDataFile(3, {MakeRecord("only", rmDaily, "0610070000", "2003-06-10 07:00:00")}));
-  Frm = std::make_unique<TMainFrm>(Dir.Dir(), Clock, &Alarms);
+  Frm = std::make_unique<TMainFrm>(Dir.Dir(), Clock, Fakes.Desktop);
   Frm->show();
-  EXPECT_FALSE(Frm->Timer1->isActive());
-  EXPECT_EQ(1, Frm->ListModel->rowCount());
+  EXPECT_FALSE(Find<QTimer>("Timer1")->isActive());
+  EXPECT_EQ(1, Find<TReminderListModel>("ListModel")->rowCount());
   ASSERT_EQ(1u, Boxes.Shown.size());
   EXPECT_EQ(QString("Stream read error."), Boxes.Shown[0].Text);
   EXPECT_EQ(QString("Koravel"), Boxes.Shown[0].Caption);
@@ -257,10 +272,10 @@ TEST_F(MainFrmTest, TheErrorBoxEndsMessagesWithAFullStop) {
 
 TEST_F(MainFrmTest, AnErrorEndingAnEventIsShownAndTheLoopGoesOn) {
   WriteThree();
-  TMainFrm& frm = Show();
+  Show();
   QFile::remove(Dir.DataFile());
   // Selecting a row reads its record; the file is gone.
-  QTest::mouseClick(frm.ListView1->viewport(), Qt::LeftButton, {}, RowRect(1).center());
+  QTest::mouseClick(Find<QTableView>("ListView1")->viewport(), Qt::LeftButton, {}, RowRect(1).center());
   ASSERT_EQ(1u, Boxes.Shown.size());
   EXPECT_EQ("Cannot open file " + Dir.DataFile() + ".", Boxes.Shown[0].Text);
   EXPECT_EQ(QString("Koravel"), Boxes.Shown[0].Caption);
@@ -271,40 +286,40 @@ TEST_F(MainFrmTest, AnErrorEndingAnEventIsShownAndTheLoopGoesOn) {
 TEST_F(MainFrmTest, SelectingARowShowsItsContentWhetherThePaneIsOpenOrNot) {
   WriteThree();
   TMainFrm& frm = Show();
-  frm.ListView1->selectRow(2);
-  EXPECT_EQ(QString("第三条"), frm.Memo1->toPlainText());
+  Find<QTableView>("ListView1")->selectRow(2);
+  EXPECT_EQ(QString("第三条"), Find<QPlainTextEdit>("Memo1")->toPlainText());
   // A rebuild clears the selection; the pane keeps its text.
-  frm.Logic().RefreshList();
-  EXPECT_FALSE(frm.ListView1->selectionModel()->hasSelection());
-  EXPECT_EQ(QString("第三条"), frm.Memo1->toPlainText());
+  frm.Logic().RefreshList(false);
+  EXPECT_FALSE(Find<QTableView>("ListView1")->selectionModel()->hasSelection());
+  EXPECT_EQ(QString("第三条"), Find<QPlainTextEdit>("Memo1")->toPlainText());
 }
 
 TEST_F(MainFrmTest, ThePaneOpensAndClosesWithItsCaption) {
   WriteThree();
   TMainFrm& frm = Show();
   // Opening with no selection shows what Memo1 held (empty at first).
-  QTest::mouseClick(frm.sbtnCon, Qt::LeftButton);
-  EXPECT_EQ(QString("隐藏内容<<"), frm.sbtnCon->text());
+  QTest::mouseClick(Find<QToolButton>("sbtnCon"), Qt::LeftButton);
+  EXPECT_EQ(QString("隐藏内容<<"), Find<QToolButton>("sbtnCon")->text());
   EXPECT_EQ(TMainFrm::kOpenHeight - TMainFrm::kDesignedFrame, frm.height());
-  EXPECT_TRUE(frm.Memo1->toPlainText().isEmpty());
-  EXPECT_TRUE(frm.GroupBox2->geometry().bottom() < frm.height());
-  QTest::mouseClick(frm.sbtnCon, Qt::LeftButton);
-  EXPECT_EQ(QString("显示内容>>"), frm.sbtnCon->text());
+  EXPECT_TRUE(Find<QPlainTextEdit>("Memo1")->toPlainText().isEmpty());
+  EXPECT_TRUE(Find<QGroupBox>("GroupBox2")->geometry().bottom() < frm.height());
+  QTest::mouseClick(Find<QToolButton>("sbtnCon"), Qt::LeftButton);
+  EXPECT_EQ(QString("显示内容>>"), Find<QToolButton>("sbtnCon")->text());
   EXPECT_EQ(191, frm.height());
-  EXPECT_TRUE(frm.GroupBox2->geometry().top() > frm.height());
+  EXPECT_TRUE(Find<QGroupBox>("GroupBox2")->geometry().top() > frm.height());
   // Selected while closed, then opened: that row's content.
-  frm.ListView1->selectRow(1);
-  frm.Memo1->clear();
-  QTest::mouseClick(frm.sbtnCon, Qt::LeftButton);
-  EXPECT_EQ(QString("第二条"), frm.Memo1->toPlainText());
+  Find<QTableView>("ListView1")->selectRow(1);
+  Find<QPlainTextEdit>("Memo1")->clear();
+  QTest::mouseClick(Find<QToolButton>("sbtnCon"), Qt::LeftButton);
+  EXPECT_EQ(QString("第二条"), Find<QPlainTextEdit>("Memo1")->toPlainText());
 }
 
 TEST_F(MainFrmTest, NothingSelectedMessages) {
   WriteThree();
-  TMainFrm& frm = Show();
-  QTest::mouseClick(frm.sbtnEdit, Qt::LeftButton);
-  QTest::mouseClick(frm.sbtnDelete, Qt::LeftButton);
-  QTest::keyClick(frm.ListView1, Qt::Key_Delete);
+  Show();
+  QTest::mouseClick(Find<QToolButton>("sbtnEdit"), Qt::LeftButton);
+  QTest::mouseClick(Find<QToolButton>("sbtnDelete"), Qt::LeftButton);
+  QTest::keyClick(Find<QTableView>("ListView1"), Qt::Key_Delete);
   ASSERT_EQ(3u, Boxes.Shown.size());
   EXPECT_EQ(QString("你没有选定要修改的提醒！"), Boxes.Shown[0].Text);
   EXPECT_EQ(QString("你没有选择要删除的提醒条！"), Boxes.Shown[1].Text);
@@ -313,9 +328,9 @@ TEST_F(MainFrmTest, NothingSelectedMessages) {
     EXPECT_EQ(QString("信息"), box.Caption);
     EXPECT_EQ(TMsgIcon::Information, box.Icon);
   }
-  EXPECT_TRUE(MenuOpened.empty());
+  EXPECT_TRUE(MenuOpened().empty());
   // A double click on empty space does nothing.
-  QTest::mouseDClick(frm.ListView1->viewport(), Qt::LeftButton, {}, QPoint(100, 150));
+  QTest::mouseDClick(Find<QTableView>("ListView1")->viewport(), Qt::LeftButton, {}, QPoint(100, 150));
   EXPECT_EQ(3u, Boxes.Shown.size());
 }
 
@@ -323,99 +338,99 @@ TEST_F(MainFrmTest, TheDeleteMenuOpensBelowTheButtonForAnyMouseButtonAndTheKey) 
   WriteThree();
   TMainFrm& frm = Show();
   frm.move(100, 50);
-  frm.ListView1->selectRow(0);
+  Find<QTableView>("ListView1")->selectRow(0);
   const QPoint frame = frm.frameGeometry().topLeft();
   const int titleBar = frm.frameGeometry().height() - frm.height();
   const QPoint expected(frame.x() + 342, frame.y() + titleBar + 96);
   EXPECT_EQ(expected, frm.DeleteMenuPoint());
 
-  QTest::mouseClick(frm.sbtnDelete, Qt::RightButton);
-  QTest::mouseClick(frm.sbtnDelete, Qt::LeftButton);
-  QTest::keyClick(frm.ListView1, Qt::Key_Delete);
-  QTest::keyClick(frm.ListView1, Qt::Key_Insert);
-  ASSERT_EQ(3u, MenuOpened.size());
-  for (const QPoint& at : MenuOpened) EXPECT_EQ(expected, at);
+  QTest::mouseClick(Find<QToolButton>("sbtnDelete"), Qt::RightButton);
+  QTest::mouseClick(Find<QToolButton>("sbtnDelete"), Qt::LeftButton);
+  QTest::keyClick(Find<QTableView>("ListView1"), Qt::Key_Delete);
+  QTest::keyClick(Find<QTableView>("ListView1"), Qt::Key_Insert);
+  ASSERT_EQ(3u, MenuOpened().size());
+  for (const QPoint& at : MenuOpened()) EXPECT_EQ(expected, at);
   // Dismissed each time: nothing changed.
   EXPECT_TRUE(Boxes.Shown.empty());
-  EXPECT_EQ(3, frm.ListModel->rowCount());
+  EXPECT_EQ(3, Find<TReminderListModel>("ListModel")->rowCount());
 }
 
 TEST_F(MainFrmTest, DeletingFromTheMenuAsksAndRemoves) {
   WriteThree();
-  TMainFrm& frm = Show();
-  frm.ListView1->selectRow(1);
-  MenuChoice = frm.mnuToLog;
-  QTest::mouseClick(frm.sbtnDelete, Qt::LeftButton);
+  Show();
+  Find<QTableView>("ListView1")->selectRow(1);
+  Fakes.Menus.Choice = Find<QAction>("mnuToLog");
+  QTest::mouseClick(Find<QToolButton>("sbtnDelete"), Qt::LeftButton);
   ASSERT_EQ(1u, Boxes.Shown.size());
   EXPECT_EQ(QString("确实要将记事条【乙】删除到备忘录中吗?"), Boxes.Shown[0].Text);
-  EXPECT_EQ(2, frm.ListModel->rowCount());
+  EXPECT_EQ(2, Find<TReminderListModel>("ListModel")->rowCount());
   EXPECT_EQ(QString("丙"), Cell(1, 0));
   EXPECT_TRUE(QFile::exists(Dir.Archive()));
 
-  frm.ListView1->selectRow(0);
-  MenuChoice = frm.N5;
-  QTest::keyClick(frm.ListView1, Qt::Key_Delete);
+  Find<QTableView>("ListView1")->selectRow(0);
+  Fakes.Menus.Choice = Find<QAction>("N5");
+  QTest::keyClick(Find<QTableView>("ListView1"), Qt::Key_Delete);
   EXPECT_EQ(QString("确实要将记事条【甲】直接删除吗?"), Boxes.Shown.back().Text);
-  EXPECT_EQ(1, frm.ListModel->rowCount());
+  EXPECT_EQ(1, Find<TReminderListModel>("ListModel")->rowCount());
   EXPECT_EQ(8 + 320, ReadAll(Dir.DataFile()).size());
 }
 
 TEST_F(MainFrmTest, AnAlarmWhileTheQuestionIsOpenLeavesNothingToDelete) {
   WriteThree();
-  TMainFrm& frm = Show();
-  frm.ListView1->selectRow(0);
-  MenuChoice = frm.N5;
+  Show();
+  Find<QTableView>("ListView1")->selectRow(0);
+  Fakes.Menus.Choice = Find<QAction>("N5");
   Boxes.OnShow = [this] {
     Clock.Set(Moment("2003-06-01 10:00:00.020"));
     Frm->Timer1Timer();
   };
-  QTest::mouseClick(frm.sbtnDelete, Qt::LeftButton);
+  QTest::mouseClick(Find<QToolButton>("sbtnDelete"), Qt::LeftButton);
   EXPECT_EQ(1u, Alarms.Opened.size());
-  EXPECT_EQ(3, frm.ListModel->rowCount());
+  EXPECT_EQ(3, Find<TReminderListModel>("ListModel")->rowCount());
   EXPECT_EQ(8 + 3 * 320, ReadAll(Dir.DataFile()).size());
 }
 
 TEST_F(MainFrmTest, AnAlarmWhileTheDeleteMenuIsOpenLeavesNothingToDelete) {
   WriteThree();
-  TMainFrm& frm = Show();
-  frm.ListView1->selectRow(0);
-  MenuChoice = frm.N5;
-  OnMenu = [this] {
+  Show();
+  Find<QTableView>("ListView1")->selectRow(0);
+  Fakes.Menus.Choice = Find<QAction>("N5");
+  Fakes.Menus.OnPopup = [this] {
     Clock.Set(Moment("2003-06-01 10:00:00.020"));
     Frm->Timer1Timer();
   };
-  QTest::mouseClick(frm.sbtnDelete, Qt::LeftButton);
+  QTest::mouseClick(Find<QToolButton>("sbtnDelete"), Qt::LeftButton);
   EXPECT_EQ(1u, Alarms.Opened.size());
   EXPECT_TRUE(Boxes.Shown.empty());
-  EXPECT_EQ(3, frm.ListModel->rowCount());
+  EXPECT_EQ(3, Find<TReminderListModel>("ListModel")->rowCount());
 }
 
 TEST_F(MainFrmTest, AddAndEditOpenTheEditorAndRebuildTheList) {
   WriteThree();
-  TMainFrm& frm = Show();
+  Show();
   // A rebuild after the editor shows moments as stored, without catch-up.
   WriteFile({MakeRecord(Gbk("过期"), rmDaily, "0501070000", "2003-05-01 07:00:00")});
 
   CloseNextModal();
-  QTest::mouseClick(frm.sbtnAdd, Qt::LeftButton);
+  QTest::mouseClick(Find<QToolButton>("sbtnAdd"), Qt::LeftButton);
   EXPECT_EQ(QString("TAddFrm:添加提醒"), ModalSeen);
-  ASSERT_EQ(1, frm.ListModel->rowCount());
+  ASSERT_EQ(1, Find<TReminderListModel>("ListModel")->rowCount());
   EXPECT_EQ(QString("2003-05-01 07:00:00"), Text(RecordAt(ReadAll(Dir.DataFile()), 0).NextTime));
 
   CloseNextModal();
-  frm.N1->trigger();
+  Find<QAction>("N1")->trigger();
   EXPECT_EQ(QString("TAddFrm:添加提醒"), ModalSeen);
 
-  frm.ListView1->selectRow(0);
+  Find<QTableView>("ListView1")->selectRow(0);
   CloseNextModal();
-  QTest::mouseClick(frm.sbtnEdit, Qt::LeftButton);
+  QTest::mouseClick(Find<QToolButton>("sbtnEdit"), Qt::LeftButton);
   EXPECT_EQ(QString("TAddFrm:修改提醒"), ModalSeen);
-  EXPECT_FALSE(frm.ListView1->selectionModel()->hasSelection());
+  EXPECT_FALSE(Find<QTableView>("ListView1")->selectionModel()->hasSelection());
 
   ModalSeen.clear();
   CloseNextModal();
-  QTest::mouseClick(frm.ListView1->viewport(), Qt::LeftButton, {}, RowRect(0).center());
-  QTest::mouseDClick(frm.ListView1->viewport(), Qt::LeftButton, {}, RowRect(0).center());
+  QTest::mouseClick(Find<QTableView>("ListView1")->viewport(), Qt::LeftButton, {}, RowRect(0).center());
+  QTest::mouseDClick(Find<QTableView>("ListView1")->viewport(), Qt::LeftButton, {}, RowRect(0).center());
   EXPECT_EQ(QString("TAddFrm:修改提醒"), ModalSeen);
   EXPECT_TRUE(Boxes.Shown.empty());
 }
@@ -423,11 +438,11 @@ TEST_F(MainFrmTest, AddAndEditOpenTheEditorAndRebuildTheList) {
 TEST_F(MainFrmTest, AboutOpensFromTheButtonAndTheMenu) {
   TMainFrm& frm = Show();
   CloseNextModal();
-  QTest::mouseClick(frm.sbtnAbout, Qt::LeftButton);
+  QTest::mouseClick(Find<QToolButton>("sbtnAbout"), Qt::LeftButton);
   EXPECT_TRUE(ModalSeen.startsWith("TAboutFrm:")) << ModalSeen.toStdString();
   ModalSeen.clear();
   CloseNextModal();
-  frm.N2->trigger();
+  Find<QAction>("N2")->trigger();
   EXPECT_TRUE(ModalSeen.startsWith("TAboutFrm:")) << ModalSeen.toStdString();
   EXPECT_TRUE(frm.findChildren<TAboutFrm*>().isEmpty());
   EXPECT_TRUE(frm.findChildren<TAddFrm*>().isEmpty());
@@ -435,26 +450,26 @@ TEST_F(MainFrmTest, AboutOpensFromTheButtonAndTheMenu) {
 
 TEST_F(MainFrmTest, ExitClosesTheWindowAndStopsTheTimer) {
   TMainFrm& frm = Show();
-  frm.Timer1->start(1000);
+  Find<QTimer>("Timer1")->start(1000);
   bool closed = false;
   QObject::connect(&frm, &TMainFrm::Closed, [&closed] { closed = true; });
-  frm.N3->trigger();
+  Find<QAction>("N3")->trigger();
   EXPECT_TRUE(closed);
   EXPECT_FALSE(frm.isVisible());
-  EXPECT_FALSE(frm.Timer1->isActive());
+  EXPECT_FALSE(Find<QTimer>("Timer1")->isActive());
 }
 
 TEST_F(MainFrmTest, MinimisingWithoutANotificationAreaKeepsTheWindowReachable) {
   if (QSystemTrayIcon::isSystemTrayAvailable()) GTEST_SKIP() << "this display has a notification area";
   TMainFrm& frm = Show();
-  QTest::mouseClick(frm.sbtnCon, Qt::LeftButton);
+  QTest::mouseClick(Find<QToolButton>("sbtnCon"), Qt::LeftButton);
   frm.showMinimized();
   QCoreApplication::processEvents();
   EXPECT_TRUE(frm.isVisible());
   frm.RestoreFromTray();
   EXPECT_FALSE(frm.isMinimized());
   // The pane as it was.
-  EXPECT_EQ(QString("隐藏内容<<"), frm.sbtnCon->text());
+  EXPECT_EQ(QString("隐藏内容<<"), Find<QToolButton>("sbtnCon")->text());
   EXPECT_EQ(TMainFrm::kOpenHeight - TMainFrm::kDesignedFrame, frm.height());
 }
 

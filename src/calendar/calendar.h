@@ -8,8 +8,16 @@
 // 2003-06-04 07:00, however many days it missed.
 
 #include <QString>
+#include <cstdint>
 
 #include "platform/datetime.h"
+
+// The repeat mode, stored as a 32-bit integer in the record; also the item
+// index of the editor's mode group and what picks the list's mode text.
+enum TRemindMode : int32_t { rmOnce = 0, rmHourly = 1, rmDaily = 2, rmWeekly = 3, rmMonthly = 4, rmYearly = 5 };
+
+// True for modes 0 to 5; anything else only a damaged or foreign file holds.
+bool IsKnownMode(int32_t mode);
 
 // IsLeapYear comes from platform/datetime.h.
 int DaysInMonth(int month, int year);

@@ -1,7 +1,10 @@
-#include "schedule/calendar.h"
+#include "calendar/calendar.h"
 
 #include "platform/errors.h"
-#include "store/datafile.h"
+
+bool IsKnownMode(int32_t mode) {
+  return mode >= rmOnce && mode <= rmYearly;
+}
 
 int DaysInMonth(int month, int year) {
   switch (month) {
@@ -62,7 +65,6 @@ void KeepLeapDayInRange(QString& date, int year) {
 }  // namespace
 
 TDateTime NextOccurrence(int mode, const QString& dateText, const QString& timeText, TDateTime reference) {
-  // The fields run as unsigned 16-bit counters; the values stay far below that.
   int year, month, day, hour, minute, second, msec;
   DecodeDate(reference, year, month, day);
   DecodeTime(reference, hour, minute, second, msec);

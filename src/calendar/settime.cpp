@@ -1,0 +1,44 @@
+#include "calendar/settime.h"
+
+#include "platform/datetime.h"
+
+namespace {
+
+QByteArray TwoDigitText(const QString& text) {
+  const QByteArray bytes = text.toLatin1();
+  return bytes.size() == 1 ? "0" + bytes : bytes;
+}
+
+QString TwoCharText(const QString& text) {
+  return text.size() == 1 ? QLatin1Char('0') + text : text;
+}
+
+}  // namespace
+
+QByteArray ComposeSetTime(const TSetTimeFields& fields) {
+  return TwoDigitText(fields.Month) + TwoDigitText(fields.Day) + TwoDigitText(fields.Hour) +
+         TwoDigitText(fields.Minute) + TwoDigitText(fields.Second);
+}
+
+TSetTimeFields SplitSetTime(const QByteArray& setTime) {
+  const QString text = QString::fromLatin1(setTime);
+  return {text.mid(0, 2), text.mid(2, 2), text.mid(4, 2), text.mid(6, 2), text.mid(8, 2)};
+}
+
+QString SetTimeDateText(const QByteArray& setTime, const QString& year) {
+  const QString monthDay = QString::fromLatin1(setTime.left(4));
+  return year + QLatin1Char('-') + monthDay.left(2) + QLatin1Char('-') + monthDay.mid(2);
+}
+
+QString SetTimeTimeText(const QByteArray& setTime) {
+  const QString hms = QString::fromLatin1(setTime.mid(4, 6));
+  return hms.left(2) + QLatin1Char(':') + hms.mid(2, 2) + QLatin1Char(':') + hms.mid(4);
+}
+
+QString WeekdayText(const QString& year, const QString& month, const QString& day) {
+  static const QString kWeekdays[] = {QStringLiteral("星期天"), QStringLiteral("星期一"), QStringLiteral("星期二"),
+                                      QStringLiteral("星期三"), QStringLiteral("星期四"), QStringLiteral("星期五"),
+                                      QStringLiteral("星期六")};
+  const QString date = year + QLatin1Char('-') + TwoCharText(month) + QLatin1Char('-') + TwoCharText(day);
+  return kWeekdays[DayOfWeek(StrToDate(date)) - 1];
+}

@@ -1,0 +1,31 @@
+#pragma once
+// A record's title and content as the editor holds them. The record keeps
+// GBK bytes: at most 31 of title and 255 of content, a line break in the
+// content being the two bytes CR LF. The editor holds a line break as "\n",
+// so "a\nb" counts four bytes. A text is cut at its last whole character, and
+// characters that GBK cannot hold (emoji) are dropped, since they would be
+// saved as "?".
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+constexpr int kMaxTitleBytes = 31;
+constexpr int kMaxContentBytes = 255;
+
+// What a field may keep of what the user typed or pasted.
+struct TTextFit {
+  QString Text;
+  bool Dropped = false;  // characters GBK cannot hold were left out
+};
+
+TTextFit FitTitle(const QString& text);
+TTextFit FitContent(const QString& text);
+// Where the cursor goes after a fit: behind what the user had before it, as
+// far as that was kept.
+int FitCursor(const QString& text, int cursor, const QString& fitted);
+
+// The editor's texts as the record's bytes, and back.
+QByteArray TitleBytes(const QString& text);
+QByteArray ContentBytes(const QString& text);
+QString ContentText(QByteArrayView bytes);

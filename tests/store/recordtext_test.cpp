@@ -1,0 +1,65 @@
+#include "store/recordtext.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/gbk.h"
+#include "testutil.h"
+
+namespace {
+
+QString Repeat(const char* piece, int times) {
+  return QString::fromUtf8(piece).repeated(times);
+}
+
+TEST(RecordText, TitlesAreCutToWholeCharactersWithin31GbkBytes) {
+  // Each row: the text typed, what the field keeps.
+  const struct {
+    QString text, want;
+  } kCases[] = {
+      {Repeat("a", 31), Repeat("a", 31)},
+      {Repeat("a", 40), Repeat("a", 31)},
+      // 15 ideographs are 30 bytes; the 16th would need 32.
+      {Repeat("提", 20), Repeat("提", 15)},
+      {QStringLiteral("a") + Repeat("提", 20), QStringLiteral("a") + Repeat("提", 15)},
+  };
+  for (const auto& c : kCases) {
+    const TTextFit fit = FitTitle(c.text);
+    EXPECT_EQ(c.want, fit.Text);
+    EXPECT_LE(GbkLength(fit.Text), kMaxTitleBytes);
+    EXPECT_FALSE(fit.Dropped);
+  }
+}
+
+TEST(RecordText, ContentCountsALineBreakAsCrLfAndNeverKeepsHalfOfOne) {
+  // 254 bytes of text and a line break would need 256: the break goes.
+  const QString almost = Repeat("x", 254);
+  EXPECT_EQ(almost, FitContent(almost + QStringLiteral("\ny")).Text);
+  // 253 bytes, a break (2) fits exactly; what follows does not.
+  const QString fits = Repeat("x", 253) + QStringLiteral("\n");
+  EXPECT_EQ(fits, FitContent(fits + QStringLiteral("y")).Text);
+  // Four lines of "ab" are 8 + 3 * 2 bytes: kept whole.
+  const QString lines = QStringLiteral("ab\nab\nab\nab");
+  EXPECT_EQ(lines, FitContent(lines).Text);
+  EXPECT_EQ(Repeat("提", 127), FitContent(Repeat("提", 130)).Text);
+}
+
+TEST(RecordText, CharactersGbkCannotHoldAreDroppedAndSaidSo) {
+  const TTextFit title = FitTitle(QStringLiteral("会议😀准备"));
+  EXPECT_EQ(QString("会议准备"), title.Text);
+  EXPECT_TRUE(title.Dropped);
+  const TTextFit content = FitContent(QStringLiteral("第一行\n😀第二行"));
+  EXPECT_EQ(QString("第一行\n第二行"), content.Text);
+  EXPECT_TRUE(content.Dropped);
+  // The cursor stays behind what was typed before it, as far as that was kept.
+  EXPECT_EQ(2, FitCursor(QStringLiteral("会议😀准备"), 4, title.Text));
+  EXPECT_EQ(4, FitCursor(QStringLiteral("会议😀准备"), 6, title.Text));
+}
+
+TEST(RecordText, ContentLineBreaksAreCrLfInTheRecordAndBackInTheEditor) {
+  const QByteArray bytes = ContentBytes(QStringLiteral("第一行\n第二行"));
+  EXPECT_EQ(Gbk(QStringLiteral("第一行")) + "\r\n" + Gbk(QStringLiteral("第二行")), bytes);
+  EXPECT_EQ(QString("第一行\n第二行"), ContentText(bytes));
+  EXPECT_EQ(Gbk(QStringLiteral("标题")), TitleBytes(QStringLiteral("标题")));
+}
+
+}  // namespace

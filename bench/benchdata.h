@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Data files of many reminders for the benchmarks, in a temporary directory.
 

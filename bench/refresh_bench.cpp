@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The list refresh and the alarm tick against their floor: reading the data
 // file once into memory. Both fill the main window's own list.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up of the main window: created, list filled, first paint; and the
 // resident memory afterwards. Runs on the offscreen platform.
 #include <benchmark/benchmark.h>

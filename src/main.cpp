@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/datadir.h"
 #include "platform/datetime.h"
 #include "ui/ArlamUnt.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Fixtures shared by the tests: a temporary data directory, crafted files,
 // and fakes of the seams.

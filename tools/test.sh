@@ -1,15 +1,23 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds and runs every test twice: a plain build, then one with
 # AddressSanitizer and UndefinedBehaviorSanitizer, so a memory error fails.
+# Between the two, clang-tidy checks the program's sources when it is installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
 jobs=$(nproc)
 
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 cmake --build build-test -j"$jobs"
 echo "== Tests"
 ctest --test-dir build-test --output-on-failure -j"$jobs" --timeout 300
+
+if command -v run-clang-tidy >/dev/null; then
+  echo "== clang-tidy"
+  run-clang-tidy -quiet -p build-test -j "$jobs" "$PWD/src/" >build-test/clang-tidy.log 2>&1 ||
+    { cat build-test/clang-tidy.log; exit 1; }
+fi
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORAVEL_SANITIZE=ON -DKORAVEL_BUILD_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$jobs"

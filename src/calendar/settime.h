@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The moment a user set, as a record's SetTime keeps it: ten digits
 // "MMDDhhnnss" and no year. 7 May 09:00:03 is "0507090003"; the year of the

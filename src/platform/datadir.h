@@ -1,6 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Where the data file and the archive live: the executable's directory, or a
-// directory the tests hand in.
+// Stands in for the old runtime's "the executable's own folder" from which the
+// program built DataFilePath and ArchivePath. A value of our own rather than a
+// bare QDir: the folder is chosen once at start-up and handed to everything
+// that names a file, so tests hand in a temporary one.
 
 #include <QString>
 

@@ -1,5 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The date-time value and its routines.
+// Stands in for the old runtime's date and time routines: Now, DecodeDate,
+// DecodeTime, EncodeDate, DayOfWeek, FormatDateTime, DateTimeToStr, StrToDate,
+// StrToTime and the process-wide date settings. QDateTime is not used for the
+// moments themselves: the data file stores a day count as a double, and the
+// texts, their patterns and their error texts ("'%s' is not a valid date")
+// must be exactly the old ones.
 //
 // A moment is a double counting days since 1899-12-30 00:00 local time, its
 // fraction the time of day: 37773.5 is 2003-06-01 12:00:00. Only moments in

@@ -1,6 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The errors our platform layer raises. Their texts are the ones the user sees
-// in the error box, so tests compare them exactly.
+// Stands in for the old runtime's exception classes (open, create, read,
+// write, conversion and system errors). Exceptions of our own rather than
+// QFile's error codes: a failure ends the event that met it and the
+// application's top-level handler shows its text, and those texts are the
+// ones users saw before, so tests compare them exactly.
 
 #include <QByteArray>
 #include <QString>

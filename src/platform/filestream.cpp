@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/filestream.h"
 
 #include <fcntl.h>
@@ -179,7 +180,7 @@ void TFileStream::Seek(int64_t position) {
 }
 
 namespace {
-constexpr int64_t kReadAhead = 256 * 1024;
+constexpr int64_t kReadAhead = int64_t{256} * 1024;
 }  // namespace
 
 bool TFileStream::ReadCached(char* buffer, int64_t count) {

@@ -1,5 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// File streams with the two sharing modes the store relies on.
+// Stands in for the old runtime's file stream, memory stream and plain file
+// handles (open with a share mode, Seek, ReadBuffer, WriteBuffer, Size,
+// SetSize, LoadFromFile, SaveToFile, FileOpen, FileCreate, FileWrite). Not
+// QFile: its reads and writes may fall short silently, and it has no share
+// modes, while the store relies on exact reads and writes that fail with the
+// old error texts and on files that other programs cannot write meanwhile.
 //
 // Sharing is an advisory lock (flock) taken without waiting when the file is
 // opened and dropped when it is closed: readers-only lets other readers in and

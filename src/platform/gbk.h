@@ -1,6 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// GBK text. Records and the archive hold GBK bytes; they become QStrings only
-// at a widget.
+// Stands in for the old runtime's ANSI strings on code page 936. Records and
+// the archive hold GBK bytes and stay QByteArrays below the windows (their
+// lengths are counted in bytes); they become QStrings only at a widget,
+// through Qt's GBK converter.
 
 #include <QByteArray>
 #include <QString>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window's logic, written against the seams so that it runs without
 // windows: start-up, the list refresh, the alarm tick, deleting and the

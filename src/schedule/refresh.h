@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Rebuilding the reminder list from the data file, optionally catching up
 // past-due reminders: each one whose moment lies before the reference moment

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the logic asks of the windows. The main window implements these with
 // its list view, real popups and real message boxes; tests fake them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The data file "Vesk.Dat": an 8-byte header and fixed 320-byte records,
 // little-endian, in the order of the list's rows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A record's title and content as the editor holds them. The record keeps
 // GBK bytes: at most 31 of title and 255 of content, a line break in the

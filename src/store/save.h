@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Saving a reminder from the editor's values: add appends a record and raises
 // Count, edit rewrites the record at its index in place.

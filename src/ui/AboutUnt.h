@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The about box: name, version, a dedication, a picture and the author's
 // address, which opens the user's mail program when clicked. Modal, without

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The reminder editor: a new reminder (FOpenMode omAdd) or the record at
 // FEditIndex (omEdit). The opener creates it for one modal showing, sets the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The alarm popup (unit ArlamUnt, class TAralmFrm: both spellings are the
 // old program's own and are kept so its names still find their way here).

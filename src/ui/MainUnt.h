@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window: the reminder list, the content pane, the buttons and
 // menus, the tray icon and the one-second alarm timer. The work behind them

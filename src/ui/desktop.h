@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the forms ask of the desktop: message boxes, alarm popups, popup menus
 // that return the item chosen, and the program that opens a link. The program

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A captioned group of radio buttons whose checked item is an index, the
 // columns filled top to bottom first: six items in three columns stand as

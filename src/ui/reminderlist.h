@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // ListView1's rows: a table model that keeps each row as the record gave it
 // (caption bytes, mode and moment) and turns it into text only when the

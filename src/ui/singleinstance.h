@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One Koravel per data directory. Two copies would both ring every alarm and
 // each could write its stale image over the other's changes, so a second

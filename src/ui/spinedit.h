@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The numeric spin field: an integer shown as text, with up and down buttons.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A main window's logic over a temporary data directory, a set clock and
 // fakes of the list, the popups and the message boxes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The about box as a person sees it, its address link, and the program's
 // pictures.
 #include "ui/AboutUnt.h"

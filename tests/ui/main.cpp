@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Widget tests run on the offscreen platform with a set clock and a temporary
 // data directory; they never open a real display.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the widget tests share: the boxes the application object shows its
 // top-level errors in, and a desktop of fakes to hand to the forms.

@@ -31,7 +31,7 @@ bool TMainLogic::StartUp() {
   FLastSecond = SecondOf(FClock.Now()) - 1;
   try {
     if (DataFileExists(FDir.DataFilePath()))
-      RefreshList(true);
+      ::RefreshList(FRows, FBuffers, FDir.DataFilePath(), FClock, true, std::nullopt, &FMissedAtStartUp);
     else
       FBuffers.FHeader = CreateDataFile(FDir.DataFilePath());
     return true;

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <cstdint>
+#include <vector>
 
 #include "platform/datadir.h"
 #include "platform/datetime.h"
@@ -21,6 +22,9 @@ class TMainLogic {
   // The first show: existence test, then the refresh with catch-up or a new
   // file. An error is shown in the error box; returns whether the tick may run.
   bool StartUp();
+  // The reminders the start-up catch-up moved on: they came due while the
+  // program was not running.
+  const std::vector<TCaughtUp>& MissedAtStartUp() const { return FMissedAtStartUp; }
   // Rebuilds the list; with catchUp, past-due reminders are moved on first.
   void RefreshList(bool catchUp);
   // One tick of the alarm timer: rings every reminder due in a second not yet
@@ -54,6 +58,7 @@ class TMainLogic {
   const TClock& FClock;
   TDataDir FDir;
   TListBuffers FBuffers;
+  std::vector<TCaughtUp> FMissedAtStartUp;
   int64_t FLastSecond = 0;    // the last second the tick examined
   bool FTickBoxOpen = false;  // a box raised by a tick is open
 };

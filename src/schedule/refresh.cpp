@@ -20,7 +20,7 @@ QString TSubItem::Text() const {
 }
 
 void RefreshList(TListRows& rows, TListBuffers& buffers, const QString& dataPath, const TClock& clock, bool catchUp,
-                 std::optional<TDateTime> reference) {
+                 std::optional<TDateTime> reference, std::vector<TCaughtUp>* caughtUp) {
   const TRowsUpdate update(rows);
   rows.Clear();
   TFileStream file(dataPath, TFileMode::fmOpenReadWriteExclusive);
@@ -35,6 +35,7 @@ void RefreshList(TListRows& rows, TListBuffers& buffers, const QString& dataPath
     // the loop; such a (damaged) record is left as it is.
     if (catchUp && IsKnownMode(record.Mode)) {
       const TDateTime now = reference ? *reference : clock.Now();
+      const TDateTime due = record.NextTime;
       while (record.NextTime < now) {
         QString dateText, timeText;
         SplitMoment(record.NextTime, dateText, timeText);
@@ -42,6 +43,8 @@ void RefreshList(TListRows& rows, TListBuffers& buffers, const QString& dataPath
         WriteRecord(file, i, record);
         ReadRecord(file, i, record);
       }
+      if (caughtUp && record.NextTime != due)
+        caughtUp->push_back({i, SlotText(record.Title), record.Mode, due, record.NextTime});
     }
     if (IsKnownMode(record.Mode)) {
       // The text is formatted when shown; a moment it could not show fails

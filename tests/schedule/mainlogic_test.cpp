@@ -26,6 +26,31 @@ TEST_F(MainLogicTest, StartUpCatchesUpPastDueReminders) {
   EXPECT_EQ(QStringList({"每天提醒（2003-06-04 7:00:00）"}), Rows.Rows.at(0).SubItems);
 }
 
+TEST_F(MainLogicTest, StartUpTellsWhichRemindersCameDueWhileNotRunning) {
+  WriteFile({MakeRecord("hourly", rmHourly, "0601070000", "2003-06-01 07:00:00"),
+             MakeRecord("ahead", rmDaily, "0610070000", "2003-06-10 07:00:00"),
+             MakeRecord("once", rmOnce, "0520080000", "2003-05-20 08:00:00")});
+  Clock.Set(Moment("2003-06-03 10:30:00"));
+  ASSERT_TRUE(Logic.StartUp());
+  const auto& missed = Logic.MissedAtStartUp();
+  ASSERT_EQ(2u, missed.size());
+  EXPECT_EQ(0u, missed[0].Index);
+  EXPECT_EQ(QByteArray("hourly"), missed[0].Title);
+  EXPECT_EQ(int(rmHourly), missed[0].Mode);
+  EXPECT_EQ(QString("2003-06-01 07:00:00"), Text(missed[0].Due));
+  EXPECT_EQ(QString("2003-06-03 11:00:00"), Text(missed[0].Next));
+  EXPECT_EQ(2u, missed[1].Index);
+  EXPECT_EQ(QString("2003-05-20 08:00:00"), Text(missed[1].Due));
+  EXPECT_EQ(QString("2103-05-20 08:00:00"), Text(missed[1].Next));
+}
+
+TEST_F(MainLogicTest, NothingMissedWhenNothingWasPastDue) {
+  WriteFile({MakeRecord("ahead", rmDaily, "0610070000", "2003-06-10 07:00:00")});
+  Clock.Set(Moment("2003-06-03 10:30:00"));
+  ASSERT_TRUE(Logic.StartUp());
+  EXPECT_TRUE(Logic.MissedAtStartUp().empty());
+}
+
 TEST_F(MainLogicTest, FailingStartUpShowsItsErrorAndKeepsTheTimerOff) {
   const auto r = MakeRecord("kept", rmDaily, "0610070000", "2003-06-10 07:00:00");
   WriteAll(Dir.DataFile(), MakeDataFile(2, {r}));

@@ -7,6 +7,7 @@
 
 #include "platform/errors.h"
 #include "platform/gbk.h"
+#include "schedule/refresh.h"
 
 TDateTime Moment(const QString& text) {
   // "yyyy-mm-dd hh:mm:ss[.zzz]"
@@ -83,4 +84,18 @@ TTempDataDir::TTempDataDir() {
 
 QString TFakeRows::Caption(int row) const {
   return FromGbk(Rows[row].Caption);
+}
+
+void TFakeRows::Show(const TDataImage& image) {
+  Rows.clear();
+  SelectedRow = -1;
+  ++Shows;
+  const uint32_t present = image.RecordsPresent();
+  for (uint32_t i = 0; i < present; ++i) {
+    const TReminderRecord record = ReadRecord(image, i);
+    TFakeRow row{SlotText(record.Title), {}};
+    const QString text = SecondColumnText(record.Mode, record.NextTime);
+    if (!text.isEmpty()) row.SubItems << text;
+    Rows.push_back(row);
+  }
 }

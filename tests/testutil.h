@@ -68,26 +68,20 @@ struct TFakeRow {
 
 class TFakeRows : public TListRows {
  public:
+  // Formatted at once, as a view would show it now.
+  void Show(const TDataImage& image) override;
   void Clear() override {
     Rows.clear();
     SelectedRow = -1;
     ++Clears;
   }
-  int Append(QByteArrayView caption) override {
-    Rows.push_back({caption.toByteArray(), {}});
-    return int(Rows.size()) - 1;
-  }
-  // Formatted at once, as a view would show it now.
-  void AddSubItem(int row, const TSubItem& item) override { Rows[row].SubItems << item.Text(); }
-  void BeginUpdate() override { ++Updates; }
-  void EndUpdate() override { --Updates; }
   int Count() const override { return int(Rows.size()); }
   int Selected() const override { return SelectedRow; }
   QString Caption(int row) const override;
   std::vector<TFakeRow> Rows;
   int SelectedRow = -1;
   int Clears = 0;
-  int Updates = 0;  // BeginUpdate calls not yet ended
+  int Shows = 0;
 };
 
 struct TOpenedAlarm {

@@ -172,18 +172,20 @@ TEST_F(TickTest, ARemovedFileGivesTheOpenErrorOnceWhileItsBoxIsOpen) {
   EXPECT_EQ(2u, Boxes.Shown.size());
 }
 
-TEST_F(TickTest, AShortFileStillRingsTheRecordsBeforeTheGap) {
+// A short file used to fail the start-up and raise "Stream read error" at every tick.
+TEST_F(TickTest, AShortFileRingsTheRecordsThatAreThereWithoutAnError) {
   const auto r = MakeRecord("present", rmDaily, "0601100001", "2003-06-01 10:00:01");
   WriteAll(Dir.DataFile(), MakeDataFile(2, {MakeRecord("ahead", rmDaily, "0601120000", "2003-06-01 12:00:00")}));
   Clock.Set(Moment("2003-06-01 10:00:00"));
-  EXPECT_FALSE(Logic.StartUp());  // the start-up refresh fails on the short file
-  ASSERT_EQ(1u, Boxes.Shown.size());
+  EXPECT_TRUE(Logic.StartUp());
   WriteAll(Dir.DataFile(), MakeDataFile(2, {r}));
-  Boxes.Shown.clear();
   TickAt("2003-06-01 10:00:01.010");
   EXPECT_EQ(QStringList({"present"}), AlarmTitles());
-  ASSERT_EQ(1u, Boxes.Shown.size());
-  EXPECT_EQ(QString("Stream read error."), Boxes.Shown[0].Text);
+  EXPECT_TRUE(Boxes.Shown.empty());
+  // The header still names two records; nothing was written to make it worse.
+  EXPECT_EQ(8 + 320, File().size());
+  EXPECT_EQ(QByteArray::fromHex("02000000"), File().left(4));
+  EXPECT_EQ(QString("2003-06-02 10:00:01"), NextTimeOf(0));
 }
 
 }  // namespace

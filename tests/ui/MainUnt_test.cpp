@@ -243,11 +243,11 @@ TEST_F(MainFrmTest, WrongSignatureStartsEmptyAndTheFirstTickStopsTheTimer) {
 }
 
 TEST_F(MainFrmTest, FailingStartUpLeavesTheTimerOff) {
-  WriteAll(Dir.DataFile(), MakeDataFile(3, {MakeRecord("only", rmDaily, "0610070000", "2003-06-10 07:00:00")}));
+  WriteAll(Dir.DataFile(), QByteArray("\x03\0\0", 3));
   Frm = std::make_unique<TMainFrm>(Dir.Dir(), Clock, Fakes.Desktop);
   Frm->show();
   EXPECT_FALSE(Find<QTimer>("Timer1")->isActive());
-  EXPECT_EQ(1, Find<TReminderListModel>("ListModel")->rowCount());
+  EXPECT_EQ(0, Find<TReminderListModel>("ListModel")->rowCount());
   ASSERT_EQ(1u, Boxes.Shown.size());
   EXPECT_EQ(QString("Stream read error."), Boxes.Shown[0].Text);
   EXPECT_EQ(QString("Koravel"), Boxes.Shown[0].Caption);

@@ -212,12 +212,12 @@ void TMainLogic::Ring(const std::vector<uint32_t>& due, TDateTime now) {
   // Changed in a copy: the tick's image stays the file's until the save is done.
   TDataImage image = FImage;
   for (const uint32_t i : due) {
-    TReminderRecord& record = FBuffers.FRecord;
-    record = ReadRecord(image, i);
+    TReminderRecord record = ReadRecord(image, i);
     QString dateText, timeText;
     SplitMoment(record.NextTime, dateText, timeText);
     record.NextTime = NextOccurrence(record.Mode, dateText, timeText, now);
     WriteRecord(image, i, record);
+    FBuffers.FRecord = record;
   }
   CatchUp(image, now);
   SaveDataImage(FDir.DataFilePath(), image);

@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -93,6 +95,7 @@ QToolButton* SpeedButton(QWidget* parent, const char* name, const QString& capti
 TMainFrm::TMainFrm(TDataDir dir, const TClock& clock, const TDesktop& desktop)
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
+      Timer1(desktop.Timer),
       FClock(clock),
       FDir(std::move(dir)),
       FDesktop(desktop) {
@@ -100,6 +103,7 @@ TMainFrm::TMainFrm(TDataDir dir, const TClock& clock, const TDesktop& desktop)
   setAttribute(Qt::WA_DeleteOnClose, false);
   BuildControls();
   BuildMenus();
+  Timer1.OnFire = [this] { Timer1Timer(); };
   FRows = std::make_unique<TListViewRows>(ListView1, ListModel);
   FLogic = std::make_unique<TMainLogic>(*FRows, FDesktop.Alarms, FDesktop.Boxes, FClock, FDir);
   FormCreate();
@@ -175,18 +179,12 @@ void TMainFrm::BuildControls() {
   memoPalette.setColor(QPalette::Base, memoPalette.color(QPalette::ToolTipBase));
   Memo1->setPalette(memoPalette);
 
-  Timer1 = new QTimer(this);
-  Timer1->setObjectName(QStringLiteral("Timer1"));
-  Timer1->setSingleShot(true);
-  Timer1->setTimerType(Qt::PreciseTimer);
-
   connect(sbtnAdd, &QToolButton::clicked, this, &TMainFrm::sbtnAddClick);
   connect(sbtnEdit, &QToolButton::clicked, this, &TMainFrm::sbtnEditClick);
   connect(sbtnAbout, &QToolButton::clicked, this, &TMainFrm::sbtnAboutClick);
   connect(sbtnCon, &QToolButton::clicked, this, &TMainFrm::sbtnConClick);
   connect(ListView1, &QAbstractItemView::doubleClicked, this, &TMainFrm::ListView1DblClick);
   connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TMainFrm::ListView1SelectItem);
-  connect(Timer1, &QTimer::timeout, this, &TMainFrm::Timer1Timer);
 }
 
 void TMainFrm::BuildMenus() {
@@ -239,26 +237,57 @@ void TMainFrm::showEvent(QShowEvent* event) {
 void TMainFrm::FormShow() {
   if (FLogic->StartUp()) {
     FTimerOn = true;
+    WatchDataFile();
     ScheduleTick();
   }
+  // What the file holds that a person should know, once the timer runs.
+  QTimer::singleShot(0, this, [this] { FLogic->ShowFileNotes(); });
 }
 
-// Fires a few milliseconds after the turn of each second; a late tick is
-// never made up by a queue of missed ones.
+namespace {
+// Just after the turn of the second after now, when a tick reads the clock.
+TDateTime NextSecond(const TClock& clock) {
+  return (double(SecondOf(clock.Now()) + 1) + 0.005) / 86400.0;
+}
+}  // namespace
+
 void TMainFrm::ScheduleTick() {
-  int hour, minute, second, msec;
-  DecodeTime(FClock.Now(), hour, minute, second, msec);
-  Timer1->start(1000 - msec + 5);
+  // A look at least once a minute, whatever is due: a change of the time
+  // zone, which no timer reports, shows then.
+  const TDateTime latest = FClock.Now() + 60.0 / 86400.0;
+  const std::optional<TDateTime> wake = FLogic->NextWake();
+  Timer1.ArmAt(wake ? std::min(*wake, latest) : latest);
 }
 
 void TMainFrm::Timer1Timer() {
-  // Armed first: the tick's boxes run their own event loops, in which the
-  // timer keeps firing.
-  if (FTimerOn) ScheduleTick();
+  // The next second first: a box the tick raises runs its own event loop,
+  // in which the tick goes on.
+  if (FTimerOn) Timer1.ArmAt(NextSecond(FClock));
   if (!FLogic->Tick()) {
     FTimerOn = false;
-    Timer1->stop();
+    Timer1.Stop();
+    return;
   }
+  if (FTimerOn) ScheduleTick();
+}
+
+void TMainFrm::WatchDataFile() {
+  FWatcher = new QFileSystemWatcher(this);
+  const QString path = FDir.DataFilePath();
+  // The folder too: a file replaced by renaming leaves the watch on the file.
+  FWatcher->addPath(FDir.Dir());
+  FWatcher->addPath(path);
+  const QString target = QFileInfo(path).canonicalFilePath();
+  if (!target.isEmpty() && target != path) FWatcher->addPath(QFileInfo(target).absolutePath());
+  connect(FWatcher, &QFileSystemWatcher::fileChanged, this, &TMainFrm::DataFileChanged);
+  connect(FWatcher, &QFileSystemWatcher::directoryChanged, this, &TMainFrm::DataFileChanged);
+}
+
+void TMainFrm::DataFileChanged() {
+  const QString path = FDir.DataFilePath();
+  if (!FWatcher->files().contains(path) && QFileInfo::exists(path)) FWatcher->addPath(path);
+  FLogic->FileMayHaveChanged();
+  if (FTimerOn) ScheduleTick();
 }
 
 void TMainFrm::sbtnAddClick() {
@@ -266,6 +295,7 @@ void TMainFrm::sbtnAddClick() {
   editor->FOpenMode = omAdd;
   editor->exec();
   FLogic->RefreshList(false);
+  if (FTimerOn) ScheduleTick();
 }
 
 void TMainFrm::sbtnEditClick() {
@@ -281,6 +311,7 @@ void TMainFrm::sbtnEditClick() {
   editor->FEditIndex = row;
   editor->exec();
   FLogic->RefreshList(false);
+  if (FTimerOn) ScheduleTick();
 }
 
 QPoint TMainFrm::DeleteMenuPoint() const {
@@ -305,10 +336,12 @@ void TMainFrm::sbtnDeleteMouseUp() {
 
 void TMainFrm::mnuToLogClick() {
   FLogic->DeleteSelected(true);
+  if (FTimerOn) ScheduleTick();
 }
 
 void TMainFrm::N5Click() {
   FLogic->DeleteSelected(false);
+  if (FTimerOn) ScheduleTick();
 }
 
 void TMainFrm::sbtnAboutClick() {
@@ -351,7 +384,7 @@ void TMainFrm::N3Click() {
 
 void TMainFrm::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);
-  Timer1->stop();
+  Timer1.Stop();
   FTimerOn = false;
   TrayIcon1->hide();
   emit Closed();

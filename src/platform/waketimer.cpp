@@ -50,17 +50,20 @@ TWallClockTimer::TWallClockTimer() : FImpl(std::make_unique<TImpl>()) {
   FImpl->Fallback.setTimerType(Qt::PreciseTimer);
   QObject::connect(&FImpl->Fallback, &QTimer::timeout, [this] {
     FImpl->Armed = false;
-    if (OnFire) OnFire();
+    if (OnFire) OnFire(false);
   });
   if (FImpl->Fd < 0) return;
   FImpl->Notifier = std::make_unique<QSocketNotifier>(FImpl->Fd, QSocketNotifier::Read);
   QObject::connect(FImpl->Notifier.get(), &QSocketNotifier::activated, [this] {
-    // Expired, or cancelled because the clock was set: a tick either way.
+    // Expired, or cancelled because the clock was set.
     uint64_t expirations;
-    while (::read(FImpl->Fd, &expirations, sizeof expirations) < 0 && errno == EINTR) {
-    }
+    ssize_t n;
+    do n = ::read(FImpl->Fd, &expirations, sizeof expirations);
+    while (n < 0 && errno == EINTR);
+    const bool clockSet = n < 0 && errno == ECANCELED;
+    if (n < 0 && !clockSet) return;  // nothing to read: not ours to act on
     FImpl->Armed = false;
-    if (OnFire) OnFire();
+    if (OnFire) OnFire(clockSet);
   });
 }
 

@@ -23,8 +23,9 @@ class TWakeTimer {
   virtual void ArmAt(TDateTime moment) = 0;
   virtual void Stop() = 0;
   virtual bool Armed() const = 0;
-  // Called when the timer fires.
-  std::function<void()> OnFire;
+  // Called when the timer fires: at the moment, or early because the clock
+  // was set (clockSet true).
+  std::function<void(bool clockSet)> OnFire;
 };
 
 // The real one, on the real clock.

@@ -148,6 +148,10 @@ void TMainLogic::FileMayHaveChanged() {
   FChangePending = true;
 }
 
+void TMainLogic::ClockMayHaveChanged() {
+  FChangePending = true;
+}
+
 bool TMainLogic::Tick() {
   const QString path = FDir.DataFilePath();
   try {

@@ -54,6 +54,9 @@ class TMainLogic {
   // The data file or its folder changed, or may have: the tick after the
   // next turn of a second looks at the file again.
   void FileMayHaveChanged();
+  // The clock was set: the tick after the next turn of a second finds out
+  // where it stands now.
+  void ClockMayHaveChanged();
   // Asks, then deletes the selected reminder; errors are raised.
   void DeleteSelected(bool toArchive);
   // The content of record row, read with the file opened read only; raises.

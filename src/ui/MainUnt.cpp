@@ -103,7 +103,12 @@ TMainFrm::TMainFrm(TDataDir dir, const TClock& clock, const TDesktop& desktop)
   setAttribute(Qt::WA_DeleteOnClose, false);
   BuildControls();
   BuildMenus();
-  Timer1.OnFire = [this] { Timer1Timer(); };
+  Timer1.OnFire = [this](bool clockSet) {
+    if (!clockSet) return Timer1Timer();
+    // The ticks run just after the turns of seconds, whatever the clock did.
+    FLogic->ClockMayHaveChanged();
+    if (FTimerOn) ScheduleTick();
+  };
   FRows = std::make_unique<TListViewRows>(ListView1, ListModel);
   FLogic = std::make_unique<TMainLogic>(*FRows, FDesktop.Alarms, FDesktop.Boxes, FClock, FDir);
   FormCreate();

@@ -1,7 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "testutil.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QFile>
+#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
@@ -98,4 +104,40 @@ void TFakeRows::Show(const TDataImage& image) {
     if (!text.isEmpty()) row.SubItems << text;
     Rows.push_back(row);
   }
+}
+
+TOtherProcessHold::TOtherProcessHold(const QString& path, int lock) {
+  int ready[2], release[2];
+  if (::pipe(ready) != 0 || ::pipe(release) != 0) return;
+  const QByteArray native = QFile::encodeName(path);
+  FPid = ::fork();
+  if (FPid == 0) {
+    ::close(ready[0]);
+    ::close(release[1]);
+    const int fd = ::open(native.constData(), O_RDONLY);
+    const char ok = fd >= 0 && ::flock(fd, lock | LOCK_NB) == 0 ? 'y' : 'n';
+    char c;
+    if (::write(ready[1], &ok, 1) == 1)
+      while (::read(release[0], &c, 1) < 0 && errno == EINTR) {
+      }
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  ::close(release[0]);
+  FRelease = release[1];
+  char ok = 'n';
+  while (::read(ready[0], &ok, 1) < 0 && errno == EINTR) {
+  }
+  ::close(ready[0]);
+  FHeld = FPid > 0 && ok == 'y';
+}
+
+void TOtherProcessHold::Release() {
+  if (FRelease >= 0) ::close(FRelease);
+  FRelease = -1;
+  if (FPid > 0) {
+    int status;
+    ::waitpid(FPid, &status, 0);
+  }
+  FPid = -1;
 }

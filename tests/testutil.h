@@ -48,6 +48,24 @@ QByteArray MakeDataFile(const std::vector<TReminderRecord>& records);
 QByteArray MakeDataFile(uint32_t count, const std::vector<TReminderRecord>& records);
 TReminderRecord RecordAt(const QByteArray& file, uint32_t index);
 
+// Another program holding a file: a child process opens it, takes the lock
+// (LOCK_SH or LOCK_EX) and keeps it until the hold is released or goes out of
+// scope.
+class TOtherProcessHold {
+ public:
+  TOtherProcessHold(const QString& path, int lock);
+  ~TOtherProcessHold() { Release(); }
+  TOtherProcessHold(const TOtherProcessHold&) = delete;
+  TOtherProcessHold& operator=(const TOtherProcessHold&) = delete;
+  bool Held() const { return FHeld; }
+  void Release();
+
+ private:
+  int FPid = -1;
+  int FRelease = -1;
+  bool FHeld = false;
+};
+
 // A temporary directory that is the data directory.
 class TTempDataDir {
  public:

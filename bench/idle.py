@@ -1,0 +1,88 @@
+#!/usr/bin/python3
+"""Idle cost of the real program with nothing due: after it has started and
+settled, CPU time per second of wall time (ms/s, summed over all its threads
+from /proc/PID/task/*/schedstat, nanosecond resolution) and wake-ups per
+second (voluntary + involuntary context switches summed over
+/proc/PID/task/*/status). No reminder is due for at least two days.
+
+    idle.py KORAVEL [KORAVEL ...] [--sizes 0,10000,100000] [--duration 60]
+"""
+
+import argparse
+import sys
+import time
+
+sys.dont_write_bytecode = True
+import gen_data  # noqa: E402
+import kbench  # noqa: E402
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    kbench.common_args(ap)
+    ap.add_argument("--duration", type=float, default=60.0, help="seconds measured per run (default 60)")
+    ap.add_argument("--settle", type=float, default=10.0, help="seconds after the map before measuring (default 10)")
+    ap.add_argument("--runs", type=int, default=1, help="runs per binary and size (default 1)")
+    ap.add_argument("--timeout", type=float, default=180.0, help="give up on a start after this many seconds")
+    args = ap.parse_args()
+    bins = kbench.check_binaries(args.binaries)
+    labels = kbench.binary_labels(bins)
+    sizes = kbench.parse_sizes(args.sizes)
+    kbench.die_on_sigterm()
+
+    results = {}
+    load = kbench.MachineLoad()
+    with kbench.Session(args.display) as session:
+        watcher = kbench.Watcher(session.display)
+        try:
+            for size in sizes:
+                data = gen_data.file_bytes(gen_data.far_records(size, args.seed))
+                for b in range(len(bins)):
+                    results[size, b] = {"cpu": [], "wake": [], "threads": [], "rss": []}
+                for run in range(args.runs):
+                    for b, exe in kbench.run_order(bins, run):
+                        with kbench.Koravel(session, exe, data, "idle") as k:
+                            pid, ms, _ = kbench.start_and_wait(session, watcher, k, args.timeout)
+                            if ms is None:
+                                kbench.report_failure(labels[b], size, k, "no main window")
+                                continue
+                            time.sleep(args.settle)
+                            c0, s0, t0 = kbench.cpu_ns(pid), kbench.switches(pid), time.monotonic()
+                            time.sleep(args.duration)
+                            c1, s1, t1 = kbench.cpu_ns(pid), kbench.switches(pid), time.monotonic()
+                            if k.proc.poll() is not None:
+                                kbench.report_failure(labels[b], size, k, "ended while measured")
+                                continue
+                            r = results[size, b]
+                            r["cpu"].append((c1 - c0) / 1e6 / (t1 - t0))
+                            r["wake"].append((s1 - s0) / (t1 - t0))
+                            r["threads"].append(kbench.thread_count(pid))
+                            r["rss"].append(kbench.vm_rss_kib(pid) / 1024.0)
+                        print("  %s, %d reminders, run %d/%d: %.2f ms/s, %.2f wake-ups/s" % (
+                            labels[b], size, run + 1, args.runs, r["cpu"][-1], r["wake"][-1]),
+                            file=sys.stderr, flush=True)
+        finally:
+            watcher.close()
+    note = load.note()
+
+    print("Idle: %.0f s measured after %.0f s settling; CPU ms per s and wake-ups per s, all threads" % (
+        args.duration, args.settle))
+    print("%d run(s) per row, interleaved; %s; display %s" % (
+        args.runs, note, args.display or "own Xvfb+openbox+trayer"))
+    rows = []
+    for size in sizes:
+        for b in range(len(bins)):
+            r = results[size, b]
+            cpu, wake = kbench.summary(r["cpu"]), kbench.summary(r["wake"])
+            row = [labels[b], size, len(r["cpu"]), kbench.fmt(cpu[0], 2), kbench.fmt(wake[0], 2)]
+            if args.runs > 1:
+                row[3] += " (%s-%s)" % (kbench.fmt(cpu[1], 2), kbench.fmt(cpu[2], 2))
+                row[4] += " (%s-%s)" % (kbench.fmt(wake[1], 2), kbench.fmt(wake[2], 2))
+            row += [kbench.fmt(kbench.summary(r["threads"])[0], 0), kbench.fmt(kbench.summary(r["rss"])[0])]
+            rows.append(row)
+    print(kbench.table(["binary", "reminders", "runs", "CPU ms/s", "wake-ups/s", "threads", "VmRSS MiB"], rows))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

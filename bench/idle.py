@@ -3,7 +3,8 @@
 settled, CPU time per second of wall time (ms/s, summed over all its threads
 from /proc/PID/task/*/schedstat, nanosecond resolution) and wake-ups per
 second (voluntary + involuntary context switches summed over
-/proc/PID/task/*/status). No reminder is due for at least two days.
+/proc/PID/task/*/status), each thread followed by its id so that threads ending
+during the window (Qt's pool threads expire after 30 s idle) do not skew the sums. No reminder is due for at least two days.
 
     idle.py KORAVEL [KORAVEL ...] [--sizes 0,10000,100000] [--duration 60]
 """
@@ -47,16 +48,21 @@ def main():
                                 kbench.report_failure(labels[b], size, k, "no main window")
                                 continue
                             time.sleep(args.settle)
-                            c0, s0, t0 = kbench.cpu_ns(pid), kbench.switches(pid), time.monotonic()
-                            time.sleep(args.duration)
-                            c1, s1, t1 = kbench.cpu_ns(pid), kbench.switches(pid), time.monotonic()
+                            threads0 = kbench.thread_count(pid)
+                            counters, t0 = kbench.TaskCounters(pid), time.monotonic()
+                            end = t0 + args.duration
+                            while time.monotonic() < end:
+                                time.sleep(min(0.5, max(0.0, end - time.monotonic())))
+                                counters.sample()
+                            t1 = time.monotonic()
                             if k.proc.poll() is not None:
                                 kbench.report_failure(labels[b], size, k, "ended while measured")
                                 continue
+                            cpu, sw, _ = counters.totals()
                             r = results[size, b]
-                            r["cpu"].append((c1 - c0) / 1e6 / (t1 - t0))
-                            r["wake"].append((s1 - s0) / (t1 - t0))
-                            r["threads"].append(kbench.thread_count(pid))
+                            r["cpu"].append(cpu / 1e6 / (t1 - t0))
+                            r["wake"].append(sw / (t1 - t0))
+                            r["threads"].append("%d-%d" % (threads0, kbench.thread_count(pid)))
                             r["rss"].append(kbench.vm_rss_kib(pid) / 1024.0)
                         print("  %s, %d reminders, run %d/%d: %.2f ms/s, %.2f wake-ups/s" % (
                             labels[b], size, run + 1, args.runs, r["cpu"][-1], r["wake"][-1]),
@@ -78,9 +84,11 @@ def main():
             if args.runs > 1:
                 row[3] += " (%s-%s)" % (kbench.fmt(cpu[1], 2), kbench.fmt(cpu[2], 2))
                 row[4] += " (%s-%s)" % (kbench.fmt(wake[1], 2), kbench.fmt(wake[2], 2))
-            row += [kbench.fmt(kbench.summary(r["threads"])[0], 0), kbench.fmt(kbench.summary(r["rss"])[0])]
+            row += [",".join(sorted(set(r["threads"]))) or "-", kbench.fmt(kbench.summary(r["rss"])[0])]
             rows.append(row)
     print(kbench.table(["binary", "reminders", "runs", "CPU ms/s", "wake-ups/s", "threads", "VmRSS MiB"], rows))
+    print("threads: live threads at the start and at the end of the measured window (each thread is followed\n"
+          "by its id, sampled every 0.5 s, so one that ends keeps what it used); VmRSS at the end.")
     return 0
 
 

@@ -314,18 +314,47 @@ def cpu_ns(pid):
     return total
 
 
-def switches(pid):
-    """Voluntary + involuntary context switches of all live threads."""
-    total = 0
-    for t in _tasks(pid):
-        try:
-            with open(os.path.join(t, "status")) as f:
-                for line in f:
-                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
-                        total += int(line.split()[1])
-        except OSError:
-            pass
-    return total
+class TaskCounters:
+    """CPU time and context switches of a process, thread by thread.
+
+    Sums over the live threads go backwards when a thread ends (its counts
+    vanish from /proc), so each thread is followed by its id: sample() as often
+    as you like (reading /proc does not wake the process); the totals are the
+    growth of every thread between its first and last sample, a thread born
+    after the first sample counting from zero. A thread that ends loses only
+    what it did after its last sample."""
+
+    def __init__(self, pid):
+        self.pid = pid
+        self.started = False
+        self.seen = {}  # tid -> (first, last) of (cpu ns, switches)
+        self.sample()
+        self.started = True
+
+    def sample(self):
+        for t in _tasks(self.pid):
+            tid = int(os.path.basename(t))
+            try:
+                with open(os.path.join(t, "schedstat")) as f:
+                    cpu = int(f.read().split()[0])
+                sw = 0
+                with open(os.path.join(t, "status")) as f:
+                    for line in f:
+                        if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                            sw += int(line.split()[1])
+            except (OSError, ValueError, IndexError):
+                continue
+            if tid in self.seen:
+                self.seen[tid] = (self.seen[tid][0], (cpu, sw))
+            else:
+                start = (0, 0) if self.started else (cpu, sw)
+                self.seen[tid] = (start, (cpu, sw))
+
+    def totals(self):
+        """(cpu ns, switches) since construction, and how many threads were followed."""
+        cpu = sum(last[0] - first[0] for first, last in self.seen.values())
+        sw = sum(last[1] - first[1] for first, last in self.seen.values())
+        return cpu, sw, len(self.seen)
 
 
 def thread_count(pid):
@@ -336,6 +365,14 @@ def vm_rss_kib(pid):
     with open("/proc/%d/status" % pid) as f:
         for line in f:
             if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    return None
+
+
+def vm_hwm_kib(pid):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
                 return int(line.split()[1])
     return None
 
@@ -483,10 +520,3 @@ def report_failure(label, size, k, what):
     print("  ! %s, %d reminders: %s; stderr: %s" % (label, size, what, k.stderr_text().strip()[-300:] or "(empty)"),
           file=sys.stderr)
 
-
-def vm_hwm_kib(pid):
-    with open("/proc/%d/status" % pid) as f:
-        for line in f:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1])
-    return None

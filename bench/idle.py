@@ -39,7 +39,7 @@ def main():
             for size in sizes:
                 data = gen_data.file_bytes(gen_data.far_records(size, args.seed))
                 for b in range(len(bins)):
-                    results[size, b] = {"cpu": [], "wake": [], "threads": [], "rss": []}
+                    results[size, b] = {"cpu": [], "wake": [], "invol": [], "threads": [], "rss": []}
                 for run in range(args.runs):
                     for b, exe in kbench.run_order(bins, run):
                         with kbench.Koravel(session, exe, data, "idle") as k:
@@ -58,10 +58,11 @@ def main():
                             if k.proc.poll() is not None:
                                 kbench.report_failure(labels[b], size, k, "ended while measured")
                                 continue
-                            cpu, sw, _ = counters.totals()
+                            cpu, vol, invol = counters.totals()
                             r = results[size, b]
                             r["cpu"].append(cpu / 1e6 / (t1 - t0))
-                            r["wake"].append(sw / (t1 - t0))
+                            r["wake"].append((vol + invol) / (t1 - t0))
+                            r["invol"].append(invol / (t1 - t0))
                             r["threads"].append("%d-%d" % (threads0, kbench.thread_count(pid)))
                             r["rss"].append(kbench.vm_rss_kib(pid) / 1024.0)
                         print("  %s, %d reminders, run %d/%d: %.2f ms/s, %.2f wake-ups/s" % (
@@ -84,11 +85,14 @@ def main():
             if args.runs > 1:
                 row[3] += " (%s-%s)" % (kbench.fmt(cpu[1], 2), kbench.fmt(cpu[2], 2))
                 row[4] += " (%s-%s)" % (kbench.fmt(wake[1], 2), kbench.fmt(wake[2], 2))
-            row += [",".join(sorted(set(r["threads"]))) or "-", kbench.fmt(kbench.summary(r["rss"])[0])]
+            row += [kbench.fmt(kbench.summary(r["invol"])[0], 2), ",".join(sorted(set(r["threads"]))) or "-",
+                    kbench.fmt(kbench.summary(r["rss"])[0])]
             rows.append(row)
-    print(kbench.table(["binary", "reminders", "runs", "CPU ms/s", "wake-ups/s", "threads", "VmRSS MiB"], rows))
-    print("threads: live threads at the start and at the end of the measured window (each thread is followed\n"
-          "by its id, sampled every 0.5 s, so one that ends keeps what it used); VmRSS at the end.")
+    print(kbench.table(["binary", "reminders", "runs", "CPU ms/s", "wake-ups/s", "invol./s", "threads", "VmRSS MiB"],
+                       rows))
+    print("wake-ups: voluntary + involuntary context switches (median (min-max)); invol./s: the involuntary part\n"
+          "alone (preemption, grows with other load). threads: live threads at the start and at the end of the\n"
+          "window (each is followed by its id, sampled every 0.5 s, so one that ends keeps what it used).")
     return 0
 
 

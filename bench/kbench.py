@@ -327,7 +327,7 @@ class TaskCounters:
     def __init__(self, pid):
         self.pid = pid
         self.started = False
-        self.seen = {}  # tid -> (first, last) of (cpu ns, switches)
+        self.seen = {}  # tid -> (first, last) of (cpu ns, voluntary, involuntary switches)
         self.sample()
         self.started = True
 
@@ -337,24 +337,24 @@ class TaskCounters:
             try:
                 with open(os.path.join(t, "schedstat")) as f:
                     cpu = int(f.read().split()[0])
-                sw = 0
+                vol = invol = 0
                 with open(os.path.join(t, "status")) as f:
                     for line in f:
-                        if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
-                            sw += int(line.split()[1])
+                        if line.startswith("voluntary_ctxt_switches"):
+                            vol = int(line.split()[1])
+                        elif line.startswith("nonvoluntary_ctxt_switches"):
+                            invol = int(line.split()[1])
             except (OSError, ValueError, IndexError):
                 continue
+            now = (cpu, vol, invol)
             if tid in self.seen:
-                self.seen[tid] = (self.seen[tid][0], (cpu, sw))
+                self.seen[tid] = (self.seen[tid][0], now)
             else:
-                start = (0, 0) if self.started else (cpu, sw)
-                self.seen[tid] = (start, (cpu, sw))
+                self.seen[tid] = ((0, 0, 0) if self.started else now, now)
 
     def totals(self):
-        """(cpu ns, switches) since construction, and how many threads were followed."""
-        cpu = sum(last[0] - first[0] for first, last in self.seen.values())
-        sw = sum(last[1] - first[1] for first, last in self.seen.values())
-        return cpu, sw, len(self.seen)
+        """(cpu ns, voluntary, involuntary switches) since construction."""
+        return tuple(sum(last[i] - first[i] for first, last in self.seen.values()) for i in range(3))
 
 
 def thread_count(pid):

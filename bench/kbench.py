@@ -45,14 +45,14 @@ def stop_process(proc, grace=3.0):
 
 class Session:
     """Xvfb + openbox + trayer on a free display, or an existing DISPLAY; a
-    scratch HOME and XDG folders for the programs under test."""
+    scratch HOME, XDG folders and TMPDIR for the programs under test."""
 
-    def __init__(self, use_display=None, size="1280x1024x24", verbose=False):
+    def __init__(self, use_display=None, size="1280x1024x24"):
         self.use_display = use_display
         self.size = size
-        self.verbose = verbose
         self.procs = []
         self.root = None
+        self.log = None
         self.display = None
 
     def __enter__(self):
@@ -119,8 +119,7 @@ class Session:
         env.update(HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
                    XDG_CACHE_HOME=os.path.join(self.home, ".cache"),
                    XDG_DATA_HOME=os.path.join(self.home, ".local/share"), XDG_RUNTIME_DIR=self.runtime,
-               TMPDIR=self.tmp,
-                   QT_QPA_PLATFORM="xcb")
+                   TMPDIR=self.tmp, QT_QPA_PLATFORM="xcb")
         display = self.display if display == "" else display
         if display:
             env["DISPLAY"] = display
@@ -132,9 +131,10 @@ class Session:
         for proc in reversed(self.procs):
             stop_process(proc)
         self.procs = []
+        if self.log:
+            self.log.close()
+            self.log = None
         if self.root:
-            if self.log:
-                self.log.close()
             shutil.rmtree(self.root, ignore_errors=True)
             self.root = None
         return False

@@ -34,7 +34,7 @@ def main():
     bins = kbench.check_binaries(args.binaries)
     labels = kbench.binary_labels(bins)
     sizes = kbench.parse_sizes(args.sizes)
-    kbench.die_on_sigterm()
+    kbench.prepare(args)
 
     results = {}
     discarded = 0

@@ -485,8 +485,8 @@ class MachineLoad:
         share = (busy - self.start[0]) / max(1, total - self.start[1])
         with open("/proc/loadavg") as f:
             load = " ".join(f.read().split()[:3])
-        return "%d CPUs, on average %.2f of them busy over %.0f s (all processes); load average now %s" % (
-            cpus, share * cpus, time.monotonic() - self.t0, load)
+        return "%d CPUs, on average %.2f of them busy over %.0f s (all processes); load average now %s; nice %d" % (
+            cpus, share * cpus, time.monotonic() - self.t0, load, os.getpriority(os.PRIO_PROCESS, 0))
 
 
 def parse_sizes(text):
@@ -499,6 +499,17 @@ def common_args(ap, sizes="0,10000,100000"):
     ap.add_argument("--display", default=None,
                     help="run on this existing X display instead of starting Xvfb + openbox + trayer")
     ap.add_argument("--seed", type=int, default=1, help="seed of the generated reminders")
+    ap.add_argument("--nice", type=int, default=None,
+                    help="niceness for the benchmark and all it starts (X server, window manager, the programs); "
+                         "a negative one (root only) keeps other load on a shared machine out of the figures")
+
+
+def prepare(args):
+    """What every script does first: a SIGTERM cleans up; the niceness asked
+    for, inherited by every process started from here on."""
+    die_on_sigterm()
+    if args.nice is not None:
+        os.setpriority(os.PRIO_PROCESS, 0, args.nice)
 
 
 def run_order(binaries, run):

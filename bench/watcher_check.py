@@ -36,9 +36,11 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--runs", type=int, default=20)
     ap.add_argument("--display", default=None)
+    ap.add_argument("--nice", type=int, default=None, help="niceness, as for the other scripts")
     args = ap.parse_args()
-    kbench.die_on_sigterm()
+    kbench.prepare(args)
     lags = []
+    load = kbench.MachineLoad()
     with kbench.Session(args.display) as session:
         watcher = kbench.Watcher(session.display)
         try:
@@ -58,8 +60,8 @@ def main():
         finally:
             watcher.close()
     med, lo, hi = kbench.summary(lags)
-    print("Watcher lag, map request to MapNotify noted (ms), %d runs: min %s, median %s, max %s" % (
-        len(lags), kbench.fmt(lo, 2), kbench.fmt(med, 2), kbench.fmt(hi, 2)))
+    print("Watcher lag, map request to MapNotify noted (ms), %d runs: min %s, median %s, max %s; %s" % (
+        len(lags), kbench.fmt(lo, 2), kbench.fmt(med, 2), kbench.fmt(hi, 2), load.note()))
     return 0
 
 

@@ -149,7 +149,9 @@ class Watcher:
     Listens on the root window for CreateNotify (SubstructureNotifyMask) and
     selects StructureNotifyMask on every new top-level window, so its own
     MapNotify arrives wherever the window manager has reparented it. The
-    time of an event is taken the moment it is read off the connection."""
+    time of an event is taken the moment it is read off the connection.
+    Override-redirect windows are left out: the tray icon window also bears
+    the program's title and pid."""
 
     def __init__(self, display_name):
         self.d = xdisplay.Display(display_name)
@@ -202,11 +204,13 @@ class Watcher:
                     win.change_attributes(event_mask=X.StructureNotifyMask, onerror=self.catcher)
                     # Mapped before our selection took hold: noted late, and flagged.
                     try:
-                        if win.get_attributes().map_state != X.IsUnmapped:
+                        attrs = win.get_attributes()
+                        if attrs.map_state != X.IsUnmapped and not attrs.override_redirect:
                             self._note_map(win, mono, wall, late=True)
                     except (xerror.XError, xerror.BadWindow):
                         pass
                 elif ev.type == X.MapNotify and not ev.override:
+                    # Override-redirect windows (the tray icon, menus, tooltips) are not what we wait for.
                     self._note_map(ev.window, mono, wall)
             if len(self.maps) > mapped_before:
                 return

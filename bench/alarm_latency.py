@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Alarm latency of the real program on the real clock: one reminder due at a
 whole second among N others (all far from now); the time from the start of
 that second (wall clock) to the popup window "Koravel－提醒窗" being mapped.

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes a Koravel data file (Vesk.Dat) for the whole-program benchmarks.
 
 N reminders of every repeat mode with GBK titles and texts, their moments

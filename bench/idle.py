@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Idle cost of the real program with nothing due: after it has started and
 settled, CPU time per second of wall time (ms/s, summed over all its threads
 from /proc/PID/task/*/schedstat, nanosecond resolution) and wake-ups per

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Shared parts of the whole-program benchmarks: a display to run on, a watcher
 for X windows being mapped, one started Koravel in a folder of its own, and
 the figures read from /proc.

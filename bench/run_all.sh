@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the three whole-program benchmarks on one or more koravel executables,
 # side by side. --quick: fewer runs and a 10 s idle window, for a first look.
 # Other options, written --name=value (--nice=-10, --display=:5), go to every script.

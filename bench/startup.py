@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Start-up of the real program: milliseconds from exec to the main window
 "Koravel" being mapped (MapNotify seen by an X client), then, after a settling
 period, its resident memory (VmRSS, and the peak VmHWM), its anonymous private

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """How far the window watcher's times lag behind the truth: a helper process
 maps a titled top-level window and notes the moment just before it asks the
 X server to map it; the watcher notes the MapNotify as the benchmarks do.

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what building Koravel needs, when something is missing (Debian 12, as root).
+# Installs what building and testing Koravel needs, and the packages named as
+# arguments, when something is missing (Debian 12, as root).
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libgl-dev libgtest-dev libbenchmark-dev
-  fonts-arphic-uming)
+  fonts-arphic-uming desktop-file-utils appstream "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -79,13 +79,34 @@ class TNoLinks : public TLinkOpener {
   void Open(const QUrl&) override {}
 };
 
+class TNoTray : public TTray {
+ public:
+  bool Available() const override { return false; }
+  void ShowMessage(QSystemTrayIcon&, const QString&, const QString&) override {}
+};
+
+class TNoNotifier : public TNotifier {
+ public:
+  void Notify(const QString&, const QString&) override {}
+};
+
+class TDefaultSettings : public TDesktopSettings {
+ public:
+  bool Notifications() const override { return true; }
+  bool TrayHintShown() const override { return true; }
+  void SetTrayHintShown() override {}
+};
+
 // A desktop on which nothing opens: the windows run, nothing waits for a person.
 struct TBenchDesktop {
   TNoBoxes Boxes;
   TNoAlarms Alarms;
   TNoMenus Menus;
   TNoLinks Links;
-  TDesktop Desktop{Boxes, Alarms, Menus, Links};
+  TNoTray Tray;
+  TNoNotifier Notifier;
+  TDefaultSettings Settings;
+  TDesktop Desktop{Boxes, Alarms, Menus, Links, Tray, Notifier, Settings};
 };
 
 // Every benchmark program runs on the offscreen platform.

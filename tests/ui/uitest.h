@@ -88,6 +88,41 @@ class TFakeLinks : public TLinkOpener {
   std::vector<QUrl> Opened;
 };
 
+// A notification area that is there or not, as the test says, and the
+// messages shown from its icon.
+class TFakeTray : public TTray {
+ public:
+  bool Available() const override { return IsAvailable; }
+  void ShowMessage(QSystemTrayIcon& icon, const QString& title, const QString& text) override {
+    Messages.push_back({&icon, title, text});
+  }
+  struct TMessage {
+    QSystemTrayIcon* Icon;
+    QString Title, Text;
+  };
+  bool IsAvailable = false;
+  std::vector<TMessage> Messages;
+};
+
+// Every desktop notification posted.
+class TFakeNotifier : public TNotifier {
+ public:
+  void Notify(const QString& title, const QString& text) override { Posted.push_back({title, text}); }
+  struct TPosted {
+    QString Title, Text;
+  };
+  std::vector<TPosted> Posted;
+};
+
+class TFakeDesktopSettings : public TDesktopSettings {
+ public:
+  bool Notifications() const override { return NotificationsOn; }
+  bool TrayHintShown() const override { return HintShown; }
+  void SetTrayHintShown() override { HintShown = true; }
+  bool NotificationsOn = true;
+  bool HintShown = false;
+};
+
 // The fakes as one desktop. Boxes are the application's own, so a test sees
 // every box in the order it was shown, whoever showed it.
 struct TFakeDesktop {
@@ -97,5 +132,8 @@ struct TFakeDesktop {
   TFakeAlarms Alarms;
   TFakeMenus Menus;
   TFakeLinks Links;
-  TDesktop Desktop{Boxes, Alarms, Menus, Links};
+  TFakeTray Tray;
+  TFakeNotifier Notifier;
+  TFakeDesktopSettings Settings;
+  TDesktop Desktop{Boxes, Alarms, Menus, Links, Tray, Notifier, Settings};
 };

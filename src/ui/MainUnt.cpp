@@ -35,7 +35,8 @@ class TLinkRowDelegate : public QStyledItemDelegate {
     QStyleOptionViewItem opt(option);
     opt.state &= ~QStyle::State_MouseOver;
     if (index.row() == FHotRow && !(opt.state & QStyle::State_Selected))
-      painter->fillRect(opt.rect, IsDarkPalette(opt.palette) ? opt.palette.color(QPalette::Base).lighter(140)
+      // On a dark ground a darker shade keeps the light text readable.
+      painter->fillRect(opt.rect, IsDarkPalette(opt.palette) ? opt.palette.color(QPalette::Base).darker(140)
                                                              : opt.palette.color(QPalette::Midlight));
     opt.font.setUnderline(true);
     QStyledItemDelegate::paint(painter, opt, index);

@@ -79,10 +79,12 @@ bool Readable(const QColor& color, const QPalette& palette, double ratio) {
 
 QColor LinkColor(const QPalette& palette) {
   if (!IsDarkPalette(palette)) return QColor(0, 0, 255);
+  // The theme's own link colour where it reads (3:1, the least the
+  // guidelines allow for large text and controls).
   const QColor link = palette.color(QPalette::Link).toRgb();
   if (Readable(link, palette, 3.0)) return link;
-  // A palette that darkened its grounds but kept the default deep blue: the
-  // same hue, made light enough to read.
+  // Too dark for its grounds (a palette that darkened them but kept the
+  // default deep blue): the same hue, made light enough to read well.
   QColor lighter = link;
   for (int lightness = link.lightness(); lightness <= 255 && !Readable(lighter, palette, 4.5); lightness += 5)
     lighter = QColor::fromHsl(link.hslHue(), link.hslSaturation(), lightness).toRgb();

@@ -634,6 +634,7 @@ TEST_F(MainFrmTest, AnAlarmIsAlsoPostedAsADesktopNotification) {
 TEST_F(MainFrmTest, OnADarkPaletteTheDesignedColoursGiveWayToThePalettes) {
   const QPalette darkPalette = DarkPalette();
   std::unique_ptr<TAppPalette> dark = std::make_unique<TAppPalette>(darkPalette);
+  WriteThree();
   Show();
   const QColor link = darkPalette.color(QPalette::Link);
   const QColor base = darkPalette.color(QPalette::Base);
@@ -642,8 +643,15 @@ TEST_F(MainFrmTest, OnADarkPaletteTheDesignedColoursGiveWayToThePalettes) {
   EXPECT_EQ(link, Find<QTableView>("ListView1")->palette().color(QPalette::Text));
   EXPECT_EQ(base, Find<QTableView>("ListView1")->palette().color(QPalette::Base));
   EXPECT_EQ(base, Find<QPlainTextEdit>("Memo1")->palette().color(QPalette::Base));
-  // Readable: the texts stand well apart from their ground.
-  EXPECT_GT(link.lightness() - base.lightness(), 80);
+  // Readable: the texts stand apart from their ground, the row under the
+  // mouse included.
+  EXPECT_GE(ContrastRatio(link, base), 3.0);
+  QWidget* viewport = Find<QTableView>("ListView1")->viewport();
+  QTest::mouseMove(viewport, RowRect(1).center());
+  const QRect cell = Find<QTableView>("ListView1")->visualRect(Find<TReminderListModel>("ListModel")->index(1, 1));
+  const QColor lit = viewport->grab().toImage().pixelColor(cell.left() + 1, cell.top() + 1);
+  EXPECT_NE(base, lit);
+  EXPECT_GE(ContrastRatio(link, lit), 3.0) << lit.name().toStdString();
 
   // The desktop goes back to a light theme while the window is open. Qt hands
   // a new application palette on to the widgets while its event loop runs;

@@ -35,10 +35,11 @@ QTableWidgetItem* Cell(const QString& text, Qt::Alignment alignment = Qt::AlignL
 }  // namespace
 
 TMissedFrm::TMissedFrm(QWidget* owner, const std::vector<TCaughtUp>& missed, TDateTime startedAt)
-    : QWidget(owner, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                          Qt::CustomizeWindowHint) {
   setObjectName(QStringLiteral("MissedFrm"));
   setAttribute(Qt::WA_DeleteOnClose);
+  setModal(false);
   setWindowTitle(QStringLiteral("错过的提醒"));
   setFont(SongFont(12));
 
@@ -74,8 +75,9 @@ TMissedFrm::TMissedFrm(QWidget* owner, const std::vector<TCaughtUp>& missed, TDa
 
   btnOk = new QPushButton(QStringLiteral("确定"), this);
   btnOk->setObjectName(QStringLiteral("btnOk"));
+  // Enter and Escape close it too.
   btnOk->setDefault(true);
-  connect(btnOk, &QPushButton::clicked, this, &QWidget::close);
+  connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(Label1);

@@ -3,10 +3,11 @@
 // "错过的提醒": the reminders whose moments came while Koravel was not
 // running, which the start-up moved on without an alarm. One row each: the
 // title, the moment it was due, its mode, how many times it came due in all
-// (an hourly one left for a day: 24) and when it rings next. A plain window
-// beside the main one; it waits for nobody, and frees itself when closed.
+// (an hourly one left for a day: 24) and when it rings next. Shown beside the
+// main window, not modal: it waits for nobody, the alarms ring on, and it
+// frees itself when closed.
 
-#include <QWidget>
+#include <QDialog>
 #include <vector>
 
 #include "platform/datetime.h"
@@ -16,7 +17,7 @@ class QLabel;
 class QPushButton;
 class QTableWidget;
 
-class TMissedFrm : public QWidget {
+class TMissedFrm : public QDialog {
   Q_OBJECT
 
  public:

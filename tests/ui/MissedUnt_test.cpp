@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <memory>
 
@@ -158,6 +159,20 @@ TEST_F(MissedFrmTest, ShownWhenStartedInTheTrayToo) {
   ASSERT_NE(nullptr, Missed());
   EXPECT_TRUE(Missed()->isVisible());
   EXPECT_EQ(4, Rows().size());
+}
+
+TEST_F(MissedFrmTest, EnterOrEscapeClosesIt) {
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+    SCOPED_TRACE(key);
+    WriteAll(Dir.DataFile(), MakeDataFile(Records()));
+    Start();
+    QPointer<TMissedFrm> missed = Missed();
+    ASSERT_FALSE(missed.isNull());
+    QTest::keyClick(missed->findChild<QTableWidget*>(QStringLiteral("ListView1")), key);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(missed.isNull());
+    Frm.reset();
+  }
 }
 
 }  // namespace

@@ -172,6 +172,10 @@ struct TClient {
     QObject::connect(&Socket, &QLocalSocket::readyRead, [this] { Answer += Socket.readAll(); });
     Socket.connectToServer(name);
   }
+  // Closing the socket as it goes may still report; nobody listens by then.
+  ~TClient() { QObject::disconnect(&Socket, nullptr, nullptr, nullptr); }
+  TClient(const TClient&) = delete;
+  TClient& operator=(const TClient&) = delete;
   bool Dropped() const { return Socket.state() == QLocalSocket::UnconnectedState; }
   QLocalSocket Socket;
   QByteArray Answer;
@@ -277,10 +281,14 @@ class TFewFileDescriptors {
 // Once the process runs out of file descriptors, accepting fails and the
 // server closes itself; it must come back, or no later start is ever answered.
 TEST_F(SingleInstanceServer, TheServerComesBackAfterClosingItself) {
+  ASSERT_TRUE(Running.Listening());
+  // Connected while there are descriptors; the server has not accepted it yet.
+  TClient client(Running.ServerName());
   {
-    const TFewFileDescriptors few(1);
-    // The client's own descriptor is the last there is: the server cannot accept it.
-    TClient client(Running.ServerName());
+    // None left: accepting fails. (Everything the test itself calls meanwhile
+    // has been called before: the sanitizers' first look at a type needs a
+    // descriptor too.)
+    const TFewFileDescriptors none(0);
     ASSERT_TRUE(WaitFor([&] { return !Running.Listening(); }));
   }
   ASSERT_TRUE(WaitFor([&] { return Running.Listening(); }));

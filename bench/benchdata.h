@@ -86,6 +86,24 @@ class TNoTimer : public TWakeTimer {
   bool Armed() const override { return false; }
 };
 
+class TNoTray : public TTray {
+ public:
+  bool Available() const override { return false; }
+  void ShowMessage(QSystemTrayIcon&, const QString&, const QString&) override {}
+};
+
+class TNoNotifier : public TNotifier {
+ public:
+  void Notify(const QString&, const QString&) override {}
+};
+
+class TDefaultSettings : public TDesktopSettings {
+ public:
+  bool Notifications() const override { return true; }
+  bool TrayHintShown() const override { return true; }
+  void SetTrayHintShown() override {}
+};
+
 // A desktop on which nothing opens: the windows run, nothing waits for a person.
 struct TBenchDesktop {
   TNoBoxes Boxes;
@@ -93,7 +111,10 @@ struct TBenchDesktop {
   TNoMenus Menus;
   TNoLinks Links;
   TNoTimer Timer;
-  TDesktop Desktop{Boxes, Alarms, Menus, Links, Timer};
+  TNoTray Tray;
+  TNoNotifier Notifier;
+  TDefaultSettings Settings;
+  TDesktop Desktop{Boxes, Alarms, Menus, Links, Timer, Tray, Notifier, Settings};
 };
 
 // Every benchmark program runs on the offscreen platform.

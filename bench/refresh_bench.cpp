@@ -47,7 +47,7 @@ void BM_SaveFileOnce(benchmark::State& state) {
   WriteBenchFile(data.DataFilePath(), file);
   for (auto _ : state) SaveFileImage(data.DataFilePath(), file);
 }
-BENCHMARK(BM_SaveFileOnce)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveFileOnce)->Arg(10000)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 // Every reminder past due on the real clock, caught up and written back.
 void BM_CatchUpEveryReminder(benchmark::State& state) {
@@ -64,7 +64,7 @@ void BM_CatchUpEveryReminder(benchmark::State& state) {
     RefreshList(list.Rows, buffers, data.DataFilePath(), clock, true);
   }
 }
-BENCHMARK(BM_CatchUpEveryReminder)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CatchUpEveryReminder)->Arg(10000)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 void BM_StatFile(benchmark::State& state) {
   QTemporaryDir dir;
@@ -77,7 +77,8 @@ BENCHMARK(BM_StatFile)->Arg(100000)->Unit(benchmark::kMicrosecond);
 void BM_TickNoneDue(benchmark::State& state) {
   QTemporaryDir dir;
   const TDataDir data(dir.path());
-  WriteBenchFile(data.DataFilePath(), BenchDataFile(uint32_t(state.range(0)), kNow, false));
+  // Nothing falls due in the seconds the runs go through.
+  WriteBenchFile(data.DataFilePath(), BenchDataFile(uint32_t(state.range(0)), kNow + 365, false));
   TFixedClock clock(kNow);
   TBenchList list;
   TBenchDesktop desktop;
@@ -116,7 +117,7 @@ void BM_TickOneDue(benchmark::State& state) {
     logic.Tick();
   }
 }
-BENCHMARK(BM_TickOneDue)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TickOneDue)->Arg(10000)->Arg(100000)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,32 +1,83 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <QDBusConnection>
+#include <QSettings>
+#include <cstdio>
+
+#include "platform/appid.h"
 #include "platform/datadir.h"
 #include "platform/datetime.h"
 #include "ui/ArlamUnt.h"
 #include "ui/MainUnt.h"
 #include "ui/application.h"
+#include "ui/commandline.h"
 #include "ui/desktop.h"
+#include "ui/notifier.h"
 #include "ui/singleinstance.h"
 
+namespace {
+
+QStringList ArgumentsOf(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  return arguments;
+}
+
+int Finish(const TCommandLine& commandLine) {
+  std::fputs(commandLine.Out.toLocal8Bit().constData(), stdout);
+  std::fputs(commandLine.Err.toLocal8Bit().constData(), stderr);
+  return commandLine.ExitCode;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  // --help and --version answer without a display. Qt's own options
+  // (-platform, -style, ...) are known only once the application has taken
+  // them out, so anything else is judged then.
+  const TCommandLine early = ParseCommandLine(ArgumentsOf(argc, argv));
+  if (!early.Run && early.ExitCode == 0) return Finish(early);
+
   TQtMessageBoxes boxes;
   TKoravelApp app(argc, argv, boxes);
+  const TCommandLine commandLine = ParseCommandLine(QCoreApplication::arguments());
+  // Before the single-copy check: a wrong option disturbs no running copy.
+  if (!commandLine.Run) return Finish(commandLine);
   try {
     // Popups outlive a hidden main window; only closing the main window ends the program.
     app.setQuitOnLastWindowClosed(false);
+    QGuiApplication::setDesktopFileName(kApplicationId);
 
-    const TDataDir dir = TDataDir::ExecutableDir();
+    const TDataDirChoice choice =
+        ChooseDataDir(commandLine.DataDir, TDataDir::ExecutableDir().Dir(), TDataDir::UserDataDir());
+    if (!choice.Problem.isEmpty()) {
+      // Without a folder to keep them in, no alarm could ever ring.
+      boxes.Show(choice.Problem, QStringLiteral("Koravel"), TMsgIcon::Error, TMsgButtons::Ok);
+      return 1;
+    }
+    const TDataDir dir(choice.Dir);
     TSingleInstance instance(dir.Dir());
-    if (!instance.Acquire()) return 0;
+    if (!instance.Acquire()) {
+      if (instance.Problem().isEmpty()) return 0;
+      boxes.Show(instance.Problem(), QStringLiteral("Koravel"), TMsgIcon::Error, TMsgButtons::Ok);
+      return 1;
+    }
 
+    QSettings settings(dir.SettingsPath(), QSettings::IniFormat);
+    TStoredDesktopSettings desktopSettings(settings);
     TSystemClock clock;
     TPopupOpener alarms;
     TQtMenuPopper menus;
     TQtLinkOpener links;
     TWallClockTimer timer;
-    TMainFrm MainFrm(dir, clock, TDesktop{boxes, alarms, menus, links, timer});
+    TQtTray tray;
+    TDBusNotifier notifier(QDBusConnection::sessionBus());
+    TMainFrm MainFrm(dir, clock, TDesktop{boxes, alarms, menus, links, timer, tray, notifier, desktopSettings});
     QObject::connect(&instance, &TSingleInstance::Activated, &MainFrm, &TMainFrm::RestoreFromTray);
     QObject::connect(&MainFrm, &TMainFrm::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
-    MainFrm.show();
+    if (commandLine.Minimized)
+      MainFrm.StartMinimized();
+    else
+      MainFrm.show();
     app.exec();
   } catch (...) {
     ShowCurrentException(boxes);

@@ -156,11 +156,12 @@ bool TAboutFrm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TAboutFrm::Label4MouseMove() {
-  SetTextColor(Label4, QColor(0, 0, 255));
+  SetTextColor(Label4, LinkColor(palette()));
 }
 
 void TAboutFrm::FormMouseMove() {
-  SetTextColor(Label4, QColor(0, 0, 0));
+  // Black as designed; the text colour where black would not show.
+  SetTextColor(Label4, IsDarkPalette(palette()) ? palette().color(QPalette::WindowText) : QColor(0, 0, 0));
 }
 
 void TAboutFrm::Label4Click() {

@@ -25,30 +25,30 @@
 namespace {
 const QString kDroppedHint = QStringLiteral("表情符号等字符无法保存，已略去");
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QRect place, bool blue = false) {
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QRect place) {
   auto* label = new QLabel(text, parent);
   label->setObjectName(QLatin1String(name));
   label->setGeometry(place);
-  if (blue) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Qt::blue);
-    label->setPalette(palette);
-  }
   return label;
 }
 
-QToolButton* MakeSpeedButton(QWidget* parent, const char* name, const QString& text, QRect place) {
+QToolButton* MakeSpeedButton(QWidget* parent, const char* name, const QString& text, const QString& accessibleName,
+                             QRect place) {
   auto* button = new QToolButton(parent);
   button->setObjectName(QLatin1String(name));
   button->setText(text);
+  button->setAccessibleName(accessibleName);
   button->setGeometry(place);
   button->setAutoRaise(true);
   button->setFocusPolicy(Qt::NoFocus);
   button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  QPalette palette = button->palette();
-  palette.setColor(QPalette::ButtonText, Qt::blue);
-  button->setPalette(palette);
   return button;
+}
+
+void SetColor(QWidget* widget, QPalette::ColorRole role, const QColor& color) {
+  QPalette palette = widget->palette();
+  palette.setColor(role, color);
+  widget->setPalette(palette);
 }
 
 TCSpinEdit* MakeSpinEdit(QWidget* parent, const char* name, const QString& hint, int left, int minValue, int maxValue) {
@@ -56,6 +56,7 @@ TCSpinEdit* MakeSpinEdit(QWidget* parent, const char* name, const QString& hint,
   edit->setObjectName(QLatin1String(name));
   edit->setGeometry(left, 14, 41, 21);
   edit->setToolTip(hint);
+  edit->SetAccessibleName(hint);
   edit->SetEditorEnabled(false);
   edit->SetIncrement(1);
   edit->SetMinValue(minValue);
@@ -91,29 +92,40 @@ void TAddFrm::CreateControls() {
   Edit1 = new QLineEdit(GroupBox1);
   Edit1->setObjectName(QStringLiteral("Edit1"));
   Edit1->setGeometry(70, 17, 171, 20);
-  sbtnSave = MakeSpeedButton(GroupBox1, "sbtnSave", QStringLiteral("保存(&S)"), QRect(260, 16, 49, 22));
-  sbtnCancel = MakeSpeedButton(GroupBox1, "sbtnCancel", QStringLiteral("取消"), QRect(323, 16, 49, 22));
+  Edit1->setAccessibleName(QStringLiteral("题目"));
+  Label1->setBuddy(Edit1);
+  sbtnSave = MakeSpeedButton(GroupBox1, "sbtnSave", QStringLiteral("保存(&S)"), QStringLiteral("保存"),
+                             QRect(260, 16, 49, 22));
+  sbtnCancel =
+      MakeSpeedButton(GroupBox1, "sbtnCancel", QStringLiteral("取消"), QStringLiteral("取消"), QRect(323, 16, 49, 22));
 
   ModeRedio = new TRadioGroup(QStringLiteral("ModeRedio"), QStringLiteral("提醒方式"),
                               {QStringLiteral("仅此一次"), QStringLiteral("每时提醒"), QStringLiteral("每天提醒"),
                                QStringLiteral("每周提醒"), QStringLiteral("每月提醒"), QStringLiteral("每年提醒")},
                               3, GroupBox1);
   ModeRedio->setGeometry(8, 52, 373, 47);
+  ModeRedio->setAccessibleName(QStringLiteral("提醒方式"));
   ModeRedio->SetItemIndex(0);
 
   GroupBox2 = new QGroupBox(QStringLiteral("时间设定"), GroupBox1);
   GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
   GroupBox2->setGeometry(8, 108, 373, 42);
   MonthEdit = MakeSpinEdit(GroupBox2, "MonthEdit", QStringLiteral("月"), 10, 0, 13);
-  Label5 = MakeLabel(GroupBox2, "Label5", QStringLiteral("月"), QRect(54, 18, 12, 12), true);
+  Label5 = MakeLabel(GroupBox2, "Label5", QStringLiteral("月"), QRect(54, 18, 12, 12));
   DayEdit = MakeSpinEdit(GroupBox2, "DayEdit", QStringLiteral("日"), 69, 0, 31);
-  Label6 = MakeLabel(GroupBox2, "Label6", QStringLiteral("日"), QRect(113, 18, 12, 12), true);
+  Label6 = MakeLabel(GroupBox2, "Label6", QStringLiteral("日"), QRect(113, 18, 12, 12));
   HourEdit = MakeSpinEdit(GroupBox2, "HourEdit", QStringLiteral("小时"), 128, -1, 24);
-  Label7 = MakeLabel(GroupBox2, "Label7", QStringLiteral("时"), QRect(173, 18, 12, 12), true);
+  Label7 = MakeLabel(GroupBox2, "Label7", QStringLiteral("时"), QRect(173, 18, 12, 12));
   MinEdit = MakeSpinEdit(GroupBox2, "MinEdit", QStringLiteral("分钟"), 188, -1, 60);
-  Label8 = MakeLabel(GroupBox2, "Label8", QStringLiteral("分"), QRect(233, 18, 12, 12), true);
+  Label8 = MakeLabel(GroupBox2, "Label8", QStringLiteral("分"), QRect(233, 18, 12, 12));
   SecEdit = MakeSpinEdit(GroupBox2, "SecEdit", QStringLiteral("秒"), 248, -1, 60);
-  Label3 = MakeLabel(GroupBox2, "Label3", QStringLiteral("秒"), QRect(294, 18, 12, 12), true);
+  Label3 = MakeLabel(GroupBox2, "Label3", QStringLiteral("秒"), QRect(294, 18, 12, 12));
+  // Each unit labels the field before it.
+  Label5->setBuddy(MonthEdit);
+  Label6->setBuddy(DayEdit);
+  Label7->setBuddy(HourEdit);
+  Label8->setBuddy(MinEdit);
+  Label3->setBuddy(SecEdit);
   Bevel1 = new QFrame(GroupBox2);
   Bevel1->setObjectName(QStringLiteral("Bevel1"));
   Bevel1->setFrameShape(QFrame::VLine);
@@ -126,6 +138,9 @@ void TAddFrm::CreateControls() {
   Memo1->setObjectName(QStringLiteral("Memo1"));
   Memo1->setGeometry(8, 177, 373, 88);
   Memo1->setTabChangesFocus(true);
+  Memo1->setAccessibleName(QStringLiteral("提醒内容"));
+  Label4->setBuddy(Memo1);
+  ApplyColors();
 
   setTabOrder(Edit1, Memo1);
   setTabOrder(Memo1, ModeRedio->Item(0));
@@ -147,6 +162,20 @@ void TAddFrm::CreateControls() {
   connect(ModeRedio, &TRadioGroup::clicked, this, &TAddFrm::ModeRedioClick);
   connect(sbtnSave, &QToolButton::clicked, this, &TAddFrm::sbtnSaveClick);
   connect(sbtnCancel, &QToolButton::clicked, this, &TAddFrm::sbtnCancelClick);
+  // Enter in the title saves, as Alt+S does; in the content it starts a new line.
+  connect(Edit1, &QLineEdit::returnPressed, this, &TAddFrm::sbtnSaveClick);
+}
+
+void TAddFrm::ApplyColors() {
+  const QColor link = LinkColor(palette());
+  for (QLabel* label : {Label5, Label6, Label7, Label8, Label3}) SetColor(label, QPalette::WindowText, link);
+  for (QToolButton* button : {sbtnSave, sbtnCancel}) SetColor(button, QPalette::ButtonText, link);
+}
+
+void TAddFrm::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  // A desktop theme changed between light and dark.
+  if (event->type() == QEvent::PaletteChange) ApplyColors();
 }
 
 void TAddFrm::FormCreate() {

@@ -61,6 +61,7 @@ class TAddFrm : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   // The controls; tests find them by these object names.
@@ -87,6 +88,7 @@ class TAddFrm : public QDialog {
   QPlainTextEdit* Memo1;
 
   void CreateControls();
+  void ApplyColors();
   QString CurrentYear() const;
 
   TDataDir FDir;

@@ -21,11 +21,10 @@
 #include "platform/gbk.h"
 #include "ui/AboutUnt.h"
 #include "ui/AddUnt.h"
+#include "ui/MissedUnt.h"
 #include "ui/application.h"
 
 namespace {
-
-const QColor kBlue(0, 0, 255);
 
 // Rows look like links: underlined, and the whole row under the mouse lit
 // up (the view itself marks only the cell under it).
@@ -38,7 +37,9 @@ class TLinkRowDelegate : public QStyledItemDelegate {
     QStyleOptionViewItem opt(option);
     opt.state &= ~QStyle::State_MouseOver;
     if (index.row() == FHotRow && !(opt.state & QStyle::State_Selected))
-      painter->fillRect(opt.rect, opt.palette.color(QPalette::Midlight));
+      // On a dark ground a darker shade keeps the light text readable.
+      painter->fillRect(opt.rect, IsDarkPalette(opt.palette) ? opt.palette.color(QPalette::Base).darker(140)
+                                                             : opt.palette.color(QPalette::Midlight));
     opt.font.setUnderline(true);
     QStyledItemDelegate::paint(painter, opt, index);
   }
@@ -68,6 +69,7 @@ QToolButton* SpeedButton(QWidget* parent, const char* name, const QString& capti
   auto* button = new QToolButton(parent);
   button->setObjectName(QLatin1String(name));
   button->setText(caption);
+  button->setAccessibleName(caption.trimmed());
   button->setGeometry(place);
   button->setAutoRaise(true);
   button->setFocusPolicy(Qt::NoFocus);
@@ -75,9 +77,6 @@ QToolButton* SpeedButton(QWidget* parent, const char* name, const QString& capti
   QFont font = SongFont(12);
   font.setUnderline(true);
   button->setFont(font);
-  QPalette palette = button->palette();
-  palette.setColor(QPalette::ButtonText, kBlue);
-  button->setPalette(palette);
   if (!icon.isEmpty()) {
     button->setIcon(QIcon(icon));
     button->setIconSize(QSize(16, 16));
@@ -110,7 +109,11 @@ TMainFrm::TMainFrm(TDataDir dir, const TClock& clock, const TDesktop& desktop)
     if (FTimerOn) ScheduleTick();
   };
   FRows = std::make_unique<TListViewRows>(ListView1, ListModel);
-  FLogic = std::make_unique<TMainLogic>(*FRows, FDesktop.Alarms, FDesktop.Boxes, FClock, FDir);
+  // An alarm is also posted to the desktop's notifications, so it is seen
+  // where always-on-top windows are not honoured.
+  FAlarms = std::make_unique<TNotifyingAlarms>(FDesktop.Alarms, FDesktop.Notifier,
+                                               [this] { return FDesktop.Settings.Notifications(); });
+  FLogic = std::make_unique<TMainLogic>(*FRows, *FAlarms, FDesktop.Boxes, FClock, FDir);
   FormCreate();
 }
 
@@ -156,10 +159,7 @@ void TMainFrm::BuildControls() {
   ListView1->viewport()->setAttribute(Qt::WA_Hover);
   ListView1->viewport()->setCursor(Qt::PointingHandCursor);
   ListView1->setItemDelegate(new TLinkRowDelegate(ListView1));
-  QPalette listPalette = ListView1->palette();
-  listPalette.setColor(QPalette::Base, listPalette.color(QPalette::ToolTipBase));
-  listPalette.setColor(QPalette::Text, kBlue);
-  ListView1->setPalette(listPalette);
+  ListView1->setAccessibleName(QStringLiteral("提醒项目"));
   ListView1->installEventFilter(this);
 
   sbtnAdd = SpeedButton(GroupBox1, "sbtnAdd", QStringLiteral("   添加"), QStringLiteral(":/icons/add.svg"),
@@ -171,6 +171,7 @@ void TMainFrm::BuildControls() {
   sbtnAbout = SpeedButton(GroupBox1, "sbtnAbout", QStringLiteral("   关于"), QStringLiteral(":/icons/about.svg"),
                           QRect(336, 108, 81, 22));
   sbtnCon = SpeedButton(GroupBox1, "sbtnCon", QStringLiteral("显示内容>>"), QString(), QRect(336, 153, 81, 22));
+  sbtnCon->setAccessibleName(QStringLiteral("显示内容"));
   sbtnDelete->installEventFilter(this);
 
   GroupBox2 = new QGroupBox(QStringLiteral("内容"), this);
@@ -180,9 +181,8 @@ void TMainFrm::BuildControls() {
   Memo1->setObjectName(QStringLiteral("Memo1"));
   Memo1->setGeometry(2, 14, 421, 58);
   Memo1->setReadOnly(true);
-  QPalette memoPalette = Memo1->palette();
-  memoPalette.setColor(QPalette::Base, memoPalette.color(QPalette::ToolTipBase));
-  Memo1->setPalette(memoPalette);
+  Memo1->setAccessibleName(QStringLiteral("内容"));
+  ApplyColors();
 
   connect(sbtnAdd, &QToolButton::clicked, this, &TMainFrm::sbtnAddClick);
   connect(sbtnEdit, &QToolButton::clicked, this, &TMainFrm::sbtnEditClick);
@@ -192,9 +192,28 @@ void TMainFrm::BuildControls() {
   connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TMainFrm::ListView1SelectItem);
 }
 
+void TMainFrm::ApplyColors() {
+  const QColor link = LinkColor(palette());
+  const QColor pale = PaleBase(palette());
+  for (QToolButton* button : {sbtnAdd, sbtnEdit, sbtnDelete, sbtnAbout, sbtnCon}) {
+    QPalette buttonPalette = button->palette();
+    buttonPalette.setColor(QPalette::ButtonText, link);
+    button->setPalette(buttonPalette);
+  }
+  QPalette listPalette = ListView1->palette();
+  listPalette.setColor(QPalette::Base, pale);
+  listPalette.setColor(QPalette::Text, link);
+  ListView1->setPalette(listPalette);
+  QPalette memoPalette = Memo1->palette();
+  memoPalette.setColor(QPalette::Base, pale);
+  Memo1->setPalette(memoPalette);
+}
+
 void TMainFrm::BuildMenus() {
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+  mnuShow = PopupMenu1->addAction(QStringLiteral("显示主窗口"));
+  mnuShow->setObjectName(QStringLiteral("mnuShow"));
   N1 = PopupMenu1->addAction(QIcon(QStringLiteral(":/icons/add.svg")), QStringLiteral("新建提醒条"));
   N1->setObjectName(QStringLiteral("N1"));
   N2 = PopupMenu1->addAction(QIcon(QStringLiteral(":/icons/about.svg")), QStringLiteral("关于"));
@@ -206,8 +225,13 @@ void TMainFrm::BuildMenus() {
   connect(N1, &QAction::triggered, this, &TMainFrm::sbtnAddClick);
   connect(N2, &QAction::triggered, this, &TMainFrm::sbtnAboutClick);
   connect(N3, &QAction::triggered, this, &TMainFrm::N3Click);
-  connect(ListView1, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& at) { PopupMenu1->popup(ListView1->viewport()->mapToGlobal(at)); });
+  connect(mnuShow, &QAction::triggered, this, &TMainFrm::RestoreFromTray);
+  connect(ListView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    // Over the list the window is showing already.
+    mnuShow->setVisible(false);
+    PopupMenu1->popup(ListView1->viewport()->mapToGlobal(at));
+  });
+  connect(PopupMenu1, &QMenu::aboutToHide, mnuShow, [this] { mnuShow->setVisible(true); });
 
   DeleteMenu = new QMenu(this);
   DeleteMenu->setObjectName(QStringLiteral("DeleteMenu"));
@@ -221,8 +245,9 @@ void TMainFrm::BuildMenus() {
   TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
   TrayIcon1->setToolTip(QStringLiteral("Koravel"));
   TrayIcon1->setContextMenu(PopupMenu1);
+  // Some notification areas send a single activation and never a double click.
   connect(TrayIcon1, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-    if (reason == QSystemTrayIcon::DoubleClick) RestoreFromTray();
+    if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger) RestoreFromTray();
   });
   // Shown whether or not a notification area exists now: when one appears
   // later, the icon appears in it.
@@ -231,12 +256,26 @@ void TMainFrm::BuildMenus() {
 
 void TMainFrm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (FShown) return;
-  FShown = true;
-  const QRect screen = this->screen()->availableGeometry();
-  move(screen.x() + (screen.width() - frameGeometry().width()) / 2,
-       screen.y() + (screen.height() - frameGeometry().height()) / 2);
+  if (!FCentred) {
+    FCentred = true;
+    const QRect screen = this->screen()->availableGeometry();
+    move(screen.x() + (screen.width() - frameGeometry().width()) / 2,
+         screen.y() + (screen.height() - frameGeometry().height()) / 2);
+  }
+  StartUp();
+}
+
+void TMainFrm::StartUp() {
+  if (FStarted) return;
+  FStarted = true;
   FormShow();
+}
+
+void TMainFrm::StartMinimized() {
+  if (FDesktop.Tray.Available())
+    StartUp();
+  else
+    showMinimized();
 }
 
 void TMainFrm::FormShow() {
@@ -247,6 +286,17 @@ void TMainFrm::FormShow() {
   }
   // What the file holds that a person should know, once the timer runs.
   QTimer::singleShot(0, this, [this] { FLogic->ShowFileNotes(); });
+  FStartedAt = FClock.Now();
+  // Once the window is up, and without holding up the tick.
+  if (!FLogic->MissedAtStartUp().empty()) QTimer::singleShot(0, this, &TMainFrm::ShowMissed);
+}
+
+void TMainFrm::ShowMissed() {
+  const std::vector<TCaughtUp>& missed = FLogic->MissedAtStartUp();
+  if (missed.empty()) return;
+  auto* window = new TMissedFrm(this, missed, FStartedAt);
+  window->show();
+  window->raise();
 }
 
 namespace {
@@ -361,11 +411,13 @@ void TMainFrm::SetOuterHeight(int height) {
 void TMainFrm::sbtnConClick() {
   if (sbtnCon->text() == QStringLiteral("显示内容>>")) {
     sbtnCon->setText(QStringLiteral("隐藏内容<<"));
+    sbtnCon->setAccessibleName(QStringLiteral("隐藏内容"));
     const int row = FRows->Selected();
     if (row >= 0) Memo1->setPlainText(FromGbk(FLogic->ReadContent(row)));
     SetOuterHeight(kOpenHeight);
   } else {
     sbtnCon->setText(QStringLiteral("显示内容>>"));
+    sbtnCon->setAccessibleName(QStringLiteral("显示内容"));
     SetOuterHeight(kClosedHeight);
   }
 }
@@ -384,15 +436,32 @@ void TMainFrm::ListView1SelectItem() {
 }
 
 void TMainFrm::N3Click() {
+  FQuitting = true;
   close();
 }
 
 void TMainFrm::closeEvent(QCloseEvent* event) {
+  // The close box keeps the alarms ringing: the window goes into the
+  // notification area, as minimising does. Only "退出" ends the program there.
+  if (!FQuitting && FDesktop.Tray.Available()) {
+    event->ignore();
+    HideToTray();
+    return;
+  }
   QWidget::closeEvent(event);
   Timer1.Stop();
   FTimerOn = false;
   TrayIcon1->hide();
   emit Closed();
+}
+
+void TMainFrm::HideToTray() {
+  hide();
+  if (FDesktop.Settings.TrayHintShown()) return;
+  FDesktop.Tray.ShowMessage(*TrayIcon1, QStringLiteral("Koravel 仍在运行"),
+                            QStringLiteral("Koravel 在通知区域继续运行，到时间照常提醒。\n"
+                                           "要退出，请右击这个图标，选择“退出”。"));
+  FDesktop.Settings.SetTrayHintShown();
 }
 
 void TMainFrm::RestoreFromTray() {
@@ -403,12 +472,15 @@ void TMainFrm::RestoreFromTray() {
 
 void TMainFrm::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  if (event->type() == QEvent::WindowStateChange && isMinimized() && QSystemTrayIcon::isSystemTrayAvailable()) {
+  if (event->type() == QEvent::WindowStateChange && isMinimized() && FDesktop.Tray.Available()) {
     // Only the tray icon is left; where no notification area exists the
     // window stays minimised normally, so it can always be brought back.
     QTimer::singleShot(0, this, [this] {
       if (isMinimized()) hide();
     });
+  } else if (event->type() == QEvent::PaletteChange) {
+    // A desktop theme changed between light and dark.
+    ApplyColors();
   } else if (event->type() == QEvent::LocaleChange) {
     LoadSystemTimeSettings();
     // The list formats its moments when drawn: draw them anew.

@@ -40,6 +40,9 @@ class TMainFrm : public QWidget {
   TMainLogic& Logic() { return *FLogic; }
   // Brings the window back from the notification area or from behind others.
   void RestoreFromTray();
+  // Starts with only the tray icon showing (minimised where there is no
+  // notification area); the reminders load and the timer runs all the same.
+  void StartMinimized();
   // Where DeleteMenu opens for the window's present place.
   QPoint DeleteMenuPoint() const;
 
@@ -57,6 +60,9 @@ class TMainFrm : public QWidget {
   void mnuToLogClick();
   void N5Click();
   void N3Click();
+  // The window "错过的提醒" for what the start-up catch-up moved on; nothing
+  // when it moved nothing on.
+  void ShowMissed();
 
  signals:
   // The window was closed: the program ends.
@@ -82,6 +88,7 @@ class TMainFrm : public QWidget {
   QSystemTrayIcon* TrayIcon1;
   TWakeTimer& Timer1;  // the desktop's; it wakes the tick when something can happen
   QMenu* PopupMenu1;
+  QAction* mnuShow;
   QAction* N1;
   QAction* N2;
   QAction* N4;
@@ -100,13 +107,21 @@ class TMainFrm : public QWidget {
   // Another program, or one of our own operations, changed the data file.
   void WatchDataFile();
   void DataFileChanged();
+  // The first show's work, once: load the list, start the timer.
+  void StartUp();
+  void HideToTray();
+  void ApplyColors();
 
   const TClock& FClock;
   TDataDir FDir;
   TDesktop FDesktop;
   std::unique_ptr<TListViewRows> FRows;
+  std::unique_ptr<TNotifyingAlarms> FAlarms;
   std::unique_ptr<TMainLogic> FLogic;
   QFileSystemWatcher* FWatcher = nullptr;
-  bool FShown = false;
+  TDateTime FStartedAt = 0;  // the clock just after the start-up catch-up
+  bool FStarted = false;
+  bool FCentred = false;
   bool FTimerOn = false;
+  bool FQuitting = false;  // "退出": closing ends the program, tray or not
 };

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/application.h"
 
+#include <QColor>
 #include <QFont>
 #include <QIcon>
+#include <QPalette>
+#include <algorithm>
+#include <cmath>
 #include <exception>
 
 #include "platform/errors.h"
@@ -45,4 +49,48 @@ QFont SongFont(int pixelSize, bool bold) {
   font.setPixelSize(pixelSize);
   font.setBold(bold);
   return font;
+}
+
+bool IsDarkPalette(const QPalette& palette) {
+  return palette.color(QPalette::Window).lightness() < 128;
+}
+
+namespace {
+
+// Relative luminance and contrast ratio as the web's accessibility
+// guidelines define them.
+double Luminance(const QColor& color) {
+  auto linear = [](double value) { return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4); };
+  return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
+}
+
+double Contrast(const QColor& one, const QColor& other) {
+  const double a = Luminance(one), b = Luminance(other);
+  return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// Against both grounds the link colour is drawn on: the list's and the window's.
+bool Readable(const QColor& color, const QPalette& palette, double ratio) {
+  return Contrast(color, palette.color(QPalette::Base)) >= ratio &&
+         Contrast(color, palette.color(QPalette::Window)) >= ratio;
+}
+
+}  // namespace
+
+QColor LinkColor(const QPalette& palette) {
+  if (!IsDarkPalette(palette)) return QColor(0, 0, 255);
+  // The theme's own link colour where it reads (3:1, the least the
+  // guidelines allow for large text and controls).
+  const QColor link = palette.color(QPalette::Link).toRgb();
+  if (Readable(link, palette, 3.0)) return link;
+  // Too dark for its grounds (a palette that darkened them but kept the
+  // default deep blue): the same hue, made light enough to read well.
+  QColor lighter = link;
+  for (int lightness = link.lightness(); lightness <= 255 && !Readable(lighter, palette, 4.5); lightness += 5)
+    lighter = QColor::fromHsl(link.hslHue(), link.hslSaturation(), lightness).toRgb();
+  return lighter;
+}
+
+QColor PaleBase(const QPalette& palette) {
+  return palette.color(IsDarkPalette(palette) ? QPalette::Base : QPalette::ToolTipBase);
 }

@@ -25,3 +25,14 @@ void ShowCurrentException(TMessageBoxes& boxes);
 void InstallFontSubstitutes();
 // "宋体" at the given pixel size.
 QFont SongFont(int pixelSize, bool bold = false);
+
+// The designed colours hold on light palettes; on a dark one (its window
+// colour dark, as dark desktop themes give) they would be unreadable, and the
+// palette's own take their place.
+bool IsDarkPalette(const QPalette& palette);
+// Link-like texts: pure blue, or the palette's link colour made light enough
+// to read on a dark ground.
+QColor LinkColor(const QPalette& palette);
+// The pale ground of the list and the content pane (the tool-tip colour), or
+// the palette's base.
+QColor PaleBase(const QPalette& palette);

@@ -5,7 +5,11 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
+#include <QSystemTrayIcon>
 #include <QUrl>
+
+#include "platform/gbk.h"
 
 TMsgResult TQtMessageBoxes::Show(const QString& text, const QString& caption, TMsgIcon icon, TMsgButtons buttons) {
   QMessageBox box;
@@ -42,4 +46,42 @@ QAction* TQtMenuPopper::Popup(QMenu* menu, const QPoint& at) {
 
 void TQtLinkOpener::Open(const QUrl& link) {
   QDesktopServices::openUrl(link);
+}
+
+bool TQtTray::Available() const {
+  return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void TQtTray::ShowMessage(QSystemTrayIcon& icon, const QString& title, const QString& text) {
+  icon.showMessage(title, text, QSystemTrayIcon::Information, 10000);
+}
+
+TNotifyingAlarms::TNotifyingAlarms(TAlarmOpener& alarms, TNotifier& notifier, std::function<bool()> enabled)
+    : FAlarms(alarms), FNotifier(notifier), FEnabled(std::move(enabled)) {}
+
+void TNotifyingAlarms::OpenAlarm(const QByteArray& title, const QByteArray& content) {
+  FAlarms.OpenAlarm(title, content);
+  if (!FEnabled()) return;
+  QString text = FromGbk(content);
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  FNotifier.Notify(FromGbk(title), text);
+}
+
+namespace {
+const QString kNotificationsKey = QStringLiteral("Desktop/Notifications");
+const QString kTrayHintKey = QStringLiteral("Desktop/TrayHintShown");
+}  // namespace
+
+bool TStoredDesktopSettings::Notifications() const {
+  return FSettings.value(kNotificationsKey, true).toBool();
+}
+
+bool TStoredDesktopSettings::TrayHintShown() const {
+  return FSettings.value(kTrayHintKey, false).toBool();
+}
+
+void TStoredDesktopSettings::SetTrayHintShown() {
+  FSettings.setValue(kTrayHintKey, true);
+  // Written now: the message is for once, even if the program ends badly later.
+  FSettings.sync();
 }

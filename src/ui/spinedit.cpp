@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
 
 namespace {
 constexpr int kButtonWidth = 15;
@@ -90,6 +91,11 @@ void TCSpinEdit::SetEditorEnabled(bool enabled) {
   FEdit->setReadOnly(!enabled);
 }
 
+void TCSpinEdit::SetAccessibleName(const QString& name) {
+  setAccessibleName(name);
+  FEdit->setAccessibleName(name);
+}
+
 void TCSpinEdit::UpClick() {
   SetValue(Value() + FIncrement);
 }
@@ -131,6 +137,11 @@ void TCSpinEdit::Step(QToolButton* button) {
 }
 
 bool TCSpinEdit::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == FEdit && event->type() == QEvent::Wheel) {
+    // The wheel over the text box or its buttons.
+    wheelEvent(static_cast<QWheelEvent*>(event));
+    return true;
+  }
   if (watched == FEdit && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Up) {
@@ -156,4 +167,18 @@ void TCSpinEdit::resizeEvent(QResizeEvent* event) {
   const int left = width() - frame - kButtonWidth;
   FUpButton->setGeometry(left, frame, kButtonWidth, upHeight);
   FDownButton->setGeometry(left, frame + upHeight, kButtonWidth, inner - upHeight);
+}
+
+void TCSpinEdit::wheelEvent(QWheelEvent* event) {
+  constexpr int kNotch = 120;
+  FWheelDelta += event->angleDelta().y();
+  while (FWheelDelta >= kNotch) {
+    FWheelDelta -= kNotch;
+    UpClick();
+  }
+  while (FWheelDelta <= -kNotch) {
+    FWheelDelta += kNotch;
+    DownClick();
+  }
+  event->accept();
 }

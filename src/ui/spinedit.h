@@ -34,9 +34,13 @@ class TCSpinEdit : public QWidget {
   void SetMaxValue(int value) { FMaxValue = value; }
   int Increment() const { return FIncrement; }
   void SetIncrement(int value) { FIncrement = value; }
-  // When false only the buttons, the arrow keys and the program change the text.
+  // When false only the buttons, the arrow keys, the wheel and the program
+  // change the text.
   bool EditorEnabled() const { return FEditorEnabled; }
   void SetEditorEnabled(bool enabled);
+  // The name a screen reader gives the field and its text box, which holds
+  // the focus.
+  void SetAccessibleName(const QString& name);
 
   // One step, as the buttons and the Up and Down keys take it.
   void UpClick();
@@ -53,6 +57,8 @@ class TCSpinEdit : public QWidget {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  // Each notch of the wheel is one step, as the arrow keys take it.
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   void ButtonPressed(QToolButton* button);
@@ -69,5 +75,6 @@ class TCSpinEdit : public QWidget {
   int FMinValue = 0;
   int FMaxValue = 0;
   int FIncrement = 1;
+  int FWheelDelta = 0;  // the part of a notch turned so far (touchpads send parts)
   bool FEditorEnabled = true;
 };

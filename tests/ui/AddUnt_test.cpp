@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <cstring>
 #include <memory>
 
@@ -521,6 +522,121 @@ TEST_F(AddFrmTest, ShownModallyItSavesAndClosesTheNestedLoop) {
   EXPECT_EQ(ToGbk(Utf8("开会")), SlotText(saved.Title));
   EXPECT_EQ(QByteArray("0310083000"), SlotText(saved.SetTime));
   EXPECT_EQ(QStringLiteral("2026-03-10 08:30:00"), Text(saved.NextTime));
+}
+
+TEST_F(AddFrmTest, FieldsHaveNamesAndTheirLabelsAreTheirBuddies) {
+  Open();
+  // Each row: control, the name a screen reader gives it.
+  const struct {
+    const char *name, *accessible;
+  } kNames[] = {
+      {"Edit1", "题目"},    {"Memo1", "提醒内容"},  {"ModeRedio", "提醒方式"}, {"MonthEdit", "月"},
+      {"DayEdit", "日"},    {"HourEdit", "小时"},   {"MinEdit", "分钟"},       {"SecEdit", "秒"},
+      {"sbtnSave", "保存"}, {"sbtnCancel", "取消"},
+  };
+  for (const auto& c : kNames) {
+    QWidget* control = Find<QWidget>(c.name);
+    EXPECT_EQ(Utf8(c.accessible), control->accessibleName()) << c.name;
+    // The spin fields' text box, which holds the focus, says the same.
+    if (control->focusProxy()) {
+      EXPECT_EQ(Utf8(c.accessible), control->focusProxy()->accessibleName()) << c.name;
+    }
+  }
+  // Each row: label, the field it names.
+  const struct {
+    const char *label, *field;
+  } kBuddies[] = {{"Label1", "Edit1"},    {"Label4", "Memo1"},   {"Label5", "MonthEdit"}, {"Label6", "DayEdit"},
+                  {"Label7", "HourEdit"}, {"Label8", "MinEdit"}, {"Label3", "SecEdit"}};
+  for (const auto& c : kBuddies) EXPECT_EQ(Find<QWidget>(c.field), Find<QLabel>(c.label)->buddy()) << c.label;
+}
+
+TEST_F(AddFrmTest, EnterInTheTitleSavesAndInTheContentStartsALine) {
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+    SCOPED_TRACE(key);
+    WriteAll(Temp.DataFile(), MakeDataFile({}));
+    TAddFrm& form = Open();
+    Find<QLineEdit>("Edit1")->setText(Utf8("开会"));
+    auto* memo = Find<QPlainTextEdit>("Memo1");
+    memo->setFocus();
+    QTest::keyClicks(memo, QStringLiteral("a"));
+    QTest::keyClick(memo, key);
+    QTest::keyClicks(memo, QStringLiteral("b"));
+    EXPECT_EQ(QStringLiteral("a\nb"), memo->toPlainText());
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(8, ReadAll(Temp.DataFile()).size());
+
+    QTest::keyClick(Find<QLineEdit>("Edit1"), key);
+
+    EXPECT_TRUE(Boxes.Shown.empty()) << ShownTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(QDialog::Accepted, form.result());
+    const QByteArray file = ReadAll(Temp.DataFile());
+    ASSERT_EQ(8 + 320, file.size());
+    EXPECT_EQ(ToGbk(Utf8("开会")), SlotText(RecordAt(file, 0).Title));
+    EXPECT_EQ(QByteArray("a\r\nb"), SlotText(RecordAt(file, 0).Content));
+  }
+}
+
+TEST_F(AddFrmTest, EnterInTheTitleShowsAFailedSaveAndStaysOpen) {
+  // No data file to save into.
+  TAddFrm& form = Open();
+  Find<QLineEdit>("Edit1")->setText(Utf8("开会"));
+  QTest::keyClick(Find<QLineEdit>("Edit1"), Qt::Key_Return);
+  ASSERT_EQ(1u, Boxes.Shown.size());
+  EXPECT_EQ(QString("Cannot open file %1.").arg(Temp.DataFile()), Boxes.Shown[0].Text);
+  EXPECT_TRUE(form.isVisible());
+}
+
+TEST_F(AddFrmTest, TheWheelStepsTheTimeFieldsThroughTheirWraps) {
+  Open();
+  auto wheel = [](TCSpinEdit* field, int delta) {
+    QWheelEvent event(QPointF(5, 5), field->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(field->focusProxy(), &event);
+  };
+  Spin("MonthEdit")->SetText(QStringLiteral("12"));
+  Spin("DayEdit")->SetText(QStringLiteral("1"));
+  wheel(Spin("MonthEdit"), 120);
+  EXPECT_EQ(QStringLiteral("1"), Spin("MonthEdit")->Text());
+  EXPECT_EQ(Utf8("星期四"), Weekday());  // 2026-01-01
+  wheel(Spin("SecEdit"), -120);
+  wheel(Spin("SecEdit"), -120);
+  EXPECT_EQ(QStringLiteral("58"), Spin("SecEdit")->Text());
+}
+
+TEST_F(AddFrmTest, OnADarkPaletteTheBlueTextsTakeItsLinkColour) {
+  // Each row: the palette's link colour, and whether it is taken as it is.
+  const struct {
+    QColor link;
+    bool asItIs;
+  } kCases[] = {
+      {QColor(0x2a, 0x82, 0xda), true},
+      // The default deep blue would not show on the dark ground: made light.
+      {QColor(0, 0, 255), false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.link.name().toStdString());
+    const QPalette palette = DarkPalette(c.link);
+    const TAppPalette dark(palette);
+    Open();
+    const QColor shown = Find<QLabel>("Label5")->palette().color(QPalette::WindowText);
+    if (c.asItIs) {
+      EXPECT_EQ(c.link, shown);
+    } else {
+      EXPECT_EQ(c.link.hslHue(), shown.hslHue());
+      EXPECT_GE(ContrastRatio(shown, palette.color(QPalette::Base)), 4.5);
+      EXPECT_GE(ContrastRatio(shown, palette.color(QPalette::Window)), 4.5);
+    }
+    for (const char* name : {"Label5", "Label6", "Label7", "Label8", "Label3"})
+      EXPECT_EQ(shown, Find<QLabel>(name)->palette().color(QPalette::WindowText)) << name;
+    for (const char* name : {"sbtnSave", "sbtnCancel"})
+      EXPECT_EQ(shown, Find<QToolButton>(name)->palette().color(QPalette::ButtonText)) << name;
+    Form.reset();
+  }
+  // Back on a light palette, as designed.
+  Open();
+  EXPECT_EQ(QColor(Qt::blue), Find<QLabel>("Label5")->palette().color(QPalette::WindowText));
+  EXPECT_EQ(QColor(Qt::blue), Find<QToolButton>("sbtnSave")->palette().color(QPalette::ButtonText));
 }
 
 }  // namespace

@@ -145,7 +145,7 @@ TEST_F(MainFrmTest, TheWindowAsDesigned) {
 
   QStringList items;
   for (QAction* action : Find<QMenu>("PopupMenu1")->actions()) items << (action->isSeparator() ? "-" : action->text());
-  EXPECT_EQ(QStringList({"新建提醒条", "关于", "-", "退出"}), items);
+  EXPECT_EQ(QStringList({"显示主窗口", "新建提醒条", "关于", "-", "退出"}), items);
   EXPECT_FALSE(Find<QAction>("N1")->icon().isNull());
   EXPECT_FALSE(Find<QAction>("N3")->icon().isNull());
   EXPECT_EQ(QString("删到备忘"), Find<QAction>("mnuToLog")->text());
@@ -471,6 +471,214 @@ TEST_F(MainFrmTest, MinimisingWithoutANotificationAreaKeepsTheWindowReachable) {
   // The pane as it was.
   EXPECT_EQ(QString("隐藏内容<<"), Find<QToolButton>("sbtnCon")->text());
   EXPECT_EQ(TMainFrm::kOpenHeight - TMainFrm::kDesignedFrame, frm.height());
+}
+
+TEST_F(MainFrmTest, WithANotificationAreaTheCloseBoxHidesTheWindowAndSaysSoOnce) {
+  Fakes.Tray.IsAvailable = true;
+  TMainFrm& frm = Show();
+  Fakes.Timer.ArmAt(Clock.Now() + 1.0 / 86400);
+  bool closed = false;
+  QObject::connect(&frm, &TMainFrm::Closed, [&closed] { closed = true; });
+
+  frm.close();
+  EXPECT_FALSE(frm.isVisible());
+  EXPECT_FALSE(closed);
+  EXPECT_TRUE(Fakes.Timer.Armed()) << "the alarms go on";
+  EXPECT_TRUE(Find<QSystemTrayIcon>("TrayIcon1")->isVisible());
+  ASSERT_EQ(1u, Fakes.Tray.Messages.size());
+  EXPECT_EQ(Find<QSystemTrayIcon>("TrayIcon1"), Fakes.Tray.Messages[0].Icon);
+  EXPECT_EQ(QString("Koravel 仍在运行"), Fakes.Tray.Messages[0].Title);
+  EXPECT_TRUE(Fakes.Tray.Messages[0].Text.contains("“退出”")) << Fakes.Tray.Messages[0].Text.toStdString();
+  EXPECT_TRUE(Fakes.Settings.HintShown);
+
+  // The second time it says nothing.
+  frm.RestoreFromTray();
+  EXPECT_TRUE(frm.isVisible());
+  frm.close();
+  EXPECT_FALSE(frm.isVisible());
+  EXPECT_EQ(1u, Fakes.Tray.Messages.size());
+  EXPECT_FALSE(closed);
+
+  // "退出" ends the program all the same.
+  Find<QAction>("N3")->trigger();
+  EXPECT_TRUE(closed);
+  EXPECT_FALSE(Fakes.Timer.Armed());
+  EXPECT_FALSE(Find<QSystemTrayIcon>("TrayIcon1")->isVisible());
+}
+
+TEST_F(MainFrmTest, TheHintOnceShownInAnEarlierRunIsNotShownAgain) {
+  Fakes.Tray.IsAvailable = true;
+  Fakes.Settings.HintShown = true;
+  TMainFrm& frm = Show();
+  frm.close();
+  EXPECT_FALSE(frm.isVisible());
+  EXPECT_TRUE(Fakes.Tray.Messages.empty());
+}
+
+TEST_F(MainFrmTest, WithoutANotificationAreaTheCloseBoxEndsTheProgram) {
+  Fakes.Tray.IsAvailable = false;
+  TMainFrm& frm = Show();
+  Fakes.Timer.ArmAt(Clock.Now() + 1.0 / 86400);
+  bool closed = false;
+  QObject::connect(&frm, &TMainFrm::Closed, [&closed] { closed = true; });
+  frm.close();
+  EXPECT_TRUE(closed);
+  EXPECT_FALSE(frm.isVisible());
+  EXPECT_FALSE(Fakes.Timer.Armed());
+  EXPECT_TRUE(Fakes.Tray.Messages.empty());
+}
+
+TEST_F(MainFrmTest, TheTrayIconRestoresOnASingleClickAsOnADoubleClick) {
+  Fakes.Tray.IsAvailable = true;
+  // Each row: how the icon was activated, and whether the window comes back.
+  const struct {
+    QSystemTrayIcon::ActivationReason reason;
+    bool restores;
+  } kCases[] = {{QSystemTrayIcon::Trigger, true},
+                {QSystemTrayIcon::DoubleClick, true},
+                {QSystemTrayIcon::Context, false},
+                {QSystemTrayIcon::MiddleClick, false}};
+  TMainFrm& frm = Show();
+  QTest::mouseClick(Find<QToolButton>("sbtnCon"), Qt::LeftButton);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.reason);
+    frm.showMinimized();
+    // Minimising hides the window once the state change has been handled.
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(frm.isVisible());
+    emit Find<QSystemTrayIcon>("TrayIcon1")->activated(c.reason);
+    EXPECT_EQ(c.restores, frm.isVisible());
+    if (c.restores) {
+      EXPECT_FALSE(frm.isMinimized());
+      // The pane as it was.
+      EXPECT_EQ(TMainFrm::kOpenHeight - TMainFrm::kDesignedFrame, frm.height());
+    }
+    frm.RestoreFromTray();
+  }
+}
+
+TEST_F(MainFrmTest, TheTrayMenuOpensWithShowTheWindow) {
+  Fakes.Tray.IsAvailable = true;
+  TMainFrm& frm = Show();
+  frm.close();
+  ASSERT_FALSE(frm.isVisible());
+  auto* show = Find<QAction>("mnuShow");
+  EXPECT_EQ(show, Find<QMenu>("PopupMenu1")->actions().first());
+  EXPECT_TRUE(show->isVisible());
+  show->trigger();
+  EXPECT_TRUE(frm.isVisible());
+
+  // Over the list, where the window shows already, the item is left out.
+  auto* list = Find<QTableView>("ListView1");
+  emit list->customContextMenuRequested(QPoint(10, 10));
+  EXPECT_TRUE(Find<QMenu>("PopupMenu1")->isVisible());
+  EXPECT_FALSE(show->isVisible());
+  Find<QMenu>("PopupMenu1")->hide();
+  EXPECT_TRUE(show->isVisible());
+}
+
+TEST_F(MainFrmTest, StartingMinimizedLoadsEverythingAndShowsOnlyTheIcon) {
+  WriteFile({MakeRecord(Gbk("周报"), rmWeekly, "0520090000", "2003-05-20 09:00:00")});
+  Clock.Set(Moment("2003-06-03 10:00:00"));
+  // Each row: a notification area or not.
+  for (const bool tray : {true, false}) {
+    SCOPED_TRACE(tray);
+    Fakes.Tray.IsAvailable = tray;
+    WriteFile({MakeRecord(Gbk("周报"), rmWeekly, "0520090000", "2003-05-20 09:00:00")});
+    Frm = std::make_unique<TMainFrm>(Dir.Dir(), Clock, Fakes.Desktop);
+    Frm->StartMinimized();
+    EXPECT_TRUE(Fakes.Timer.Armed());
+    Fakes.Timer.Stop();
+    EXPECT_EQ(1, Find<TReminderListModel>("ListModel")->rowCount());
+    EXPECT_EQ(QString("2003-06-10 09:00:00"), Text(RecordAt(ReadAll(Dir.DataFile()), 0).NextTime));
+    EXPECT_EQ(!tray, Frm->isVisible());
+    EXPECT_EQ(!tray, Frm->isMinimized());
+
+    // Brought forward later, it does not start up a second time.
+    const QByteArray past = MakeDataFile({MakeRecord(Gbk("周报"), rmWeekly, "0520090000", "2003-05-20 09:00:00")});
+    WriteAll(Dir.DataFile(), past);
+    Frm->RestoreFromTray();
+    EXPECT_TRUE(Frm->isVisible());
+    EXPECT_FALSE(Frm->isMinimized());
+    EXPECT_EQ(past, ReadAll(Dir.DataFile()));
+    EXPECT_FALSE(Fakes.Timer.Armed());
+    Frm.reset();
+  }
+}
+
+TEST_F(MainFrmTest, AnAlarmIsAlsoPostedAsADesktopNotification) {
+  WriteFile({MakeRecord(Gbk("交电费"), rmDaily, "0601100000", "2003-06-01 10:00:00", Gbk("去银行\r\n带上卡"))});
+  // Each row: the setting, and whether a notification goes with the popup.
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on);
+    Fakes.Settings.NotificationsOn = on;
+    Fakes.Notifier.Posted.clear();
+    Alarms.Opened.clear();
+    WriteFile({MakeRecord(Gbk("交电费"), rmDaily, "0601100000", "2003-06-01 10:00:00", Gbk("去银行\r\n带上卡"))});
+    Clock.Set(Moment("2003-06-01 09:59:58.500"));
+    Show();
+    Clock.Set(Moment("2003-06-01 10:00:00.005"));
+    Frm->Timer1Timer();
+    ASSERT_EQ(1u, Alarms.Opened.size());
+    EXPECT_EQ(Gbk("交电费"), Alarms.Opened[0].Title);
+    ASSERT_EQ(on ? 1u : 0u, Fakes.Notifier.Posted.size());
+    if (on) {
+      EXPECT_EQ(QString("交电费"), Fakes.Notifier.Posted[0].Title);
+      EXPECT_EQ(QString("去银行\n带上卡"), Fakes.Notifier.Posted[0].Text);
+    }
+    Frm.reset();
+  }
+}
+
+TEST_F(MainFrmTest, OnADarkPaletteTheDesignedColoursGiveWayToThePalettes) {
+  const QPalette darkPalette = DarkPalette();
+  std::unique_ptr<TAppPalette> dark = std::make_unique<TAppPalette>(darkPalette);
+  WriteThree();
+  Show();
+  const QColor link = darkPalette.color(QPalette::Link);
+  const QColor base = darkPalette.color(QPalette::Base);
+  for (const char* name : {"sbtnAdd", "sbtnEdit", "sbtnDelete", "sbtnAbout", "sbtnCon"})
+    EXPECT_EQ(link, Find<QToolButton>(name)->palette().color(QPalette::ButtonText)) << name;
+  EXPECT_EQ(link, Find<QTableView>("ListView1")->palette().color(QPalette::Text));
+  EXPECT_EQ(base, Find<QTableView>("ListView1")->palette().color(QPalette::Base));
+  EXPECT_EQ(base, Find<QPlainTextEdit>("Memo1")->palette().color(QPalette::Base));
+  // Readable: the texts stand apart from their ground, the row under the
+  // mouse included.
+  EXPECT_GE(ContrastRatio(link, base), 3.0);
+  QWidget* viewport = Find<QTableView>("ListView1")->viewport();
+  QTest::mouseMove(viewport, RowRect(1).center());
+  const QRect cell = Find<QTableView>("ListView1")->visualRect(Find<TReminderListModel>("ListModel")->index(1, 1));
+  const QColor lit = viewport->grab().toImage().pixelColor(cell.left() + 1, cell.top() + 1);
+  EXPECT_NE(base, lit);
+  EXPECT_GE(ContrastRatio(link, lit), 3.0) << lit.name().toStdString();
+
+  // The desktop goes back to a light theme while the window is open. Qt hands
+  // a new application palette on to the widgets while its event loop runs;
+  // tests run none, so the test hands it on the same way.
+  dark.reset();
+  QEvent changed(QEvent::ApplicationPaletteChange);
+  for (QWidget* widget : QApplication::allWidgets()) QApplication::sendEvent(widget, &changed);
+  EXPECT_EQ(QColor(0, 0, 255), Find<QToolButton>("sbtnAdd")->palette().color(QPalette::ButtonText));
+  EXPECT_EQ(QColor(0, 0, 255), Find<QTableView>("ListView1")->palette().color(QPalette::Text));
+  EXPECT_EQ(Frm->palette().color(QPalette::ToolTipBase),
+            Find<QTableView>("ListView1")->palette().color(QPalette::Base));
+  EXPECT_EQ(Frm->palette().color(QPalette::ToolTipBase),
+            Find<QPlainTextEdit>("Memo1")->palette().color(QPalette::Base));
+}
+
+TEST_F(MainFrmTest, ControlsHaveNamesForScreenReaders) {
+  Show();
+  // Each row: control, its name.
+  const struct {
+    const char *name, *accessible;
+  } kCases[] = {{"sbtnAdd", "添加"},     {"sbtnEdit", "修改"},      {"sbtnDelete", "删除"}, {"sbtnAbout", "关于"},
+                {"sbtnCon", "显示内容"}, {"ListView1", "提醒项目"}, {"Memo1", "内容"}};
+  for (const auto& c : kCases) EXPECT_EQ(QString(c.accessible), Find<QWidget>(c.name)->accessibleName()) << c.name;
+  // The pane's button says what it does now.
+  QTest::mouseClick(Find<QToolButton>("sbtnCon"), Qt::LeftButton);
+  EXPECT_EQ(QString("隐藏内容"), Find<QToolButton>("sbtnCon")->accessibleName());
+  QTest::mouseClick(Find<QToolButton>("sbtnCon"), Qt::LeftButton);
+  EXPECT_EQ(QString("显示内容"), Find<QToolButton>("sbtnCon")->accessibleName());
 }
 
 }  // namespace

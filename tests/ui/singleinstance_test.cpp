@@ -1,15 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/singleinstance.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QHostInfo>
+#include <QLocalSocket>
 #include <QLockFile>
+#include <QTest>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "testutil.h"
 
@@ -72,6 +81,219 @@ TEST(SingleInstance, TheLockGoesWithTheCopy) {
   }
   TSingleInstance again(dir.Dir().Dir());
   EXPECT_TRUE(again.Acquire());
+}
+
+// A leftover lock file must never keep Koravel from starting: when nobody
+// answers on the socket, it is taken over whatever it holds.
+TEST(SingleInstance, ALeftoverLockIsTakenOverWhateverItHolds) {
+  const QByteArray host = QHostInfo::localHostName().toUtf8();
+  const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
+  // Each row: what the lock file is.
+  const struct {
+    const char* name;
+    std::function<void(const QString& path)> make;
+  } kCases[] = {
+      {"empty", [](const QString& path) { WriteAll(path, ""); }},
+      {"garbled", [](const QString& path) { WriteAll(path, QByteArray("\xff\xfe\x00garbage\n\x01", 12)); }},
+      {"from another machine",
+       [](const QString& path) {
+         WriteAll(path, "4242\nkoravel\nanother-machine\n0123456789abcdef0123456789abcdef\n");
+       }},
+      // A process that lives but holds no lock: this one, under its own name,
+      // which QLockFile alone would take for the holder.
+      {"naming a live process",
+       [&](const QString& path) {
+         WriteAll(path, self + "\n" + QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8() + "\n" +
+                            host + "\n");
+       }},
+      {"a link to nowhere",
+       [](const QString& path) {
+         ASSERT_EQ(0, ::symlink("/nonexistent/koravel-lock", QFile::encodeName(path).constData()));
+       }},
+      {"unreadable",
+       [](const QString& path) {
+         WriteAll(path, "1\nkoravel\nsomewhere\n");
+         QFile::setPermissions(path, QFileDevice::Permissions());
+       }},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TTempDataDir dir;
+    const QString path = dir.Path(".koravel.lock");
+    c.make(path);
+    ASSERT_TRUE(QFileInfo(path).isSymLink() || QFileInfo::exists(path));
+
+    TSingleInstance instance(dir.Dir().Dir());
+    EXPECT_TRUE(instance.Acquire());
+    EXPECT_TRUE(instance.Problem().isEmpty()) << instance.Problem().toStdString();
+    EXPECT_TRUE(instance.Listening());
+    // The lock is now this copy's own.
+    QLockFile probe(path);
+    qint64 pid = 0;
+    QString hostName, application;
+    ASSERT_TRUE(probe.getLockInfo(&pid, &hostName, &application));
+    EXPECT_EQ(QCoreApplication::applicationPid(), pid);
+    // And a later start finds this copy running.
+    TSingleInstance second(dir.Dir().Dir());
+    EXPECT_FALSE(second.Acquire());
+    EXPECT_TRUE(second.Problem().isEmpty()) << second.Problem().toStdString();
+  }
+}
+
+// A live process holds the lock but does not answer (hung, or its socket
+// could not be opened): no second copy, and a message instead of silence.
+TEST(SingleInstance, ALiveHolderThatDoesNotAnswerIsNamedInAMessage) {
+  TTempDataDir dir;
+  QLockFile held(dir.Path(".koravel.lock"));
+  ASSERT_TRUE(held.tryLock(0));
+  TSingleInstance instance(dir.Dir().Dir());
+  instance.SetTimeouts(300, 3000, 2000);
+  EXPECT_FALSE(instance.Acquire());
+  EXPECT_TRUE(instance.Problem().contains("没有响应")) << instance.Problem().toStdString();
+  EXPECT_TRUE(instance.Problem().contains(dir.Dir().Dir())) << instance.Problem().toStdString();
+  EXPECT_TRUE(instance.Problem().contains(QString("（进程 %1）").arg(QCoreApplication::applicationPid())))
+      << instance.Problem().toStdString();
+  EXPECT_FALSE(instance.Listening());
+  EXPECT_TRUE(held.isLocked());
+}
+
+TEST(SingleInstance, ALockFileThatCannotBeReplacedIsNamedInAMessage) {
+  TTempDataDir dir;
+  ASSERT_TRUE(QDir(dir.Path("")).mkdir(".koravel.lock"));
+  WriteAll(dir.Path(".koravel.lock/inside"), "x");
+  TSingleInstance instance(dir.Dir().Dir());
+  EXPECT_FALSE(instance.Acquire());
+  EXPECT_TRUE(instance.Problem().contains(dir.Path(".koravel.lock"))) << instance.Problem().toStdString();
+}
+
+// A client of the test's own on the running copy's socket.
+struct TClient {
+  explicit TClient(const QString& name) {
+    QObject::connect(&Socket, &QLocalSocket::readyRead, [this] { Answer += Socket.readAll(); });
+    Socket.connectToServer(name);
+  }
+  // Closing the socket as it goes may still report; nobody listens by then.
+  ~TClient() { QObject::disconnect(&Socket, nullptr, nullptr, nullptr); }
+  TClient(const TClient&) = delete;
+  TClient& operator=(const TClient&) = delete;
+  bool Dropped() const { return Socket.state() == QLocalSocket::UnconnectedState; }
+  QLocalSocket Socket;
+  QByteArray Answer;
+};
+
+class SingleInstanceServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Running.SetTimeouts(2000, 300, 50);
+    ASSERT_TRUE(Running.Acquire());
+    QObject::connect(&Running, &TSingleInstance::Activated, [this] { ++Activated; });
+  }
+  static bool WaitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, 5000); }
+
+  TTempDataDir Dir;
+  TSingleInstance Running{Dir.Dir().Dir()};
+  int Activated = 0;
+};
+
+TEST_F(SingleInstanceServer, ItAnswersAShowAndDropsEverythingElse) {
+  TClient asks(Running.ServerName());
+  asks.Socket.write("show\n");
+  ASSERT_TRUE(WaitFor([&] { return asks.Dropped(); }));
+  EXPECT_EQ(QByteArray("koravel\n"), asks.Answer);
+  EXPECT_EQ(1, Activated);
+
+  // Each row: what a client sends; none of it is answered or shows the window.
+  const QByteArray kSends[] = {"hello\n", "showx\n", QByteArray(1 << 20, 's'),
+                               QByteArray(TSingleInstance::kMaxMessage, 'x') + "\n"};
+  for (const QByteArray& send : kSends) {
+    SCOPED_TRACE(send.left(10).toStdString());
+    TClient client(Running.ServerName());
+    client.Socket.write(send);
+    ASSERT_TRUE(WaitFor([&] { return client.Dropped(); }));
+    EXPECT_EQ(QByteArray(), client.Answer);
+  }
+  EXPECT_EQ(1, Activated);
+  EXPECT_TRUE(Running.Listening());
+}
+
+TEST_F(SingleInstanceServer, AClientThatStaysIdleIsDropped) {
+  TClient silent(Running.ServerName());
+  TClient halfway(Running.ServerName());
+  halfway.Socket.write("sh");
+  ASSERT_TRUE(WaitFor([&] { return silent.Dropped() && halfway.Dropped(); }));
+  EXPECT_EQ(0, Activated);
+  // The next one is served.
+  EXPECT_TRUE(AskRunningCopy(Running.ServerName(), 0, 2000));
+  EXPECT_EQ(1, Activated);
+}
+
+TEST_F(SingleInstanceServer, MoreClientsThanItServesAreTurnedAway) {
+  // Idle clients are kept for a minute here: whoever is dropped meanwhile was turned away.
+  Running.SetTimeouts(2000, 60000, 50);
+  std::vector<std::unique_ptr<TClient>> clients;
+  for (int i = 0; i < TSingleInstance::kMaxClients + 3; ++i)
+    clients.push_back(std::make_unique<TClient>(Running.ServerName()));
+  auto dropped = [&] {
+    int count = 0;
+    for (const auto& client : clients) count += client->Dropped();
+    return count;
+  };
+  ASSERT_TRUE(WaitFor([&] { return dropped() == 3; }));
+  EXPECT_FALSE(clients.front()->Dropped());
+  // Room again once some leave (and the server has seen them go).
+  clients.erase(clients.begin(), clients.begin() + 4);
+  EXPECT_TRUE(AskRunningCopy(Running.ServerName(), 3000, 2000));
+  EXPECT_EQ(1, Activated);
+}
+
+// Fewer file descriptors for a while: the holes below the highest in use
+// filled, and room left for `room` more.
+class TFewFileDescriptors {
+ public:
+  explicit TFewFileDescriptors(int room) {
+    ::getrlimit(RLIMIT_NOFILE, &FSaved);
+    int highest = 0;
+    for (const QString& entry : QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+      highest = std::max(highest, entry.toInt());
+    for (;;) {
+      const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+      if (fd < 0) break;
+      if (fd > highest) {
+        ::close(fd);
+        break;
+      }
+      FFillers.push_back(fd);
+    }
+    rlimit lower = FSaved;
+    lower.rlim_cur = rlim_t(highest + 1 + room);
+    ::setrlimit(RLIMIT_NOFILE, &lower);
+  }
+  ~TFewFileDescriptors() {
+    ::setrlimit(RLIMIT_NOFILE, &FSaved);
+    for (const int fd : FFillers) ::close(fd);
+  }
+
+ private:
+  rlimit FSaved{};
+  std::vector<int> FFillers;
+};
+
+// Once the process runs out of file descriptors, accepting fails and the
+// server closes itself; it must come back, or no later start is ever answered.
+TEST_F(SingleInstanceServer, TheServerComesBackAfterClosingItself) {
+  ASSERT_TRUE(Running.Listening());
+  // Connected while there are descriptors; the server has not accepted it yet.
+  TClient client(Running.ServerName());
+  {
+    // None left: accepting fails. (Everything the test itself calls meanwhile
+    // has been called before: the sanitizers' first look at a type needs a
+    // descriptor too.)
+    const TFewFileDescriptors none(0);
+    ASSERT_TRUE(WaitFor([&] { return !Running.Listening(); }));
+  }
+  ASSERT_TRUE(WaitFor([&] { return Running.Listening(); }));
+  EXPECT_TRUE(AskRunningCopy(Running.ServerName(), 0, 2000));
+  EXPECT_EQ(1, Activated);
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -220,6 +222,43 @@ TEST_F(SpinEditTest, ChangingTheBoundsLeavesTheText) {
   // The new bounds hold for the next step.
   QTest::keyClick(Editor(), Qt::Key_Up);
   EXPECT_EQ(QStringLiteral("29"), Spin->Text());
+}
+
+}  // namespace
+
+namespace {
+
+void Wheel(QWidget* target, int delta) {
+  QWheelEvent wheel(QPointF(5, 5), target->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(target, &wheel);
+}
+
+TEST_F(SpinEditTest, TheWheelStepsAsTheArrowKeysDo) {
+  // Each row: the wheel turns, in eighths of a degree (a notch is 120), and
+  // the text after them, from "5"; a part of a notch waits for the rest.
+  const struct {
+    std::vector<int> turns;
+    const char* want;
+    int changes;
+  } kCases[] = {
+      {{120}, "6", 1},    {{-120}, "4", 1},          {{120, 120, -120}, "6", 3}, {{240}, "7", 2},      {{60}, "5", 0},
+      {{60, 60}, "6", 1}, {{-40, -40, -40}, "4", 1}, {{120 * 9}, "13", 8},       {{-120 * 9}, "0", 5},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.want);
+    // A field of its own: no part of a notch left from another row.
+    TCSpinEdit field(FWindow.get());
+    field.SetEditorEnabled(false);
+    field.SetMinValue(0);
+    field.SetMaxValue(13);
+    field.SetText(QStringLiteral("5"));
+    QSignalSpy changed(&field, &TCSpinEdit::changed);
+    // Over the text box, as the pointer is.
+    for (const int turn : c.turns) Wheel(field.focusProxy(), turn);
+    EXPECT_EQ(QString::fromLatin1(c.want), field.Text());
+    EXPECT_EQ(c.changes, changed.count());
+  }
 }
 
 }  // namespace

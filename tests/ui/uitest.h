@@ -4,9 +4,13 @@
 // top-level errors in, and a desktop of fakes to hand to the forms.
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
+#include <QPalette>
 #include <QPoint>
 #include <QUrl>
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -15,6 +19,49 @@
 
 // The boxes given to the application object; errors that end an event land here.
 TFakeBoxes& AppErrorBoxes();
+
+// A dark palette as dark desktop themes give one: dark grounds, light text,
+// and the given link colour.
+inline QPalette DarkPalette(const QColor& link = QColor(0x2a, 0x82, 0xda)) {
+  QPalette palette;
+  const QColor window(0x35, 0x35, 0x35), base(0x23, 0x23, 0x23), text(0xee, 0xee, 0xee);
+  palette.setColor(QPalette::Window, window);
+  palette.setColor(QPalette::WindowText, text);
+  palette.setColor(QPalette::Base, base);
+  palette.setColor(QPalette::AlternateBase, window);
+  palette.setColor(QPalette::ToolTipBase, QColor(0x40, 0x40, 0x40));
+  palette.setColor(QPalette::ToolTipText, text);
+  palette.setColor(QPalette::Text, text);
+  palette.setColor(QPalette::Button, window);
+  palette.setColor(QPalette::ButtonText, text);
+  palette.setColor(QPalette::Link, link);
+  palette.setColor(QPalette::Highlight, link);
+  palette.setColor(QPalette::HighlightedText, Qt::black);
+  return palette;
+}
+
+// The contrast ratio of two colours as the web's accessibility guidelines
+// define it: 1 for equal ones, 21 for black on white.
+inline double ContrastRatio(const QColor& one, const QColor& other) {
+  auto luminance = [](const QColor& c) {
+    auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+  };
+  const double a = luminance(one), b = luminance(other);
+  return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// The application's palette set for as long as this lives.
+class TAppPalette {
+ public:
+  explicit TAppPalette(const QPalette& palette) : FSaved(QApplication::palette()) { QApplication::setPalette(palette); }
+  ~TAppPalette() { QApplication::setPalette(FSaved); }
+  TAppPalette(const TAppPalette&) = delete;
+  TAppPalette& operator=(const TAppPalette&) = delete;
+
+ private:
+  QPalette FSaved;
+};
 
 // Records every menu opened and answers with Choice; OnPopup runs while the
 // menu is "open", as a nested event loop would.
@@ -54,6 +101,41 @@ class TFakeTimer : public TWakeTimer {
   bool IsArmed = false;
 };
 
+// A notification area that is there or not, as the test says, and the
+// messages shown from its icon.
+class TFakeTray : public TTray {
+ public:
+  bool Available() const override { return IsAvailable; }
+  void ShowMessage(QSystemTrayIcon& icon, const QString& title, const QString& text) override {
+    Messages.push_back({&icon, title, text});
+  }
+  struct TMessage {
+    QSystemTrayIcon* Icon;
+    QString Title, Text;
+  };
+  bool IsAvailable = false;
+  std::vector<TMessage> Messages;
+};
+
+// Every desktop notification posted.
+class TFakeNotifier : public TNotifier {
+ public:
+  void Notify(const QString& title, const QString& text) override { Posted.push_back({title, text}); }
+  struct TPosted {
+    QString Title, Text;
+  };
+  std::vector<TPosted> Posted;
+};
+
+class TFakeDesktopSettings : public TDesktopSettings {
+ public:
+  bool Notifications() const override { return NotificationsOn; }
+  bool TrayHintShown() const override { return HintShown; }
+  void SetTrayHintShown() override { HintShown = true; }
+  bool NotificationsOn = true;
+  bool HintShown = false;
+};
+
 // The fakes as one desktop. Boxes are the application's own, so a test sees
 // every box in the order it was shown, whoever showed it.
 struct TFakeDesktop {
@@ -64,5 +146,8 @@ struct TFakeDesktop {
   TFakeMenus Menus;
   TFakeLinks Links;
   TFakeTimer Timer;
-  TDesktop Desktop{Boxes, Alarms, Menus, Links, Timer};
+  TFakeTray Tray;
+  TFakeNotifier Notifier;
+  TFakeDesktopSettings Settings;
+  TDesktop Desktop{Boxes, Alarms, Menus, Links, Timer, Tray, Notifier, Settings};
 };

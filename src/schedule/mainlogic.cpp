@@ -58,7 +58,7 @@ bool TMainLogic::StartUp() {
     if (DataFileExists(path)) {
       const TDataImage image = ::RefreshList(FRows, FBuffers, path, FClock, true, std::nullopt, &FMissedAtStartUp);
       Keep(image);
-      NoteFile(image);
+      NoteFile();
     } else {
       FBuffers.FHeader = CreateDataFile(path);
       Keep(TDataImage(QByteArray(reinterpret_cast<const char*>(&FBuffers.FHeader), sizeof FBuffers.FHeader)));
@@ -73,20 +73,19 @@ bool TMainLogic::StartUp() {
 void TMainLogic::RefreshList(bool catchUp) {
   const TDataImage image = ::RefreshList(FRows, FBuffers, FDir.DataFilePath(), FClock, catchUp);
   Keep(image);
-  NoteFile(image);
+  NoteFile();
   if (!FDeferNotes) ShowFileNotes();
 }
 
-void TMainLogic::NoteFile(const TDataImage& image) {
-  const TDataHeader header = ReadHeader(image);
+void TMainLogic::NoteFile() {
+  const TDataHeader header = ReadHeader(FImage);
   if (!CheckSignature(header)) return;
-  const uint32_t present = image.RecordsPresent();
+  const uint32_t present = FImage.RecordsPresent();
   if (present < header.Count)
     FNotes << QStringLiteral("数据文件不完整：应有 %1 条提醒，只找到 %2 条。").arg(header.Count).arg(present);
-  const std::vector<uint32_t> damaged = DamagedRecords(image);
-  if (!damaged.empty()) {
+  if (!FDamaged.empty()) {
     QStringList numbers;
-    for (const uint32_t index : damaged) numbers << QString::number(index + 1);
+    for (const uint32_t index : FDamaged) numbers << QString::number(index + 1);
     FNotes << QStringLiteral("第 %1 条提醒的时间已损坏，已跳过").arg(numbers.join(QStringLiteral("、")));
   }
 }
@@ -116,11 +115,15 @@ void TMainLogic::Keep(const TDataImage& image) {
 
 void TMainLogic::FindEarliestDue() {
   FEarliestDue.reset();
+  FDamaged.clear();
   if (!CheckSignature(ReadHeader(FImage))) return;
   const uint32_t present = FImage.RecordsPresent();
   for (uint32_t i = 0; i < present; ++i) {
     const TDateTime next = ReadNextTime(FImage, i);
-    if (!IsSoundMoment(next)) continue;
+    if (!IsSoundMoment(next)) {
+      FDamaged.push_back(i);
+      continue;
+    }
     const int64_t second = SecondOf(next);
     if (second > FLastSecond && (!FEarliestDue || second < *FEarliestDue)) FEarliestDue = second;
   }

@@ -80,10 +80,11 @@ class TMainLogic {
   void Ring(const std::vector<uint32_t>& due, TDateTime now);
   // Takes an image the program has just read or written as the tick's own.
   void Keep(const TDataImage& image);
-  // The first second after FLastSecond in which a reminder of the image falls due.
+  // The first second after FLastSecond in which a reminder of the image
+  // falls due; and which reminders have a damaged moment.
   void FindEarliestDue();
-  // Notes what a person should know of a freshly read image.
-  void NoteFile(const TDataImage& image);
+  // Notes what a person should know of the image just kept.
+  void NoteFile();
   // One box for the tick at a time, whatever went wrong.
   void ShowTickBox(const QString& text, TMsgIcon icon, const QString& caption);
 
@@ -104,6 +105,7 @@ class TMainLogic {
   bool FTickFailed = false;             // the last tick met an error: try again each second
   int64_t FLastSecond = 0;              // the last second the tick examined
   std::optional<int64_t> FEarliestDue;  // after FLastSecond, in FImage
+  std::vector<uint32_t> FDamaged;       // in FImage
 
   bool FTickBoxOpen = false;  // a box raised by a tick is open
   bool FDeferNotes = false;   // notes wait for ShowFileNotes

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/datafile.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -86,6 +88,16 @@ void ReadImage(const QByteArray& bytes, qsizetype offset, void* buffer, qsizetyp
 // it; a longer one stays in the file and the file is written in place.
 constexpr int64_t kCarriedTail = 1024 * 1024;
 
+// A large image is read into memory nothing has touched yet; in pages of
+// 2 MiB that costs a few faults instead of thousands, and the scans that
+// follow miss the TLB far less.
+void AdviseLargePages(char* data, int64_t size) {
+  constexpr uintptr_t kHuge = 2 * 1024 * 1024;
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + uintptr_t(size)) & ~(kHuge - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 // Where the records Count names end, in 64 bits: a damaged Count must not
 // wrap around.
 int64_t RecordsEnd(uint32_t count) {
@@ -112,6 +124,7 @@ TDataImage ReadDataImage(TFileStream& file) {
   if (size - wanted <= kCarriedTail) wanted = size;
   TDataImage image;
   image.FBytes.resize(qsizetype(wanted));
+  AdviseLargePages(image.FBytes.data(), wanted);
   file.Seek(0);
   file.ReadBuffer(image.FBytes.data(), wanted);
   image.FFileSize = size;

@@ -207,6 +207,9 @@ class TRun {
   bool CheckReading(const TFileState& file);
   int64_t ChooseStartSecond(const TFileState& file) const;
   void StartUp(int64_t second);
+  // NextWake as the examined seconds and the file say.
+  void CheckNextWake(const TFileState& file) const;
+  void Touch();
   void ShowNotes();
   void ReadContents();
   void TickAt(int64_t second);
@@ -331,8 +334,16 @@ void TRun::StartUp(int64_t second) {
   FLogic.emplace(FRows, FAlarms, FBoxes, FClock, Folder().Dir);
   const bool started = FLogic->StartUp();
   const TFileState after = State();
+  if (!before.Exists) {
+    const TDataHeader fresh{0, {'V', 'Q', 0, 0}};
+    Check(started && after.Exists && after.Head == QByteArray(reinterpret_cast<const char*>(&fresh), sizeof fresh),
+          "a first start creates the file with the header alone");
+    // From here on the new file is the one that must not grow.
+    FInitial = after;
+  }
   CheckSteady(after);
-  Check(started == HasHeader(before), "the program starts exactly when the file holds a header");
+  CheckNextWake(after);
+  Check(started == (HasHeader(before) || !before.Exists), "the program starts exactly when the file holds a header");
   if (!started) {
     Check(FBoxes.Shown.size() == 1 && FBoxes.Shown[0].Icon == TMsgIcon::Error, "a failed start shows one error box");
     Check(after == before, "a failed start leaves the file as it was");
@@ -340,6 +351,7 @@ void TRun::StartUp(int64_t second) {
   }
   ++gCounts.Started;
   Check(FBoxes.Shown.empty(), "the start-up shows no box before the tick can run");
+  if (!before.Exists) return;
   Check(after.Size == before.Size, "the catch-up keeps the file's size");
   Check(WithoutMoments(after) == WithoutMoments(before), "the catch-up changes moments only");
   const std::vector<TCaughtUp>& missed = FLogic->MissedAtStartUp();
@@ -366,6 +378,42 @@ void TRun::StartUp(int64_t second) {
     ++next;
   }
   Check(next == missed.size(), "the catch-up reports nothing else");
+}
+
+void TRun::CheckNextWake(const TFileState& file) const {
+  const std::optional<TDateTime> wake = FLogic->NextWake();
+  const int64_t nowSecond = SecondOf(FClock.Now());
+  if (!HasHeader(file)) {
+    // Nothing read yet, or the last tick failed: look again at the next second.
+    Check(wake && SameBits(*wake, JustAfter(nowSecond + 1)), "a tick that could not read the file tries each second");
+    return;
+  }
+  std::optional<int64_t> earliest;
+  if (SignatureOk(file)) {
+    const uint32_t present = PresentIn(file);
+    for (uint32_t i = 0; i < present; ++i) {
+      const TDateTime moment = MomentIn(file, i);
+      if (!IsSoundMoment(moment)) continue;
+      const int64_t second = SecondOf(moment);
+      if (second > FLastExamined && (!earliest || second < *earliest)) earliest = second;
+    }
+  }
+  if (!earliest)
+    Check(!wake, "with nothing left to fall due the tick sleeps");
+  else
+    Check(wake && SameBits(*wake, JustAfter(std::max(*earliest, nowSecond))),
+          "the tick wakes in the second the next reminder falls due");
+}
+
+// Another program wrote the file (the same bytes): its watcher says so, and
+// the next tick reads the file again.
+void TRun::Touch() {
+  if (!State().Exists) return;
+  ::utimensat(AT_FDCWD, Folder().Data.constData(), nullptr, 0);
+  FLogic->FileMayHaveChanged();
+  const std::optional<TDateTime> wake = FLogic->NextWake();
+  Check(wake && SameBits(*wake, JustAfter(SecondOf(FClock.Now()) + 1)),
+        "after a change of the file the tick looks at the next second");
 }
 
 void TRun::ShowNotes() {
@@ -425,6 +473,7 @@ void TRun::TickAt(int64_t second) {
   const bool goesOn = FLogic->Tick();
   const TFileState later = State();
   CheckSteady(later);
+  CheckNextWake(later);
   if (!signatureOk) {
     Check(goesOn != HasHeader(before), "a file of another format stops the timer; an unreadable one does not");
     Check(FBoxes.Shown.size() == boxes + 1, "a tick that cannot read the file says so once");
@@ -472,6 +521,7 @@ void TRun::RefreshWithoutCatchUp() {
   CheckSteady(after);
   Check(refreshed == HasHeader(before), "the list is refreshed exactly when the file holds a header");
   Check(after == before, "a refresh without catch-up writes nothing");
+  if (refreshed) CheckNextWake(after);
   Check(FRows.Count() == (SignatureOk(before) ? int(PresentIn(before)) : 0), "the refreshed list shows every record");
 }
 
@@ -518,6 +568,7 @@ void TRun::DeleteRow(int row, bool toArchive) {
   Check(PresentIn(after) + 1 == present, "a deletion leaves one record fewer");
   Check(after.Head.left(expected.size()) == expected, "the other records keep their order and their bytes");
   Check(FRows.Count() == int(present) - 1, "the list loses the deleted row");
+  CheckNextWake(after);
   if (toArchive) {
     const QByteArray entry = ArchiveEntry(RecordIn(before, k), FClock.Now());
     Check(archiveAfter.Exists && archiveAfter.Head == archiveBefore.Head + entry,
@@ -556,16 +607,18 @@ void TRun::Go(const uint8_t* data, size_t size) {
   if (size >= sizeof header) std::memcpy(&header, data, sizeof header);
   const bool longTail =
       (FControl & 0x80) != 0 && size >= sizeof header && header.Count <= (size - sizeof header) / kRecordSize;
-  WriteInput(data, size, longTail ? kLongTail : 0);
+  // A single byte only chooses: the program starts without a data file.
+  if (size != 1) WriteInput(data, size, longTail ? kLongTail : 0);
   gCounts.LongTails += longTail ? 1 : 0;
   FInitial = State();
 
-  FOpened = CheckReading(FInitial);
+  FOpened = FInitial.Exists && CheckReading(FInitial);
   const int64_t second = ChooseStartSecond(FInitial);
   StartUp(second);
   ShowNotes();
   ReadContents();
   TickAt(second);
+  Touch();
   TickAt(second + 1);
   TickAt((FControl & 0x40) != 0 ? second - 3600 : second + 3600);
   TickAt(second + 86400);

@@ -17,6 +17,7 @@
 //   bit 5     the first deletion archives, the second does not (or the other way)
 //   bit 6     the clock is set back an hour between the ticks
 //   bit 7     the file is lengthened by a long tail of zeros after the input
+// An input of one byte only chooses: the program then starts without a file.
 
 #include <cstddef>
 #include <cstdint>

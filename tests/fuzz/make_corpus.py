@@ -56,6 +56,7 @@ FILES = {}
 
 # Too short for a header, a header alone, signatures that are not ours.
 FILES["empty"] = b""
+FILES["no-file"] = b"\x00"
 FILES["short-3"] = b"VQ\0"
 FILES["short-7"] = header(1)[:7]
 FILES["header-only"] = header(0)

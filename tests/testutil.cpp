@@ -89,7 +89,7 @@ TTempDataDir::TTempDataDir() {
 }
 
 QString TFakeRows::Caption(int row) const {
-  return FromGbk(Rows[row].Caption);
+  return FromGbk(Rows[size_t(row)].Caption);
 }
 
 void TFakeRows::Show(const TDataImage& image) {

@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what building and testing Koravel needs, and the packages named as
-# arguments, when something is missing (Debian 12, as root).
+# arguments, when something is missing (Debian 12, as root). With --fuzz, also
+# clang and its fuzzer runtime for tools/fuzz.sh.
 set -euo pipefail
 
+extra=()
+for a in "$@"; do
+  if [[ "$a" == --fuzz ]]; then extra+=(clang libclang-rt-14-dev); else extra+=("$a"); fi
+done
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libgl-dev libgtest-dev libbenchmark-dev
-  fonts-arphic-uming clang-tidy desktop-file-utils appstream dbus-daemon "$@")
+  fonts-arphic-uming clang-tidy desktop-file-utils appstream dbus-daemon "${extra[@]}")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

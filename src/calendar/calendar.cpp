@@ -115,11 +115,11 @@ TDateTime NextOccurrence(int mode, const QString& dateText, const QString& timeT
     default:
       break;
   }
-  return StrToDate(date) + StrToTime(time);
+  return StrToDate(date, ProgramFormatSettings()) + StrToTime(time, ProgramFormatSettings());
 }
 
 void SplitMoment(TDateTime moment, QString& dateText, QString& timeText) {
-  const QString text = FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), moment);
+  const QString text = FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), moment, ProgramFormatSettings());
   dateText = text.left(10);
   timeText = text.mid(11, 8);
 }

@@ -24,8 +24,9 @@ bool IsKnownMode(int32_t mode);
 int DaysInMonth(int month, int year);
 void AdvanceOneDay(int& year, int& month, int& day);
 
-// dateText "yyyy-mm-dd", timeText "hh:mm:ss"; EConvertError when the result
-// names no day. A mode outside 0 to 5 gives back the base moment.
+// dateText "yyyy-mm-dd", timeText "hh:mm:ss" with these separators whatever
+// the locale (ProgramFormatSettings); EConvertError when the result names no
+// day. A mode outside 0 to 5 gives back the base moment.
 TDateTime NextOccurrence(int mode, const QString& dateText, const QString& timeText, TDateTime reference);
 // The base texts of a stored moment: characters 1-10 and 12-19 of
 // "yyyy-mm-dd hh:mm:ss".

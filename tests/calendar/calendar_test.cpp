@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
+
 #include "platform/errors.h"
 #include "testutil.h"
 
@@ -92,6 +94,41 @@ TEST(Calendar, NextOccurrenceRejectsTextsThatNameNoDay) {
     FAIL() << "no error";
   } catch (const EConvertError& e) {
     EXPECT_EQ(QString("'2003-02-30' is not a valid date"), e.Message());
+  }
+}
+
+// The base texts are the program's own: "hh:mm:ss" also where the locale
+// writes "09.05.07"; only what the list shows follows the locale.
+TEST(Calendar, TheRuleGivesTheSameMomentsInEveryLocale) {
+  // Each row: mode, base moment, reference moment, expected moment.
+  const struct {
+    int mode;
+    const char* base;
+    const char* ref;
+    const char* want;
+  } kCases[] = {
+      {rmOnce, "2003-05-20 08:00:00", "2003-06-01 12:00:00", "2103-05-20 08:00:00"},
+      {rmHourly, "2003-06-01 09:45:10", "2003-06-01 21:30:00", "2003-06-01 22:45:10"},
+      {rmDaily, "2003-05-01 19:05:07", "2003-06-01 06:00:00", "2003-06-02 19:05:07"},
+      {rmWeekly, "2003-06-02 09:00:00", "2003-06-18 10:00:00", "2003-06-25 09:00:00"},
+      {rmMonthly, "2003-01-31 23:59:59", "2003-03-05 00:00:00", "2003-05-31 23:59:59"},
+      {rmYearly, "2004-02-29 12:00:00", "2004-03-01 00:00:00", "2005-02-28 12:00:00"},
+  };
+  for (const char* locale : kTimeLocales) {
+    SCOPED_TRACE(locale);
+    const TFormatSettingsGuard guard;
+    LoadTimeSettings(QLocale(QString::fromLatin1(locale)));
+    QString date, time;
+    SplitMoment(Moment("2003-06-02 21:05:07"), date, time);
+    EXPECT_EQ(QString("2003-06-02"), date);
+    EXPECT_EQ(QString("21:05:07"), time);
+    for (const auto& c : kCases) {
+      SCOPED_TRACE(c.base);
+      EXPECT_EQ(QString(c.want), Next(c.mode, c.base, c.ref));
+      // As the catch-up and the tick call it: the base split from a stored moment.
+      SplitMoment(Moment(c.base), date, time);
+      EXPECT_EQ(QString(c.want), Text(NextOccurrence(c.mode, date, time, Moment(c.ref))));
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTest>
@@ -521,6 +522,20 @@ TEST_F(AddFrmTest, ShownModallyItSavesAndClosesTheNestedLoop) {
   EXPECT_EQ(ToGbk(Utf8("开会")), SlotText(saved.Title));
   EXPECT_EQ(QByteArray("0310083000"), SlotText(saved.SetTime));
   EXPECT_EQ(QStringLiteral("2026-03-10 08:30:00"), Text(saved.NextTime));
+}
+
+// Under da_DK every save used to end in "'08:30:00' is not a valid time".
+TEST_F(AddFrmTest, SavesWhereTheLocaleWritesTimesWithDots) {
+  const TFormatSettingsGuard guard;
+  LoadTimeSettings(QLocale(QStringLiteral("da_DK")));
+  WriteAll(Temp.DataFile(), MakeDataFile({}));
+  TAddFrm& form = Open();
+  QTest::mouseClick(Find<QToolButton>("sbtnSave"), Qt::LeftButton);
+  EXPECT_TRUE(Boxes.Shown.empty()) << ShownTexts().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(QDialog::Accepted, form.result());
+  const QByteArray file = ReadAll(Temp.DataFile());
+  ASSERT_EQ(8 + 320, file.size());
+  EXPECT_EQ(QStringLiteral("2026-03-10 08:30:00"), Text(RecordAt(file, 0).NextTime));
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 // Count, edit rewrites the record at its index in place.
 //
 // SetTime keeps what the user entered ("MMDDhhnnss"); NextTime is that moment
-// in the current year, moved on once by its mode when it lies before now.
+// in the current year, or its FirstOccurrence after now when it lies before
+// (a one-time reminder: the same moment next year).
 // Everything that can fail is composed before the first write, and an add
 // writes the record before it raises Count, so a failed or interrupted save
 // never leaves Count pointing past the records.

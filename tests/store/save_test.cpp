@@ -141,7 +141,11 @@ TEST(SaveReminder, APastMomentMovesOnOnceByItsMode) {
       {kNow, rmYearly, "0615184500", "2026-06-15 18:45:00"},
       {kNow, rmDaily, "1224180000", "2026-12-24 18:00:00"},
       // The same day earlier: one step on from now.
-      {kNow, rmOnce, "0615093015", "2126-06-15 09:30:15"},
+      // A one-time reminder has no period of its own: the same moment next
+      // year (it used to go a hundred years on and never ring).
+      {kNow, rmOnce, "0615093015", "2027-06-15 09:30:15"},
+      {"2026-12-15 20:00:00", rmOnce, "0105090000", "2027-01-05 09:00:00"},
+      {"2028-03-05 10:00:00", rmOnce, "0229060000", "2029-02-28 06:00:00"},
       {kNow, rmHourly, "0615093015", "2026-06-15 13:30:15"},
       {kNow, rmDaily, "0615093015", "2026-06-16 09:30:15"},
       {kNow, rmWeekly, "0615093015", "2026-06-22 09:30:15"},

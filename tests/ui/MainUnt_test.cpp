@@ -15,12 +15,14 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <memory>
 
 #include "platform/gbk.h"
 #include "testutil.h"
 #include "ui/AboutUnt.h"
 #include "ui/AddUnt.h"
+#include "ui/ArlamUnt.h"
 #include "ui/application.h"
 #include "uitest.h"
 
@@ -152,6 +154,36 @@ TEST_F(MainFrmTest, TheWindowAsDesigned) {
   EXPECT_EQ(QString("直接删除"), Find<QAction>("N5")->text());
   EXPECT_EQ(QString("Koravel"), Find<QSystemTrayIcon>("TrayIcon1")->toolTip());
   EXPECT_EQ(Find<QMenu>("PopupMenu1"), Find<QSystemTrayIcon>("TrayIcon1")->contextMenu());
+}
+
+// Every title but the main window's used to read "关于 — Koravel": the
+// platform windows append an application display name when one is set.
+TEST_F(MainFrmTest, WindowTitlesAreTheProgramsOwnTexts) {
+  const QString name = QCoreApplication::applicationName();
+  QCoreApplication::setApplicationName(QStringLiteral("probe"));
+  // Without a display name of its own, the application's follows its name.
+  EXPECT_EQ(QString("probe"), QGuiApplication::applicationDisplayName());
+  QCoreApplication::setApplicationName(name);
+
+  TMainFrm& frm = Show();
+  TAddFrm add(&frm, Dir.Dir(), Clock, Boxes);
+  TAddFrm edit(&frm, Dir.Dir(), Clock, Boxes);
+  edit.setWindowTitle(QStringLiteral("修改提醒"));
+  TAboutFrm about(&frm, Fakes.Links);
+  TAralmFrm* popup = TAralmFrm::Open(QStringLiteral("起床"), QString());
+  const struct {
+    QWidget* window;
+    const char* title;
+  } kWindows[] = {
+      {&frm, "Koravel"}, {&add, "添加提醒"}, {&edit, "修改提醒"}, {&about, "关于"}, {popup, "Koravel－提醒窗"},
+  };
+  for (const auto& w : kWindows) {
+    SCOPED_TRACE(w.title);
+    w.window->show();
+    ASSERT_NE(nullptr, w.window->windowHandle());
+    EXPECT_EQ(QString(w.title), w.window->windowHandle()->title());
+  }
+  delete popup;
 }
 
 TEST_F(MainFrmTest, FirstStartCreatesTheFileAndStartsTheTimer) {

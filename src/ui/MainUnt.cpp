@@ -261,10 +261,23 @@ void TMainFrm::Timer1Timer() {
   }
 }
 
+void TMainFrm::ExecModal(QDialog& dialog) {
+  dialog.installEventFilter(this);
+  dialog.exec();
+}
+
+void TMainFrm::RaiseModalWindow() {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (!modal || modal == this) return;
+  if (modal->isMinimized()) modal->setWindowState(modal->windowState() & ~Qt::WindowMinimized);
+  modal->raise();
+  modal->activateWindow();
+}
+
 void TMainFrm::sbtnAddClick() {
   std::unique_ptr<TAddFrm> editor(new TAddFrm(this, FDir, FClock, FDesktop.Boxes));
   editor->FOpenMode = omAdd;
-  editor->exec();
+  ExecModal(*editor);
   FLogic->RefreshList(false);
 }
 
@@ -279,7 +292,7 @@ void TMainFrm::sbtnEditClick() {
   editor->setWindowTitle(QStringLiteral("修改提醒"));
   editor->FOpenMode = omEdit;
   editor->FEditIndex = row;
-  editor->exec();
+  ExecModal(*editor);
   FLogic->RefreshList(false);
 }
 
@@ -313,7 +326,7 @@ void TMainFrm::N5Click() {
 
 void TMainFrm::sbtnAboutClick() {
   std::unique_ptr<TAboutFrm> about(new TAboutFrm(this, FDesktop.Links));
-  about->exec();
+  ExecModal(*about);
 }
 
 void TMainFrm::SetOuterHeight(int height) {
@@ -361,6 +374,7 @@ void TMainFrm::RestoreFromTray() {
   showNormal();
   raise();
   activateWindow();
+  RaiseModalWindow();
 }
 
 void TMainFrm::changeEvent(QEvent* event) {
@@ -368,9 +382,14 @@ void TMainFrm::changeEvent(QEvent* event) {
   if (event->type() == QEvent::WindowStateChange && isMinimized() && QSystemTrayIcon::isSystemTrayAvailable()) {
     // Only the tray icon is left; where no notification area exists the
     // window stays minimised normally, so it can always be brought back.
+    // So it does while a modal window of ours is open: that window blocks
+    // the tray icon, and this minimised window is the way back to both.
     QTimer::singleShot(0, this, [this] {
-      if (isMinimized()) hide();
+      if (isMinimized() && !QApplication::activeModalWidget()) hide();
     });
+  } else if (event->type() == QEvent::WindowStateChange && !isMinimized()) {
+    // Restored: an open modal window comes back with it.
+    RaiseModalWindow();
   } else if (event->type() == QEvent::LocaleChange) {
     LoadSystemTimeSettings();
     // The list formats its moments when drawn: draw them anew.
@@ -379,7 +398,12 @@ void TMainFrm::changeEvent(QEvent* event) {
 }
 
 bool TMainFrm::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == sbtnDelete && event->type() == QEvent::MouseButtonRelease) {
+  if (event->type() == QEvent::WindowStateChange && watched->isWidgetType() &&
+      static_cast<QWidget*>(watched)->isMinimized() && static_cast<QWidget*>(watched)->isModal()) {
+    // A modal window of ours was minimised, alone or from the notification
+    // area: this window goes down with it, so restoring it brings both back.
+    if (!isMinimized() || !isVisible()) showMinimized();
+  } else if (watched == sbtnDelete && event->type() == QEvent::MouseButtonRelease) {
     // The delete button acts on the release of any mouse button.
     auto* mouse = static_cast<QMouseEvent*>(event);
     if (sbtnDelete->rect().contains(mouse->position().toPoint())) {

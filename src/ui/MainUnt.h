@@ -18,6 +18,7 @@
 class QGroupBox;
 class QMenu;
 class QAction;
+class QDialog;
 class QPlainTextEdit;
 class QSystemTrayIcon;
 class QTimer;
@@ -94,6 +95,10 @@ class TMainFrm : public QWidget {
   void BuildControls();
   void BuildMenus();
   void SetOuterHeight(int height);
+  // Shows a dialog of ours modally; minimising it takes this window down too.
+  void ExecModal(QDialog& dialog);
+  // The open modal window, if any, back from minimised and in front.
+  void RaiseModalWindow();
   void ScheduleTick();
 
   const TClock& FClock;

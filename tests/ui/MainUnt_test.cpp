@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
+#include <functional>
 #include <memory>
 
 #include "platform/gbk.h"
@@ -490,6 +491,48 @@ TEST_F(MainFrmTest, ExitClosesTheWindowAndStopsTheTimer) {
   EXPECT_TRUE(closed);
   EXPECT_FALSE(frm.isVisible());
   EXPECT_FALSE(Find<QTimer>("Timer1")->isActive());
+}
+
+// Minimising the editor used to leave no window and no way back: the editor
+// went down with the main window, which hid in the notification area, whose
+// icon the editor's modality then blocked.
+TEST_F(MainFrmTest, AMinimisedModalWindowComesBackWithTheMainWindow) {
+  TMainFrm& frm = Show();
+  // Each row: how the editor or the about box is opened, with the main window
+  // shown or hidden in the notification area.
+  const struct {
+    const char* name;
+    bool hidden;
+    std::function<void()> open;
+  } kCases[] = {
+      {"add", false, [&] { QTest::mouseClick(Find<QToolButton>("sbtnAdd"), Qt::LeftButton); }},
+      {"about", false, [&] { QTest::mouseClick(Find<QToolButton>("sbtnAbout"), Qt::LeftButton); }},
+      {"add from the tray menu", true, [&] { Find<QAction>("N1")->trigger(); }},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    frm.showNormal();
+    if (c.hidden) frm.hide();
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!modal || modal == &frm) return ADD_FAILURE() << "no modal window";
+      modal->showMinimized();
+      QCoreApplication::processEvents();
+      // The main window stays as the way back, minimised, not hidden.
+      EXPECT_TRUE(frm.isVisible());
+      EXPECT_TRUE(frm.isMinimized());
+      frm.showNormal();
+      QCoreApplication::processEvents();
+      EXPECT_TRUE(modal->isVisible());
+      EXPECT_FALSE(modal->isMinimized());
+      EXPECT_EQ(modal, QApplication::activeModalWidget());
+      checked = true;
+      modal->close();
+    });
+    c.open();
+    EXPECT_TRUE(checked);
+  }
 }
 
 TEST_F(MainFrmTest, MinimisingWithoutANotificationAreaKeepsTheWindowReachable) {

@@ -403,10 +403,14 @@ bool TMainFrm::eventFilter(QObject* watched, QEvent* event) {
     // A modal window of ours was minimised, alone or from the notification
     // area: this window goes down with it, so restoring it brings both back.
     if (!isMinimized() || !isVisible()) showMinimized();
+  } else if (watched == sbtnDelete && event->type() == QEvent::MouseButtonPress) {
+    FDeletePressed = true;
   } else if (watched == sbtnDelete && event->type() == QEvent::MouseButtonRelease) {
-    // The delete button acts on the release of any mouse button.
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    if (sbtnDelete->rect().contains(mouse->position().toPoint())) {
+    // The delete button acts on the release of any mouse button after a press
+    // on it, wherever the release happens: the button holds the mouse from
+    // the press on.
+    if (FDeletePressed) {
+      FDeletePressed = false;
       sbtnDelete->setDown(false);
       sbtnDeleteMouseUp();
       return true;

@@ -107,5 +107,6 @@ class TMainFrm : public QWidget {
   std::unique_ptr<TListViewRows> FRows;
   std::unique_ptr<TMainLogic> FLogic;
   bool FShown = false;
+  bool FDeletePressed = false;  // a mouse button went down on sbtnDelete
   bool FTimerOn = false;
 };

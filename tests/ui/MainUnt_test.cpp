@@ -389,6 +389,37 @@ TEST_F(MainFrmTest, TheDeleteMenuOpensBelowTheButtonForAnyMouseButtonAndTheKey) 
   EXPECT_EQ(3, Find<TReminderListModel>("ListModel")->rowCount());
 }
 
+// A release off the button, after a press on it, used to do nothing; the
+// button holds the mouse from the press, so the release is its own.
+TEST_F(MainFrmTest, TheDeleteButtonActsOnTheReleaseWhereverItHappens) {
+  WriteThree();
+  Show();
+  Find<QTableView>("ListView1")->selectRow(0);
+  auto* button = Find<QToolButton>("sbtnDelete");
+  // Each row: the mouse button, where it is released, relative to the button.
+  const struct {
+    Qt::MouseButton mouse;
+    QPoint release;
+  } kCases[] = {
+      {Qt::LeftButton, QPoint(40, 11)},
+      {Qt::LeftButton, QPoint(-120, 60)},
+      {Qt::RightButton, QPoint(200, -30)},
+      {Qt::MiddleButton, QPoint(40, 300)},
+  };
+  size_t opened = 0;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.release.x());
+    QTest::mousePress(button, c.mouse, {}, QPoint(40, 11));
+    EXPECT_EQ(opened, MenuOpened().size()) << "not on the press";
+    QTest::mouseRelease(button, c.mouse, {}, c.release);
+    EXPECT_EQ(++opened, MenuOpened().size());
+    EXPECT_FALSE(button->isDown());
+  }
+  // A release without a press on the button is not its own.
+  QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(40, 11));
+  EXPECT_EQ(opened, MenuOpened().size());
+}
+
 TEST_F(MainFrmTest, DeletingFromTheMenuAsksAndRemoves) {
   WriteThree();
   Show();

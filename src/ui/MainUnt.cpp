@@ -10,16 +10,17 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QScreen>
 #include <QStyledItemDelegate>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 #include "platform/gbk.h"
 #include "ui/AboutUnt.h"
 #include "ui/AddUnt.h"
 #include "ui/application.h"
+#include "ui/placement.h"
 
 namespace {
 
@@ -100,6 +101,7 @@ TMainFrm::TMainFrm(TDataDir dir, const TClock& clock, const TDesktop& desktop)
   setAttribute(Qt::WA_DeleteOnClose, false);
   BuildControls();
   BuildMenus();
+  CentreOnScreen(this);
   FRows = std::make_unique<TListViewRows>(ListView1, ListModel);
   FLogic = std::make_unique<TMainLogic>(*FRows, FDesktop.Alarms, FDesktop.Boxes, FClock, FDir);
   FormCreate();
@@ -230,9 +232,6 @@ void TMainFrm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (FShown) return;
   FShown = true;
-  const QRect screen = this->screen()->availableGeometry();
-  move(screen.x() + (screen.width() - frameGeometry().width()) / 2,
-       screen.y() + (screen.height() - frameGeometry().height()) / 2);
   FormShow();
 }
 
@@ -297,7 +296,12 @@ void TMainFrm::sbtnEditClick() {
 }
 
 QPoint TMainFrm::DeleteMenuPoint() const {
-  const QRect outer = frameGeometry();
+  // The frame as the window system reports it now. QWidget::frameGeometry()
+  // keeps the frame it was last told of with a move; on a fresh start that
+  // one can date from while the window manager was still building the frame
+  // (1 x 1 pixels), which put the menu about 190 pixels above the button.
+  const QWindow* handle = windowHandle();
+  const QRect outer = handle ? handle->frameGeometry() : geometry();
   const int x = outer.left() + GroupBox1->x() + sbtnDelete->x() + 2;
   const int y = outer.top() + (outer.height() - height()) + GroupBox1->y() + sbtnDelete->y() + sbtnDelete->height() - 3;
   return QPoint(x, y);

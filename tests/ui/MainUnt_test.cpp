@@ -187,6 +187,22 @@ TEST_F(MainFrmTest, WindowTitlesAreTheProgramsOwnTexts) {
   delete popup;
 }
 
+// "Centred on the screen" used to centre the client area, so the window
+// sat a title bar's half too high.
+TEST_F(MainFrmTest, TheMainWindowAndTheEditorOpenCentredFrameAndAll) {
+  TMainFrm& frm = Show();
+  TAddFrm editor(&frm, Dir.Dir(), Clock, Boxes);
+  editor.show();
+  for (QWidget* window : {static_cast<QWidget*>(&frm), static_cast<QWidget*>(&editor)}) {
+    SCOPED_TRACE(window->windowTitle().toStdString());
+    const QRect area = window->screen()->availableGeometry();
+    const QRect outer = window->windowHandle()->frameGeometry();
+    ASSERT_GT(outer.height(), window->height()) << "the platform gives the window a frame";
+    EXPECT_LE(std::abs(outer.center().x() - area.center().x()), 1);
+    EXPECT_LE(std::abs(outer.center().y() - area.center().y()), 1);
+  }
+}
+
 TEST_F(MainFrmTest, FirstStartCreatesTheFileAndStartsTheTimer) {
   Frm = std::make_unique<TMainFrm>(Dir.Dir(), Clock, Fakes.Desktop);
   EXPECT_FALSE(Find<QTimer>("Timer1")->isActive());
@@ -418,6 +434,29 @@ TEST_F(MainFrmTest, TheDeleteButtonActsOnTheReleaseWhereverItHappens) {
   // A release without a press on the button is not its own.
   QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(40, 11));
   EXPECT_EQ(opened, MenuOpened().size());
+}
+
+// On a fresh start the menu once opened about 190 pixels above the button:
+// QWidget::frameGeometry() keeps the first frame it is told of, and that one
+// was taken while the window manager was still building the frame (1 x 1).
+// The point follows the frame as the window system reports it now.
+TEST_F(MainFrmTest, TheDeleteMenuPointFollowsTheFrameAsItIsNow) {
+  TMainFrm& frm = Show();
+  const auto expected = [&frm] {
+    const QRect client = frm.geometry();
+    const QRect outer = frm.windowHandle()->frameGeometry();
+    return QPoint(outer.left() + 342, outer.top() + (outer.height() - client.height()) + 96);
+  };
+  EXPECT_EQ(expected(), frm.DeleteMenuPoint());
+  // The frame changes after it was first seen: here it goes away.
+  (void)frm.frameGeometry();
+  frm.setWindowState(Qt::WindowFullScreen);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(frm.geometry(), frm.windowHandle()->frameGeometry()) << "no frame in full screen";
+  EXPECT_EQ(frm.geometry().topLeft() + QPoint(342, 96), frm.DeleteMenuPoint());
+  frm.setWindowState(Qt::WindowNoState);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(expected(), frm.DeleteMenuPoint());
 }
 
 TEST_F(MainFrmTest, DeletingFromTheMenuAsksAndRemoves) {

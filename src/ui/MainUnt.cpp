@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -10,12 +11,15 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
+#include <algorithm>
 
+#include "calendar/calendar.h"
 #include "platform/gbk.h"
 #include "ui/AboutUnt.h"
 #include "ui/AddUnt.h"
@@ -112,6 +116,27 @@ TMainFrm::~TMainFrm() = default;
 void TMainFrm::FormCreate() {
   SetProgramDateFormats();
   LoadSystemTimeSettings();
+  FitModeColumn();
+}
+
+// The second column is as wide as its longest text can be under the present
+// time settings (a 12-hour clock adds " PM"), never narrower than designed;
+// the first column gives up the difference, so both stay in view and only
+// long titles are cut shorter. Measured on the widest moments rather than on
+// the rows, so a rebuild formats nothing.
+void TMainFrm::FitModeColumn() {
+  const QFontMetrics metrics(ListView1->font());
+  int widest = 0;
+  for (int mode = rmOnce; mode <= rmYearly; ++mode)
+    for (const int hour : {10, 22})
+      widest = std::max(widest, metrics.horizontalAdvance(
+                                    TSubItem{mode, EncodeDate(2088, 8, 28) + EncodeTime(hour, 58, 58, 0)}.Text()));
+  // The item's text margins, as the view's style draws them, and the grid line.
+  const int margins = 2 * (ListView1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ListView1) + 1) + 1;
+  const int mode = std::max(kModeColumnWidth, widest + margins);
+  const int title = std::max(kMinTitleColumnWidth, kTitleColumnWidth + kModeColumnWidth - mode);
+  ListView1->setColumnWidth(0, title);
+  ListView1->setColumnWidth(1, mode);
 }
 
 void TMainFrm::BuildControls() {
@@ -131,8 +156,8 @@ void TMainFrm::BuildControls() {
   ListModel = new TReminderListModel(ListView1);
   ListModel->setObjectName(QStringLiteral("ListModel"));
   ListView1->setModel(ListModel);
-  ListView1->setColumnWidth(0, 128);
-  ListView1->setColumnWidth(1, 198);
+  ListView1->setColumnWidth(0, kTitleColumnWidth);
+  ListView1->setColumnWidth(1, kModeColumnWidth);
   ListView1->horizontalHeader()->setSectionsMovable(true);
   ListView1->horizontalHeader()->setHighlightSections(false);
   ListView1->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -186,6 +211,8 @@ void TMainFrm::BuildControls() {
   connect(sbtnEdit, &QToolButton::clicked, this, &TMainFrm::sbtnEditClick);
   connect(sbtnAbout, &QToolButton::clicked, this, &TMainFrm::sbtnAboutClick);
   connect(sbtnCon, &QToolButton::clicked, this, &TMainFrm::sbtnConClick);
+  // Rebuilds are where the texts may have changed with the time settings.
+  connect(ListModel, &QAbstractItemModel::modelReset, this, &TMainFrm::FitModeColumn);
   connect(ListView1, &QAbstractItemView::doubleClicked, this, &TMainFrm::ListView1DblClick);
   connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TMainFrm::ListView1SelectItem);
   connect(Timer1, &QTimer::timeout, this, &TMainFrm::Timer1Timer);
@@ -396,6 +423,7 @@ void TMainFrm::changeEvent(QEvent* event) {
     RaiseModalWindow();
   } else if (event->type() == QEvent::LocaleChange) {
     LoadSystemTimeSettings();
+    FitModeColumn();
     // The list formats its moments when drawn: draw them anew.
     ListView1->viewport()->update();
   }

@@ -33,6 +33,10 @@ class TMainFrm : public QWidget {
   static constexpr int kOpenHeight = 298;
   // Title bar and frame of the designed window: 218 outer, 191 client.
   static constexpr int kDesignedFrame = 27;
+  // The list's columns as designed; the first never narrower than the last.
+  static constexpr int kTitleColumnWidth = 128;
+  static constexpr int kModeColumnWidth = 198;
+  static constexpr int kMinTitleColumnWidth = 64;
 
   TMainFrm(TDataDir dir, const TClock& clock, const TDesktop& desktop);
   ~TMainFrm() override;
@@ -95,6 +99,7 @@ class TMainFrm : public QWidget {
   void BuildControls();
   void BuildMenus();
   void SetOuterHeight(int height);
+  void FitModeColumn();
   // Shows a dialog of ours modally; minimising it takes this window down too.
   void ExecModal(QDialog& dialog);
   // The open modal window, if any, back from minimised and in front.

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLocale>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -16,6 +17,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -249,6 +251,35 @@ TEST_F(MainFrmTest, TheListIsRebuiltInOneResetAndFormatsItsTextsWhenShown) {
   FormatSettings().TimeAMString = QStringLiteral("上午");
   FormatSettings().DesignatorBeforeTime = false;
   EXPECT_EQ(QString("每天提醒（2003-06-10 9:00:00 上午）"), Cell(2, 1));
+}
+
+// Under en_US the second column used to cut the moment ("2:00:00 …").
+TEST_F(MainFrmTest, TheModeColumnShowsItsWholeTextInEveryLocale) {
+  WriteFile({MakeRecord(Gbk("晚"), rmYearly, "1228225858", "2003-12-28 22:58:58"),
+             MakeRecord(Gbk("早"), rmMonthly, "0610100000", "2003-06-10 10:00:00"),
+             MakeRecord(Gbk("午夜"), rmDaily, "0610000000", "2003-06-10 00:00:00")});
+  TMainFrm& frm = Show();
+  auto* view = Find<QTableView>("ListView1");
+  for (const char* locale : kTimeLocales) {
+    SCOPED_TRACE(locale);
+    const TFormatSettingsGuard guard;
+    LoadTimeSettings(QLocale(QString::fromLatin1(locale)));
+    frm.Logic().RefreshList(false);
+    int needed = 0;
+    for (int row = 0; row < 3; ++row) {
+      const QModelIndex cell = Find<TReminderListModel>("ListModel")->index(row, 1);
+      SCOPED_TRACE(Cell(row, 1).toStdString());
+      EXPECT_LE(view->sizeHintForIndex(cell).width(), view->columnWidth(1));
+      needed = std::max(needed, view->sizeHintForIndex(cell).width());
+    }
+    // Never narrower than designed; the first column gives up what the
+    // second takes beyond it, so both stay in view.
+    EXPECT_GE(view->columnWidth(1), 198);
+    EXPECT_EQ(128 + 198, view->columnWidth(0) + view->columnWidth(1));
+    if (needed < 198) {
+      EXPECT_EQ(128, view->columnWidth(0));
+    }
+  }
 }
 
 TEST_F(MainFrmTest, TheWholeRowUnderTheMouseIsLit) {

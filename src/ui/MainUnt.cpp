@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QStyle>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QStyledItemDelegate>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -66,9 +68,45 @@ class TLinkRowDelegate : public QStyledItemDelegate {
   int FHotRow = -1;
 };
 
+// A flat button whose caption's leading spaces, which keep the words where
+// the design puts them beside the picture, are not underlined: the caption
+// is drawn plain and the underline under the words alone.
+class TSpeedButton : public QToolButton {
+ public:
+  using QToolButton::QToolButton;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter painter(this);
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    qsizetype lead = 0;
+    while (lead < option.text.size() && option.text.at(lead) == QLatin1Char(' ')) ++lead;
+    if (lead == 0 || !option.font.underline() || option.toolButtonStyle != Qt::ToolButtonTextBesideIcon) {
+      painter.drawComplexControl(QStyle::CC_ToolButton, option);
+      return;
+    }
+    option.font.setUnderline(false);
+    painter.drawComplexControl(QStyle::CC_ToolButton, option);
+    // Where the style puts the caption beside the picture: after the picture
+    // and four pixels, centred in height, shifted while the button is down.
+    const QFontMetrics metrics(option.font);
+    QRect text = option.rect.adjusted(option.iconSize.width() + 4, 0, 0, 0);
+    if (option.state & (QStyle::State_Sunken | QStyle::State_On))
+      text.translate(style()->pixelMetric(QStyle::PM_ButtonShiftHorizontal, &option, this),
+                     style()->pixelMetric(QStyle::PM_ButtonShiftVertical, &option, this));
+    const int left = text.left() + metrics.horizontalAdvance(option.text.left(lead));
+    const int baseline = text.top() + (text.height() - metrics.height()) / 2 + metrics.ascent();
+    const int right = std::min(text.right(), left + metrics.horizontalAdvance(option.text.mid(lead)) - 1);
+    painter.fillRect(QRect(QPoint(left, baseline + metrics.underlinePos()),
+                           QPoint(right, baseline + metrics.underlinePos() + std::max(1, metrics.lineWidth()) - 1)),
+                     option.palette.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+  }
+};
+
 QToolButton* SpeedButton(QWidget* parent, const char* name, const QString& caption, const QString& icon,
                          const QRect& place) {
-  auto* button = new QToolButton(parent);
+  auto* button = new TSpeedButton(parent);
   button->setObjectName(QLatin1String(name));
   button->setText(caption);
   button->setGeometry(place);

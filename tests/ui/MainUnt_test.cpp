@@ -205,6 +205,44 @@ TEST_F(MainFrmTest, TheMainWindowAndTheEditorOpenCentredFrameAndAll) {
   }
 }
 
+// The captions' underline used to run under their leading spaces ("___添加").
+TEST_F(MainFrmTest, CaptionsAreUnderlinedUnderTheWordsOnly) {
+  Show();
+  for (const char* name : {"sbtnAdd", "sbtnEdit", "sbtnDelete", "sbtnAbout", "sbtnCon"}) {
+    SCOPED_TRACE(name);
+    auto* button = Find<QToolButton>(name);
+    const QImage shot = button->grab().toImage();
+    const QColor ink = button->palette().color(QPalette::ButtonText);
+    const QColor ground = shot.pixelColor(shot.width() - 1, 0);
+    const auto distance = [](const QColor& a, const QColor& b) {
+      return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    // Ink, antialiased glyph edges included: nearer the text colour than the ground.
+    const auto inked = [&](int x, int y) {
+      const QColor c = shot.pixelColor(x, y);
+      return distance(c, ground) > 60 && distance(c, ink) < distance(c, ground);
+    };
+    // Right of the picture: the underline is the lowest row with a long run
+    // of ink; the words are the ink above it.
+    const int from = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
+    int underline = -1, lineLeft = shot.width(), wordsLeft = shot.width();
+    for (int y = shot.height() - 1; y >= 0 && underline < 0; --y) {
+      int run = 0;
+      for (int x = from; x < shot.width(); ++x) run += inked(x, y);
+      if (run >= 20) underline = y;
+    }
+    ASSERT_GE(underline, 0) << "no underline";
+    for (int x = from; x < shot.width(); ++x)
+      if (inked(x, underline)) lineLeft = std::min(lineLeft, x);
+    for (int y = 0; y < underline - 1; ++y)
+      for (int x = from; x < shot.width(); ++x)
+        if (inked(x, y)) wordsLeft = std::min(wordsLeft, x);
+    // A glyph's ink starts a few pixels into its advance; a space is six.
+    EXPECT_GE(lineLeft, wordsLeft - 4);
+    EXPECT_LE(lineLeft, wordsLeft + 2);
+  }
+}
+
 TEST_F(MainFrmTest, FirstStartCreatesTheFileAndStartsTheTimer) {
   Frm = std::make_unique<TMainFrm>(Dir.Dir(), Clock, Fakes.Desktop);
   EXPECT_FALSE(Find<QTimer>("Timer1")->isActive());

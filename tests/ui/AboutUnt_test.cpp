@@ -221,6 +221,33 @@ TEST_F(AboutUntTest, ClickOnTheAddressWritesMailAndKeepsTheBoxOpen) {
   EXPECT_TRUE(box->isVisible());
 }
 
+// The address used to run into the "确定" button.
+TEST_F(AboutUntTest, TheAddressKeepsClearOfTheOkButton) {
+  const QString kLong = QStringLiteral("someone.with.a.rather.long.name@mail.example-university.edu.cn");
+  const QString kHuge = QString(90, QLatin1Char('x')) + QStringLiteral("@example.org");
+  for (const QString& address : {kAddress, kLong, kHuge}) {
+    SCOPED_TRACE(address.toStdString());
+    TFakeLinks links;
+    TAboutFrm box(nullptr, links, address);
+    box.show();
+    auto* label = Child<QLabel>(box, "Label4");
+    const QRect button = Child<QPushButton>(box, "BitBtn1")->geometry();
+    // The label's text fits the label, and the label ends well before the button.
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width());
+    EXPECT_LE(label->geometry().right() + 8, button.left());
+    EXPECT_TRUE(label->text().startsWith(QStringLiteral("作者Email:")));
+    EXPECT_GE(label->font().pixelSize(), 9);
+    // Whatever is shown, the whole address is its tip and its link.
+    if (label->text() != QStringLiteral("作者Email:") + address) {
+      EXPECT_TRUE(label->text().contains(QChar(0x2026)));
+      EXPECT_EQ(address, label->toolTip());
+    }
+    QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(10, 5));
+    ASSERT_EQ(1u, links.Opened.size());
+    EXPECT_EQ(TAboutFrm::MailLink(address), links.Opened[0]);
+  }
+}
+
 TEST_F(AboutUntTest, MailLinkEncodesTheAddress) {
   // Each row: address, the link as sent to the desktop.
   const struct {

@@ -10,6 +10,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
@@ -348,6 +349,35 @@ TEST(ProgramPictures, EachDrawsAt16AndOnHighDensityScreens) {
       // A picture that failed to draw comes out empty.
       EXPECT_GT(Covered(pixmap.toImage()), 0.2);
     }
+  }
+}
+
+// The application icon used to reach past its own frame: a bell was cut off
+// wherever it was drawn large.
+TEST(ProgramPictures, EachDrawsWithinItsOwnFrame) {
+  for (const char* path : kPictures) {
+    SCOPED_TRACE(path);
+    QSvgRenderer renderer(QString::fromLatin1(path));
+    const QRectF frame = renderer.viewBoxF();
+    // Drawn ten times its size with a quarter of its size around it, on
+    // which nothing may land.
+    const QRectF around = frame.adjusted(-frame.width() / 4, -frame.height() / 4, frame.width() / 4, frame.height() / 4);
+    constexpr int kScale = 10;
+    QImage image((around.size() * kScale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    renderer.setViewBox(around);
+    QPainter painter(&image);
+    renderer.render(&painter);
+    painter.end();
+    // A tenth of a unit's smoothing at the frame's very edge is no drawing past it.
+    const QRect inside =
+        QRect(((frame.topLeft() - around.topLeft()) * kScale).toPoint(), (frame.size() * kScale).toSize())
+            .adjusted(-1, -1, 1, 1);
+    int outside = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (!inside.contains(x, y) && qAlpha(image.pixel(x, y)) > 0) ++outside;
+    EXPECT_EQ(0, outside) << "pixels drawn outside the frame";
   }
 }
 

@@ -361,7 +361,8 @@ TEST(ProgramPictures, EachDrawsWithinItsOwnFrame) {
     const QRectF frame = renderer.viewBoxF();
     // Drawn ten times its size with a quarter of its size around it, on
     // which nothing may land.
-    const QRectF around = frame.adjusted(-frame.width() / 4, -frame.height() / 4, frame.width() / 4, frame.height() / 4);
+    const QRectF around =
+        frame.adjusted(-frame.width() / 4, -frame.height() / 4, frame.width() / 4, frame.height() / 4);
     constexpr int kScale = 10;
     QImage image((around.size() * kScale).toSize(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);

@@ -79,13 +79,21 @@ class TNoLinks : public TLinkOpener {
   void Open(const QUrl&) override {}
 };
 
+class TNoTimer : public TWakeTimer {
+ public:
+  void ArmAt(TDateTime) override {}
+  void Stop() override {}
+  bool Armed() const override { return false; }
+};
+
 // A desktop on which nothing opens: the windows run, nothing waits for a person.
 struct TBenchDesktop {
   TNoBoxes Boxes;
   TNoAlarms Alarms;
   TNoMenus Menus;
   TNoLinks Links;
-  TDesktop Desktop{Boxes, Alarms, Menus, Links};
+  TNoTimer Timer;
+  TDesktop Desktop{Boxes, Alarms, Menus, Links, Timer};
 };
 
 // Every benchmark program runs on the offscreen platform.

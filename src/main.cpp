@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
     TPopupOpener alarms;
     TQtMenuPopper menus;
     TQtLinkOpener links;
-    TMainFrm MainFrm(dir, clock, TDesktop{boxes, alarms, menus, links});
+    TWallClockTimer timer;
+    TMainFrm MainFrm(dir, clock, TDesktop{boxes, alarms, menus, links, timer});
     QObject::connect(&instance, &TSingleInstance::Activated, &MainFrm, &TMainFrm::RestoreFromTray);
     QObject::connect(&MainFrm, &TMainFrm::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     MainFrm.show();

@@ -1,12 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "testutil.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QFile>
+#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
 #include "platform/errors.h"
 #include "platform/gbk.h"
+#include "schedule/refresh.h"
 
 TDateTime Moment(const QString& text) {
   // "yyyy-mm-dd hh:mm:ss[.zzz]"
@@ -83,4 +90,54 @@ TTempDataDir::TTempDataDir() {
 
 QString TFakeRows::Caption(int row) const {
   return FromGbk(Rows[row].Caption);
+}
+
+void TFakeRows::Show(const TDataImage& image) {
+  Rows.clear();
+  SelectedRow = -1;
+  ++Shows;
+  const uint32_t present = image.RecordsPresent();
+  for (uint32_t i = 0; i < present; ++i) {
+    const TReminderRecord record = ReadRecord(image, i);
+    TFakeRow row{SlotText(record.Title), {}};
+    const QString text = SecondColumnText(record.Mode, record.NextTime);
+    if (!text.isEmpty()) row.SubItems << text;
+    Rows.push_back(row);
+  }
+}
+
+TOtherProcessHold::TOtherProcessHold(const QString& path, int lock) {
+  int ready[2], release[2];
+  if (::pipe(ready) != 0 || ::pipe(release) != 0) return;
+  const QByteArray native = QFile::encodeName(path);
+  FPid = ::fork();
+  if (FPid == 0) {
+    ::close(ready[0]);
+    ::close(release[1]);
+    const int fd = ::open(native.constData(), O_RDONLY);
+    const char ok = fd >= 0 && ::flock(fd, lock | LOCK_NB) == 0 ? 'y' : 'n';
+    char c;
+    if (::write(ready[1], &ok, 1) == 1)
+      while (::read(release[0], &c, 1) < 0 && errno == EINTR) {
+      }
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  ::close(release[0]);
+  FRelease = release[1];
+  char ok = 'n';
+  while (::read(ready[0], &ok, 1) < 0 && errno == EINTR) {
+  }
+  ::close(ready[0]);
+  FHeld = FPid > 0 && ok == 'y';
+}
+
+void TOtherProcessHold::Release() {
+  if (FRelease >= 0) ::close(FRelease);
+  FRelease = -1;
+  if (FPid > 0) {
+    int status;
+    ::waitpid(FPid, &status, 0);
+  }
+  FPid = -1;
 }

@@ -64,6 +64,24 @@ QByteArray MakeDataFile(const std::vector<TReminderRecord>& records);
 QByteArray MakeDataFile(uint32_t count, const std::vector<TReminderRecord>& records);
 TReminderRecord RecordAt(const QByteArray& file, uint32_t index);
 
+// Another program holding a file: a child process opens it, takes the lock
+// (LOCK_SH or LOCK_EX) and keeps it until the hold is released or goes out of
+// scope.
+class TOtherProcessHold {
+ public:
+  TOtherProcessHold(const QString& path, int lock);
+  ~TOtherProcessHold() { Release(); }
+  TOtherProcessHold(const TOtherProcessHold&) = delete;
+  TOtherProcessHold& operator=(const TOtherProcessHold&) = delete;
+  bool Held() const { return FHeld; }
+  void Release();
+
+ private:
+  int FPid = -1;
+  int FRelease = -1;
+  bool FHeld = false;
+};
+
 // A temporary directory that is the data directory.
 class TTempDataDir {
  public:
@@ -84,26 +102,20 @@ struct TFakeRow {
 
 class TFakeRows : public TListRows {
  public:
+  // Formatted at once, as a view would show it now.
+  void Show(const TDataImage& image) override;
   void Clear() override {
     Rows.clear();
     SelectedRow = -1;
     ++Clears;
   }
-  int Append(QByteArrayView caption) override {
-    Rows.push_back({caption.toByteArray(), {}});
-    return int(Rows.size()) - 1;
-  }
-  // Formatted at once, as a view would show it now.
-  void AddSubItem(int row, const TSubItem& item) override { Rows[row].SubItems << item.Text(); }
-  void BeginUpdate() override { ++Updates; }
-  void EndUpdate() override { --Updates; }
   int Count() const override { return int(Rows.size()); }
   int Selected() const override { return SelectedRow; }
   QString Caption(int row) const override;
   std::vector<TFakeRow> Rows;
   int SelectedRow = -1;
   int Clears = 0;
-  int Updates = 0;  // BeginUpdate calls not yet ended
+  int Shows = 0;
 };
 
 struct TOpenedAlarm {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/filestream.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/file.h>
@@ -10,10 +11,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
 #include "platform/errors.h"
+#include "platform/syscalls.h"
 
 namespace {
 
@@ -23,7 +26,7 @@ QByteArray NativePath(const QString& path) {
 
 void CloseKeepingErrno(int fd) {
   const int saved = errno;
-  ::close(fd);
+  SysCalls().Close(fd);
   errno = saved;
 }
 
@@ -31,7 +34,7 @@ void CloseKeepingErrno(int fd) {
 // otherwise. O_NONBLOCK keeps a FIFO at the path from hanging the open.
 int OpenLocked(const QString& path, int flags, int lock, mode_t createMode = 0) {
   int fd;
-  do fd = ::open(NativePath(path).constData(), flags | O_CLOEXEC | O_NONBLOCK, createMode);
+  do fd = SysCalls().Open(NativePath(path).constData(), flags | O_CLOEXEC | O_NONBLOCK, createMode);
   while (fd < 0 && errno == EINTR);
   if (fd < 0) return -1;
   struct stat st;
@@ -40,12 +43,12 @@ int OpenLocked(const QString& path, int flags, int lock, mode_t createMode = 0) 
     return -1;
   }
   if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
+    SysCalls().Close(fd);
     errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     return -1;
   }
   int locked;
-  do locked = ::flock(fd, lock | LOCK_NB);
+  do locked = SysCalls().Flock(fd, lock | LOCK_NB);
   while (locked != 0 && errno == EINTR);
   if (locked != 0 || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
     CloseKeepingErrno(fd);
@@ -60,7 +63,7 @@ int CreateLocked(const QString& path) {
   const int fd = OpenLocked(path, O_RDWR | O_CREAT, LOCK_EX, 0666);
   if (fd < 0) return -1;
   int cut;
-  do cut = ::ftruncate(fd, 0);
+  do cut = SysCalls().FTruncate(fd, 0);
   while (cut != 0 && errno == EINTR);
   if (cut != 0) {
     CloseKeepingErrno(fd);
@@ -73,8 +76,8 @@ int CreateLocked(const QString& path) {
 bool WriteAllAt(int fd, const char* data, int64_t count, int64_t* position) {
   int64_t done = 0;
   while (done < count) {
-    const ssize_t n = position ? ::pwrite(fd, data + done, size_t(count - done), off_t(*position + done))
-                               : ::write(fd, data + done, size_t(count - done));
+    const ssize_t n = position ? SysCalls().PWrite(fd, data + done, size_t(count - done), off_t(*position + done))
+                               : SysCalls().Write(fd, data + done, size_t(count - done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       if (position) *position += done;
@@ -90,7 +93,7 @@ class TDescriptor {
  public:
   explicit TDescriptor(int fd = -1) : FFd(fd) {}
   ~TDescriptor() {
-    if (FFd >= 0) ::close(FFd);
+    if (FFd >= 0) SysCalls().Close(FFd);
   }
   TDescriptor(const TDescriptor&) = delete;
   TDescriptor& operator=(const TDescriptor&) = delete;
@@ -99,7 +102,7 @@ class TDescriptor {
   bool Close() {
     const int fd = FFd;
     FFd = -1;
-    return ::close(fd) == 0;
+    return SysCalls().Close(fd) == 0;
   }
 
  private:
@@ -110,12 +113,12 @@ class TDescriptor {
 class TTempFile {
  public:
   explicit TTempFile(QByteArray pattern) : FPath(std::move(pattern)) {
-    FFd = ::mkostemp(FPath.data(), O_CLOEXEC);
+    FFd = SysCalls().MkOsTemp(FPath.data(), O_CLOEXEC);
     FCreated = FFd >= 0;
   }
   ~TTempFile() {
-    if (FFd >= 0) ::close(FFd);
-    if (FCreated && !FCommitted) ::unlink(FPath.constData());
+    if (FFd >= 0) SysCalls().Close(FFd);
+    if (FCreated && !FCommitted) SysCalls().Unlink(FPath.constData());
   }
   TTempFile(const TTempFile&) = delete;
   TTempFile& operator=(const TTempFile&) = delete;
@@ -125,7 +128,7 @@ class TTempFile {
   bool Close() {
     const int fd = FFd;
     FFd = -1;
-    return ::close(fd) == 0;
+    return SysCalls().Close(fd) == 0;
   }
   void Committed() { FCommitted = true; }
 
@@ -171,7 +174,7 @@ TFileStream::TFileStream(TFileStream&& other) noexcept
 }
 
 TFileStream::~TFileStream() {
-  if (FHandle >= 0) ::close(FHandle);
+  if (FHandle >= 0) SysCalls().Close(FHandle);
 }
 
 void TFileStream::Seek(int64_t position) {
@@ -195,7 +198,8 @@ void TFileStream::FillCache() {
   FCacheStart = FPosition;
   int64_t done = 0;
   while (done < kReadAhead) {
-    const ssize_t n = ::pread(FHandle, FCache.data() + done, size_t(kReadAhead - done), off_t(FCacheStart + done));
+    const ssize_t n =
+        SysCalls().PRead(FHandle, FCache.data() + done, size_t(kReadAhead - done), off_t(FCacheStart + done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += n;
@@ -213,7 +217,7 @@ void TFileStream::ReadBuffer(void* buffer, int64_t count) {
   }
   int64_t done = 0;
   while (done < count) {
-    const ssize_t n = ::pread(FHandle, data + done, size_t(count - done), off_t(FPosition + done));
+    const ssize_t n = SysCalls().PRead(FHandle, data + done, size_t(count - done), off_t(FPosition + done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       FPosition += done;
@@ -247,7 +251,7 @@ void TFileStream::SetSize(int64_t size) {
   if (size < 0) throw EOSError::FromErrno(EINVAL);
   int result;
   FCache.clear();
-  do result = ::ftruncate(FHandle, off_t(size));
+  do result = SysCalls().FTruncate(FHandle, off_t(size));
   while (result != 0 && errno == EINTR);
   if (result != 0) throw EOSError::FromErrno(errno);
 }
@@ -260,32 +264,153 @@ QByteArray LoadFileImage(const QString& path) {
   return image;
 }
 
-void SaveFileImage(const QString& path, const QByteArray& image) {
-  // Held until the new file is in place, so that nobody else is writing or
-  // reading the old one meanwhile; a file that is not there yet needs no hold.
-  TDescriptor hold(OpenLocked(path, O_RDWR, LOCK_EX));
-  mode_t mode = 0644;
-  if (hold.Get() < 0) {
-    if (errno != ENOENT) throw EFOpenError(path);
-  } else {
-    struct stat st;
-    if (::fstat(hold.Get(), &st) != 0) throw EOSError::FromErrno(errno);
-    mode = st.st_mode & 07777;
-  }
+namespace {
 
-  const QFileInfo info(path);
-  const QByteArray dir = NativePath(info.absolutePath());
-  TTempFile temp(dir + "/." + NativePath(info.fileName()) + ".XXXXXX");
-  if (!temp.Valid()) throw EFCreateError(path);
-  if (::fchmod(temp.Fd(), mode) != 0) throw EOSError::FromErrno(errno);
+// Where a save writes: the path itself, or the file a symbolic link there
+// points to (through any chain of links), so that a link stays a link.
+QByteArray SaveTarget(const QByteArray& path) {
+  QByteArray target = path;
+  for (int depth = 0; depth < 40; ++depth) {
+    struct stat st;
+    if (::lstat(target.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    QByteArray link(qsizetype(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+    const ssize_t n = ::readlink(target.constData(), link.data(), size_t(link.size()));
+    if (n <= 0 || n >= link.size()) break;
+    link.truncate(n);
+    if (link.startsWith('/')) {
+      target = link;
+    } else {
+      const qsizetype slash = target.lastIndexOf('/');
+      target = (slash < 0 ? QByteArray() : target.left(slash + 1)) + link;
+    }
+  }
+  return target;
+}
+
+QByteArray FolderOf(const QByteArray& path) {
+  const qsizetype slash = path.lastIndexOf('/');
+  if (slash < 0) return QByteArrayLiteral(".");
+  return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
+}
+
+QByteArray NameOf(const QByteArray& path) {
+  return path.mid(path.lastIndexOf('/') + 1);
+}
+
+// Writes the image over the file the descriptor holds, then cuts it to size.
+// Not atomic: only for files a rename must not replace.
+void WriteInPlace(int fd, const QByteArray& image, int64_t size) {
+  int64_t at = 0;
+  if (!WriteAllAt(fd, image.constData(), image.size(), &at)) throw EWriteError();
+  struct stat st;
+  if (::fstat(fd, &st) != 0) throw EOSError::FromErrno(errno);
+  if (st.st_size != size) {
+    int cut;
+    do cut = SysCalls().FTruncate(fd, off_t(size));
+    while (cut != 0 && errno == EINTR);
+    if (cut != 0) throw EOSError::FromErrno(errno);
+  }
+  if (SysCalls().FSync(fd) != 0) throw EOSError::FromErrno(errno);
+}
+
+bool FolderRefused(int err) {
+  return err == EACCES || err == EPERM || err == EROFS;
+}
+
+}  // namespace
+
+namespace {
+
+// The save itself, the old file (when there is one) held through holdFd.
+void SaveHeld(int holdFd, const QString& path, const QByteArray& target, const QByteArray& image) {
+  struct stat old {};
+  if (holdFd < 0)
+    old.st_mode = 0644;
+  else if (::fstat(holdFd, &old) != 0)
+    throw EOSError::FromErrno(errno);
+  // A rename would split a file that has other names from them.
+  if (holdFd >= 0 && old.st_nlink > 1) return WriteInPlace(holdFd, image, image.size());
+
+  const QByteArray dir = FolderOf(target);
+  TTempFile temp(dir + "/." + NameOf(target) + ".XXXXXX");
+  if (!temp.Valid()) {
+    // A folder we may not write (read-only, or a shared folder of another
+    // owner) with a data file we may: the save worked in place before.
+    if (holdFd >= 0 && FolderRefused(errno)) return WriteInPlace(holdFd, image, image.size());
+    throw EFCreateError(path);
+  }
+  if (SysCalls().FChmod(temp.Fd(), old.st_mode & 07777) != 0) throw EOSError::FromErrno(errno);
+  // The owner and group stay where we may set them; elsewhere the file becomes ours.
+  if (holdFd >= 0 && (old.st_uid != ::geteuid() || old.st_gid != ::getegid()))
+    SysCalls().FChown(temp.Fd(), old.st_uid, old.st_gid);
   if (!WriteAllAt(temp.Fd(), image.constData(), image.size(), nullptr)) throw EWriteError();
-  if (::fsync(temp.Fd()) != 0) throw EOSError::FromErrno(errno);
+  if (SysCalls().FSync(temp.Fd()) != 0) throw EOSError::FromErrno(errno);
   if (!temp.Close()) throw EOSError::FromErrno(errno);
-  if (::rename(temp.Path().constData(), NativePath(path).constData()) != 0) throw EFCreateError(path);
+  if (SysCalls().Rename(temp.Path().constData(), target.constData()) != 0) {
+    // A sticky folder refuses to replace another owner's file it lets us write.
+    if (holdFd >= 0 && FolderRefused(errno)) return WriteInPlace(holdFd, image, image.size());
+    throw EFCreateError(path);
+  }
   temp.Committed();
 
-  const TDescriptor directory(::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (directory.Get() < 0 || ::fsync(directory.Get()) != 0) throw EOSError::FromErrno(errno);
+  // The new file is in place: the save has happened, whatever the folder's
+  // sync says. It only makes the rename durable sooner.
+  const TDescriptor directory(SysCalls().Open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+  if (directory.Get() >= 0) SysCalls().FSync(directory.Get());
+}
+
+}  // namespace
+
+void SaveFileImage(const QString& path, const QByteArray& image) {
+  const QByteArray target = SaveTarget(NativePath(path));
+  // Held until the new file is in place, so that nobody else is writing or
+  // reading the old one meanwhile; a file that is not there yet needs no hold.
+  TDescriptor hold(OpenLocked(QFile::decodeName(target), O_RDWR, LOCK_EX));
+  if (hold.Get() < 0 && errno != ENOENT) throw EFOpenError(path);
+  SaveHeld(hold.Get(), path, target, image);
+}
+
+void SaveFileImage(TFileStream& held, const QByteArray& image) {
+  SaveHeld(held.Handle(), held.Path(), SaveTarget(NativePath(held.Path())), image);
+}
+
+void WriteFileInPlace(TFileStream& held, const QByteArray& head, int64_t size) {
+  WriteInPlace(held.Handle(), head, size);
+}
+
+int RemoveStaleTempFiles(const QString& path) {
+  int removed = 0;
+  QByteArrayList folders;
+  const QByteArray native = NativePath(path);
+  for (const QByteArray& file : {native, SaveTarget(native)}) {
+    const QByteArray dir = FolderOf(file), prefix = "." + NameOf(file) + ".";
+    if (folders.contains(dir + "/" + prefix)) continue;
+    folders << dir + "/" + prefix;
+    DIR* entries = ::opendir(dir.constData());
+    if (!entries) continue;
+    while (const dirent* entry = ::readdir(entries)) {
+      const QByteArray name(entry->d_name);
+      // mkostemp's six characters after our prefix, and nothing else.
+      if (!name.startsWith(prefix) || name.size() != prefix.size() + 6) continue;
+      bool plain = true;
+      for (char c : name.mid(prefix.size())) plain = plain && (std::isalnum(static_cast<unsigned char>(c)) != 0);
+      struct stat st;
+      const QByteArray full = dir + "/" + name;
+      if (plain && ::lstat(full.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+          SysCalls().Unlink(full.constData()) == 0)
+        ++removed;
+    }
+    ::closedir(entries);
+  }
+  return removed;
+}
+
+std::optional<TFileStamp> FileStampOf(const QString& path) {
+  struct stat st;
+  if (::stat(NativePath(path).constData(), &st) != 0) return std::nullopt;
+  return TFileStamp{uint64_t(st.st_dev), uint64_t(st.st_ino), int64_t(st.st_size),
+                    int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                    int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
 }
 
 bool FileExists(const QString& path) {
@@ -302,7 +427,7 @@ int FileCreate(const QString& path) {
 }
 
 int64_t FileSeekEnd(int handle) {
-  return ::lseek(handle, 0, SEEK_END);
+  return SysCalls().LSeek(handle, 0, SEEK_END);
 }
 
 int64_t FileWrite(int handle, const void* buffer, int64_t count) {
@@ -311,16 +436,16 @@ int64_t FileWrite(int handle, const void* buffer, int64_t count) {
 }
 
 void FileClose(int handle) {
-  if (handle >= 0) ::close(handle);
+  if (handle >= 0) SysCalls().Close(handle);
 }
 
 bool FileTruncate(int handle, int64_t size) {
   int result;
-  do result = ::ftruncate(handle, off_t(size));
+  do result = SysCalls().FTruncate(handle, off_t(size));
   while (result != 0 && errno == EINTR);
   return result == 0;
 }
 
 bool FileRemove(const QString& path) {
-  return ::unlink(NativePath(path).constData()) == 0;
+  return SysCalls().Unlink(NativePath(path).constData()) == 0;
 }

@@ -15,6 +15,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 enum class TFileMode {
   fmOpenReadShareRead,       // existing file, read only, other readers allowed
@@ -72,10 +73,35 @@ QByteArray LoadFileImage(const QString& path);
 // Replaces the file's contents with the image so that a crash or a full disk
 // part-way leaves either the old file or the new one, never a torn one:
 // a temporary file beside it is written and synced, then renamed over it, and
-// the directory is synced. The old file is held exclusively meanwhile, so
-// another program's hold still makes the save fail (EFOpenError). A failing
-// write raises EWriteError, a failing sync EOSError; the old file then stays.
+// the folder is synced. A file not there yet is created the same way. The old
+// file is held exclusively meanwhile, so another program's hold still makes
+// the save fail (EFOpenError). A failing write raises EWriteError, a failing
+// sync EOSError; the old file then stays.
+//
+// What the rename would change stays as it was: a symbolic link stays a link
+// (the file it points to is replaced), a file with several hard links is
+// written in place, owner, group and permissions are kept (the owner where we
+// may set it). In a folder we may not write, or a shared folder that refuses
+// the rename, a data file we may write is written in place.
 void SaveFileImage(const QString& path, const QByteArray& image);
+// The same for a file the caller already holds through a read-write,
+// exclusive stream (read, changed, saved in one hold).
+void SaveFileImage(TFileStream& held, const QByteArray& image);
+// Writes head over the start of a held file and cuts or extends it to size:
+// for a file whose long tail must stay as it is. Not atomic.
+void WriteFileInPlace(TFileStream& held, const QByteArray& head, int64_t size);
+// Removes the temporary files an interrupted save left beside the file (or
+// beside the file a link there points to); returns how many.
+int RemoveStaleTempFiles(const QString& path);
+
+// What tells one version of a file from another without reading it.
+struct TFileStamp {
+  uint64_t Device = 0, Inode = 0;
+  int64_t Size = 0, Modified = 0, Changed = 0;  // nanoseconds
+  bool operator==(const TFileStamp&) const = default;
+};
+// Follows links; nothing when there is no file.
+std::optional<TFileStamp> FileStampOf(const QString& path);
 
 // Plain file handles, as the archive uses them.
 bool FileExists(const QString& path);  // a directory does not count

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "schedule/mainlogic.h"
 
+#include <algorithm>
+#include <exception>
+
 #include "calendar/calendar.h"
 #include "platform/errors.h"
 #include "store/remove.h"
@@ -21,6 +24,24 @@ class TFlagScope {
 
 const QString kInfoCaption = QStringLiteral("信息");
 
+// The text of the exception being handled; call from a catch block.
+QString CurrentExceptionText() {
+  try {
+    throw;
+  } catch (const EPlatformError& e) {
+    return e.Message();
+  } catch (const std::exception& e) {
+    return QString::fromLocal8Bit(e.what());
+  } catch (...) {
+    return QStringLiteral("Unknown error");
+  }
+}
+
+// The moment just after the turn of a second, when a tick reads the clock.
+TDateTime JustAfter(int64_t second) {
+  return (double(second) + 0.005) / 86400.0;
+}
+
 }  // namespace
 
 TMainLogic::TMainLogic(TListRows& rows, TAlarmOpener& alarms, TMessageBoxes& boxes, const TClock& clock, TDataDir dir)
@@ -29,78 +50,184 @@ TMainLogic::TMainLogic(TListRows& rows, TAlarmOpener& alarms, TMessageBoxes& box
 bool TMainLogic::StartUp() {
   // Every moment the start-up catch-up leaves alone is looked at by the first tick.
   FLastSecond = SecondOf(FClock.Now()) - 1;
+  const QString path = FDir.DataFilePath();
+  // What a save cut short by a crash left beside the file.
+  RemoveStaleTempFiles(path);
+  TFlagScope defer(FDeferNotes);
   try {
-    if (DataFileExists(FDir.DataFilePath()))
-      ::RefreshList(FRows, FBuffers, FDir.DataFilePath(), FClock, true, std::nullopt, &FMissedAtStartUp);
-    else
-      FBuffers.FHeader = CreateDataFile(FDir.DataFilePath());
+    if (DataFileExists(path)) {
+      const TDataImage image = ::RefreshList(FRows, FBuffers, path, FClock, true, std::nullopt, &FMissedAtStartUp);
+      Keep(image);
+      NoteFile(image);
+    } else {
+      FBuffers.FHeader = CreateDataFile(path);
+      Keep(TDataImage(QByteArray(reinterpret_cast<const char*>(&FBuffers.FHeader), sizeof FBuffers.FHeader)));
+    }
     return true;
-  } catch (const EPlatformError& e) {
-    ShowErrorBox(FBoxes, e.Message());
+  } catch (...) {
+    ShowErrorBox(FBoxes, CurrentExceptionText());
     return false;
   }
 }
 
 void TMainLogic::RefreshList(bool catchUp) {
-  ::RefreshList(FRows, FBuffers, FDir.DataFilePath(), FClock, catchUp);
+  const TDataImage image = ::RefreshList(FRows, FBuffers, FDir.DataFilePath(), FClock, catchUp);
+  Keep(image);
+  NoteFile(image);
+  if (!FDeferNotes) ShowFileNotes();
+}
+
+void TMainLogic::NoteFile(const TDataImage& image) {
+  const TDataHeader header = ReadHeader(image);
+  if (!CheckSignature(header)) return;
+  const uint32_t present = image.RecordsPresent();
+  if (present < header.Count)
+    FNotes << QStringLiteral("数据文件不完整：应有 %1 条提醒，只找到 %2 条。").arg(header.Count).arg(present);
+  const std::vector<uint32_t> damaged = DamagedRecords(image);
+  if (!damaged.empty()) {
+    QStringList numbers;
+    for (const uint32_t index : damaged) numbers << QString::number(index + 1);
+    FNotes << QStringLiteral("第 %1 条提醒的时间已损坏，已跳过").arg(numbers.join(QStringLiteral("、")));
+  }
+}
+
+void TMainLogic::ShowFileNotes() {
+  QStringList fresh;
+  for (const QString& note : std::as_const(FNotes))
+    if (FShownNotes.insert(note).second) fresh << note;
+  FNotes.clear();
+  if (!fresh.isEmpty())
+    FBoxes.Show(fresh.join(QLatin1Char('\n')), kInfoCaption, TMsgIcon::Information, TMsgButtons::Ok);
+}
+
+void TMainLogic::Keep(const TDataImage& image) {
+  const TDateTime now = FClock.Now();
+  // The ticks before this moment saw the old image: nothing was due in it
+  // before its earliest moment, so those seconds count as examined.
+  if (FHaveImage) {
+    const int64_t seen = FEarliestDue ? std::min(SecondOf(now), *FEarliestDue - 1) : SecondOf(now);
+    FLastSecond = std::max(FLastSecond, seen);
+  }
+  FImage = image;
+  FStamp = FileStampOf(FDir.DataFilePath());
+  FHaveImage = true;
+  FindEarliestDue();
+}
+
+void TMainLogic::FindEarliestDue() {
+  FEarliestDue.reset();
+  if (!CheckSignature(ReadHeader(FImage))) return;
+  const uint32_t present = FImage.RecordsPresent();
+  for (uint32_t i = 0; i < present; ++i) {
+    const TDateTime next = ReadNextTime(FImage, i);
+    if (!IsSoundMoment(next)) continue;
+    const int64_t second = SecondOf(next);
+    if (second > FLastSecond && (!FEarliestDue || second < *FEarliestDue)) FEarliestDue = second;
+  }
 }
 
 TMainLogic::TSecondWindow TMainLogic::ExaminedWindow(int64_t nowSecond) {
-  const int64_t after = nowSecond < FLastSecond ? nowSecond - 1 : FLastSecond;
+  const bool setBack = nowSecond < FLastSecond;
+  const int64_t after = setBack ? nowSecond - 1 : FLastSecond;
+  FLastSecond = after;
+  // Seconds after the present one come round again: what falls due in them
+  // rings again.
+  if (setBack) FindEarliestDue();
   FLastSecond = nowSecond;
   return {after, nowSecond};
 }
 
-void TMainLogic::Ring(TDataImage& image, uint32_t index, TDateTime now) {
-  TReminderRecord& record = FBuffers.FRecord;
-  record = ReadRecord(image, index);
-  FAlarms.OpenAlarm(SlotText(record.Title), SlotText(record.Content));
-  QString dateText, timeText;
-  SplitMoment(record.NextTime, dateText, timeText);
-  record.NextTime = NextOccurrence(record.Mode, dateText, timeText, now);
-  WriteRecord(image, index, record);
-  const QString path = FDir.DataFilePath();
-  SaveDataImage(path, image);
-  ::RefreshList(FRows, FBuffers, path, FClock, true, now);
+std::optional<TDateTime> TMainLogic::NextWake() const {
+  const int64_t nowSecond = SecondOf(FClock.Now());
+  if (FTickFailed || FChangePending || !FHaveImage) return JustAfter(nowSecond + 1);
+  if (!FEarliestDue) return std::nullopt;
+  return JustAfter(std::max(*FEarliestDue, nowSecond));
+}
+
+void TMainLogic::FileMayHaveChanged() {
+  FChangePending = true;
+}
+
+void TMainLogic::ClockMayHaveChanged() {
+  FChangePending = true;
 }
 
 bool TMainLogic::Tick() {
-  // A box raised by a tick runs its own event loop in which the timer keeps
-  // firing; without this a persistent fault would stack one box a second.
-  if (FTickBoxOpen) return true;
-
+  const QString path = FDir.DataFilePath();
   try {
-    TDataImage image = LoadDataImage(FDir.DataFilePath());
-    FBuffers.FHeader = ReadHeader(image);
+    // The tick's own reading of the time: it decides which seconds ring and
+    // is the reference for every moment the tick computes.
+    const TDateTime now = FClock.Now();
+    const int64_t nowSecond = SecondOf(now);
+    FChangePending = false;
+    const std::optional<TFileStamp> stamp = FileStampOf(path);
+    if (!FHaveImage || !stamp || stamp != FStamp) {
+      // The seconds before this one saw the old image; this one sees the new.
+      if (FHaveImage) {
+        const int64_t seen = FEarliestDue ? std::min(nowSecond - 1, *FEarliestDue - 1) : nowSecond - 1;
+        FLastSecond = std::max(FLastSecond, seen);
+      }
+      FHaveImage = false;
+      FImage = LoadDataImage(path);
+      FStamp = stamp;
+      FHaveImage = true;
+      FindEarliestDue();
+    }
+
+    FBuffers.FHeader = ReadHeader(FImage);
     if (!CheckSignature(FBuffers.FHeader)) {
+      FTickFailed = false;
+      // While the box of an earlier tick is open the timer goes on; that
+      // tick stops it once its box is closed.
+      if (FTickBoxOpen) return true;
       TFlagScope boxOpen(FTickBoxOpen);
       FBoxes.Show(QStringLiteral("数据文件格式不对!"), kInfoCaption, TMsgIcon::Information, TMsgButtons::Ok);
       return false;
     }
 
-    // The tick's own reading of the time: it decides which seconds ring and
-    // is the reference for every moment the tick and its refreshes compute.
-    const TDateTime now = FClock.Now();
-    const TSecondWindow window = ExaminedWindow(SecondOf(now));
-    if (FBuffers.FHeader.Count == 0) return true;
-
-    // Moments are whole seconds; a little slack on either side, and the exact
-    // test below decides.
-    const double slack = 0.01 / 86400;
-    const TDateTime lowest = double(window.After + 1) / 86400 - slack;
-    const TDateTime beyond = double(window.UpTo + 1) / 86400 + slack;
-    // Count is read anew at each step: after a ring it is what the refresh read.
-    for (uint32_t i = 0; i < FBuffers.FHeader.Count; ++i) {
-      const TDateTime next = ReadNextTime(image, i);
-      if (!(next >= lowest && next < beyond) || !IsValidDateTime(next)) continue;
-      if (window.Contains(SecondOf(next))) Ring(image, i, now);
+    const TSecondWindow window = ExaminedWindow(nowSecond);
+    if (FEarliestDue && *FEarliestDue <= window.UpTo) {
+      std::vector<uint32_t> due;
+      const uint32_t present = FImage.RecordsPresent();
+      for (uint32_t i = 0; i < present; ++i) {
+        const TDateTime next = ReadNextTime(FImage, i);
+        if (IsSoundMoment(next) && window.Contains(SecondOf(next))) due.push_back(i);
+      }
+      if (!due.empty()) Ring(due, now);
+      FindEarliestDue();
+    }
+    FTickFailed = false;
+    return true;
+  } catch (...) {
+    FTickFailed = true;
+    if (!FTickBoxOpen) {
+      TFlagScope boxOpen(FTickBoxOpen);
+      ShowErrorBox(FBoxes, CurrentExceptionText());
     }
     return true;
-  } catch (const EPlatformError& e) {
-    TFlagScope boxOpen(FTickBoxOpen);
-    ShowErrorBox(FBoxes, e.Message());
-    return true;
   }
+}
+
+void TMainLogic::Ring(const std::vector<uint32_t>& due, TDateTime now) {
+  for (const uint32_t i : due) {
+    FBuffers.FRecord = ReadRecord(FImage, i);
+    FAlarms.OpenAlarm(SlotText(FBuffers.FRecord.Title), SlotText(FBuffers.FRecord.Content));
+  }
+  // Changed in a copy: the tick's image stays the file's until the save is done.
+  TDataImage image = FImage;
+  for (const uint32_t i : due) {
+    TReminderRecord record = ReadRecord(image, i);
+    QString dateText, timeText;
+    SplitMoment(record.NextTime, dateText, timeText);
+    record.NextTime = NextOccurrence(record.Mode, dateText, timeText, now);
+    WriteRecord(image, i, record);
+    FBuffers.FRecord = record;
+  }
+  CatchUp(image, now);
+  SaveDataImage(FDir.DataFilePath(), image);
+  FImage = image;
+  FStamp = FileStampOf(FDir.DataFilePath());
+  FRows.Show(image);
 }
 
 void TMainLogic::DeleteSelected(bool toArchive) {

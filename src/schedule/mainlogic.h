@@ -4,13 +4,24 @@
 // windows: start-up, the list refresh, the alarm tick, deleting and the
 // content pane's read. The window gathers what its widgets hold, calls one of
 // these and shows the result.
+//
+// The tick keeps the data file's image in memory and reads the file again
+// only when the file system says it changed. It behaves exactly as a tick run
+// once a second would: every second after the last one examined rings what
+// falls due in it, a clock set back examines only the present second, a change
+// of the file counts from the tick after it. It only needs to run when
+// something can happen, so it says when that is (NextWake).
 
 #include <QByteArray>
+#include <QStringList>
 #include <cstdint>
+#include <optional>
+#include <set>
 #include <vector>
 
 #include "platform/datadir.h"
 #include "platform/datetime.h"
+#include "platform/filestream.h"
 #include "schedule/refresh.h"
 #include "schedule/seams.h"
 #include "store/datafile.h"
@@ -21,16 +32,31 @@ class TMainLogic {
 
   // The first show: existence test, then the refresh with catch-up or a new
   // file. An error is shown in the error box; returns whether the tick may run.
+  // What the file holds that a person should know of (damaged moments, a
+  // Count beyond the records) waits for ShowFileNotes, so that the tick can
+  // run first.
   bool StartUp();
   // The reminders the start-up catch-up moved on: they came due while the
   // program was not running.
   const std::vector<TCaughtUp>& MissedAtStartUp() const { return FMissedAtStartUp; }
+  // Shows, once each, what the last refreshes found wrong in the file.
+  void ShowFileNotes();
   // Rebuilds the list; with catchUp, past-due reminders are moved on first.
   void RefreshList(bool catchUp);
   // One tick of the alarm timer: rings every reminder due in a second not yet
-  // examined. Errors are shown in the error box; returns false when the timer
-  // must stop (a wrong signature, once its box is closed).
+  // examined. Errors are shown in the error box, one box at a time; returns
+  // false when the timer must stop (a wrong signature, once its box is closed).
   bool Tick();
+  // When the tick must run next: just after the turn of the second in which
+  // the next reminder falls due, of the next second when the file may have
+  // changed or a tick failed, or nothing while nothing can fall due.
+  std::optional<TDateTime> NextWake() const;
+  // The data file or its folder changed, or may have: the tick after the
+  // next turn of a second looks at the file again.
+  void FileMayHaveChanged();
+  // The clock was set: the tick after the next turn of a second finds out
+  // where it stands now.
+  void ClockMayHaveChanged();
   // Asks, then deletes the selected reminder; errors are raised.
   void DeleteSelected(bool toArchive);
   // The content of record row, read with the file opened read only; raises.
@@ -48,9 +74,18 @@ class TMainLogic {
   // Everything after the last examined second, so a late tick or a busy
   // machine never drops an alarm; after the clock was set back, only now.
   TSecondWindow ExaminedWindow(int64_t nowSecond);
-  // Opens the popup of record index, moves it on from now in the image,
-  // saves the image and refreshes the list with catch-up.
-  void Ring(TDataImage& image, uint32_t index, TDateTime now);
+  // Rings the reminders of the image due in the window: every popup first,
+  // then all of them moved on from now, the rest caught up, one save and one
+  // refresh of the list.
+  void Ring(const std::vector<uint32_t>& due, TDateTime now);
+  // Takes an image the program has just read or written as the tick's own.
+  void Keep(const TDataImage& image);
+  // The first second after FLastSecond in which a reminder of the image falls due.
+  void FindEarliestDue();
+  // Notes what a person should know of a freshly read image.
+  void NoteFile(const TDataImage& image);
+  // One box for the tick at a time, whatever went wrong.
+  void ShowTickBox(const QString& text, TMsgIcon icon, const QString& caption);
 
   TListRows& FRows;
   TAlarmOpener& FAlarms;
@@ -59,6 +94,19 @@ class TMainLogic {
   TDataDir FDir;
   TListBuffers FBuffers;
   std::vector<TCaughtUp> FMissedAtStartUp;
-  int64_t FLastSecond = 0;    // the last second the tick examined
+
+  // The tick's copy of the data file, and what the file system said of the
+  // file when it was read or written.
+  TDataImage FImage;
+  std::optional<TFileStamp> FStamp;
+  bool FHaveImage = false;
+  bool FChangePending = false;          // a watcher saw a change: look at the next turn of a second
+  bool FTickFailed = false;             // the last tick met an error: try again each second
+  int64_t FLastSecond = 0;              // the last second the tick examined
+  std::optional<int64_t> FEarliestDue;  // after FLastSecond, in FImage
+
   bool FTickBoxOpen = false;  // a box raised by a tick is open
+  bool FDeferNotes = false;   // notes wait for ShowFileNotes
+  QStringList FNotes;         // found, not shown yet
+  std::set<QString> FShownNotes;
 };

@@ -11,46 +11,71 @@ QString ModeText(int mode) {
   return kTexts[mode];
 }
 
-QString TSubItem::Text() const {
-  QString text = ModeText(Mode);
+bool IsSoundMoment(TDateTime moment) {
+  return IsValidDateTime(moment);
+}
+
+QString SecondColumnText(int32_t mode, TDateTime moment) {
+  if (!IsSoundMoment(moment))
+    return (IsKnownMode(mode) ? ModeText(mode) : QStringLiteral("（")) + QStringLiteral("时间已损坏）");
+  if (!IsKnownMode(mode)) return QString();
+  QString text = ModeText(mode);
   text.reserve(40);
-  AppendDateTimeToStr(text, Moment);
+  AppendDateTimeToStr(text, moment);
   text += QChar(u'）');
   return text;
 }
 
-void RefreshList(TListRows& rows, TListBuffers& buffers, const QString& dataPath, const TClock& clock, bool catchUp,
-                 std::optional<TDateTime> reference, std::vector<TCaughtUp>* caughtUp) {
-  const TRowsUpdate update(rows);
-  rows.Clear();
-  TFileStream file(dataPath, TFileMode::fmOpenReadWriteExclusive);
-  buffers.FHeader = ReadHeader(file);
-  if (!CheckSignature(buffers.FHeader)) return;
+std::vector<uint32_t> DamagedRecords(const TDataImage& image) {
+  std::vector<uint32_t> damaged;
+  const uint32_t present = image.RecordsPresent();
+  for (uint32_t i = 0; i < present; ++i)
+    if (!IsSoundMoment(ReadNextTime(image, i))) damaged.push_back(i);
+  return damaged;
+}
 
-  TReminderRecord& record = buffers.FRecord;
-  for (uint32_t i = 0; i < buffers.FHeader.Count; ++i) {
-    ReadRecord(file, i, record);
-    const int row = rows.Append(SlotView(record.Title));
-    // A mode outside 0 to 5 would keep its moment for ever and never leave
-    // the loop; such a (damaged) record is left as it is.
-    if (catchUp && IsKnownMode(record.Mode)) {
-      const TDateTime now = reference ? *reference : clock.Now();
-      const TDateTime due = record.NextTime;
-      while (record.NextTime < now) {
-        QString dateText, timeText;
-        SplitMoment(record.NextTime, dateText, timeText);
-        record.NextTime = NextOccurrence(record.Mode, dateText, timeText, now);
-        WriteRecord(file, i, record);
-        ReadRecord(file, i, record);
-      }
-      if (caughtUp && record.NextTime != due)
-        caughtUp->push_back({i, SlotText(record.Title), record.Mode, due, record.NextTime});
-    }
-    if (IsKnownMode(record.Mode)) {
-      // The text is formatted when shown; a moment it could not show fails
-      // here, as its formatting would.
-      CheckDateTime(record.NextTime);
-      rows.AddSubItem(row, {record.Mode, record.NextTime});
-    }
+std::vector<TCaughtUp> CatchUp(TDataImage& image, TDateTime reference) {
+  std::vector<TCaughtUp> moved;
+  const uint32_t present = image.RecordsPresent();
+  for (uint32_t i = 0; i < present; ++i) {
+    const TDateTime due = ReadNextTime(image, i);
+    // A damaged moment cannot be moved; it stays for a person to see.
+    if (!(due < reference) || !IsSoundMoment(due)) continue;
+    TReminderRecord record = ReadRecord(image, i);
+    // A mode outside 0 to 5 would keep its moment for ever.
+    if (!IsKnownMode(record.Mode)) continue;
+    QString dateText, timeText;
+    SplitMoment(record.NextTime, dateText, timeText);
+    // One application always lands after the reference.
+    record.NextTime = NextOccurrence(record.Mode, dateText, timeText, reference);
+    WriteRecord(image, i, record);
+    moved.push_back({i, SlotText(record.Title), record.Mode, due, record.NextTime});
   }
+  return moved;
+}
+
+TDataImage RefreshList(TListRows& rows, TListBuffers& buffers, const QString& dataPath, const TClock& clock,
+                       bool catchUp, std::optional<TDateTime> reference, std::vector<TCaughtUp>* caughtUp) {
+  TDataImage shown;
+  try {
+    ChangeDataFile(dataPath, [&](TDataImage& image) {
+      shown = image;
+      buffers.FHeader = ReadHeader(image);
+      if (!CheckSignature(buffers.FHeader) || !catchUp) return false;
+      std::vector<TCaughtUp> moved = CatchUp(image, reference ? *reference : clock.Now());
+      if (moved.empty()) return false;
+      shown = image;
+      if (caughtUp) caughtUp->insert(caughtUp->end(), moved.begin(), moved.end());
+      return true;
+    });
+  } catch (...) {
+    // The old rows are gone whatever went wrong.
+    rows.Clear();
+    throw;
+  }
+  if (CheckSignature(buffers.FHeader))
+    rows.Show(shown);
+  else
+    rows.Clear();
+  return shown;
 }

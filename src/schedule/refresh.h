@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Rebuilding the reminder list from the data file, optionally catching up
-// past-due reminders: each one whose moment lies before the reference moment
-// is moved on once by NextOccurrence and written back, without an alarm.
+// past-due reminders first: each one whose moment lies before the reference
+// moment is moved on once by NextOccurrence, without an alarm, and the file is
+// written once with all of them moved. A reminder whose moment is damaged (not
+// a number, or outside years 1 to 9999) is never moved; its row says so.
 
 #include <QByteArray>
+#include <QString>
 #include <optional>
 #include <vector>
 
@@ -30,10 +33,24 @@ struct TCaughtUp {
 
 // "仅此一次（" .. "每年提醒（" for modes 0 to 5, empty otherwise.
 QString ModeText(int mode);
+// A row's second column: the mode text, the moment as DateTimeToStr gives it,
+// then "）"; "时间已损坏" in place of a damaged moment; nothing for a mode
+// outside 0 to 5 whose moment is sound.
+QString SecondColumnText(int32_t mode, TDateTime moment);
 
-// With catchUp, past-due reminders are moved on. Without a reference the
-// catch-up reads the clock once per record; the alarm tick hands in its own
-// reading so that nothing due in a second it has not examined yet is moved on.
-// Every reminder moved on is added to caughtUp when one is given.
-void RefreshList(TListRows& rows, TListBuffers& buffers, const QString& dataPath, const TClock& clock, bool catchUp,
-                 std::optional<TDateTime> reference = std::nullopt, std::vector<TCaughtUp>* caughtUp = nullptr);
+// True when the moment can be formatted and moved: finite, in years 1 to 9999.
+bool IsSoundMoment(TDateTime moment);
+// The records of the image whose moment is damaged, by index.
+std::vector<uint32_t> DamagedRecords(const TDataImage& image);
+
+// Moves every past-due reminder of the image on from the reference moment,
+// in the image only; damaged moments and modes outside 0 to 5 stay.
+std::vector<TCaughtUp> CatchUp(TDataImage& image, TDateTime reference);
+
+// Reads the data file (held exclusively), catches up when asked (the clock
+// read once, or the reference handed in) and saves once if anything moved,
+// then shows the records in the rows. A wrong signature shows no rows. Returns
+// the image shown; every reminder moved is added to caughtUp when given.
+TDataImage RefreshList(TListRows& rows, TListBuffers& buffers, const QString& dataPath, const TClock& clock,
+                       bool catchUp, std::optional<TDateTime> reference = std::nullopt,
+                       std::vector<TCaughtUp>* caughtUp = nullptr);

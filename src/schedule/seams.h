@@ -9,30 +9,20 @@
 #include <cstdint>
 
 #include "platform/datetime.h"
+#include "store/datafile.h"
 
-// The second-column text of a row: the mode text, the moment as
-// DateTimeToStr gives it, then "）". Rows keep the mode and the moment and
-// format them when shown, so a refresh formats nothing for rows that nobody
-// looks at. The moment must be one that DateTimeToStr accepts.
-struct TSubItem {
-  int32_t Mode = 0;
-  TDateTime Moment = 0;
-  QString Text() const;
-};
-
-// The rows of the reminder list. Row i shows record i. Every reminder takes
-// part in the alarm tick, whatever its row shows; the rows only show.
+// The rows of the reminder list: row i shows record i of an image of the data
+// file, its title and, in the second column, its mode and next moment
+// (SecondColumnText in schedule/refresh.h). Rows format their texts when they
+// are drawn, so showing many reminders costs nothing for the rows nobody looks
+// at. Every reminder takes part in the alarm tick, whatever its row shows.
 class TListRows {
  public:
   virtual ~TListRows() = default;
+  // Shows the records the image holds (at most its Count); no row stays selected.
+  virtual void Show(const TDataImage& image) = 0;
+  // No rows.
   virtual void Clear() = 0;
-  // Appends a row whose caption is the GBK title; returns its index.
-  virtual int Append(QByteArrayView caption) = 0;
-  // The second column shows the first sub-item of a row.
-  virtual void AddSubItem(int row, const TSubItem& item) = 0;
-  // Around a rebuild of many rows, so that a view is told once, not per row.
-  virtual void BeginUpdate() {}
-  virtual void EndUpdate() {}
   virtual int Count() const = 0;
   // The selected row, or -1.
   virtual int Selected() const = 0;
@@ -46,18 +36,6 @@ class TAlarmOpener {
  public:
   virtual ~TAlarmOpener() = default;
   virtual void OpenAlarm(const QByteArray& title, const QByteArray& content) = 0;
-};
-
-// BeginUpdate now, EndUpdate on every way out.
-class TRowsUpdate {
- public:
-  explicit TRowsUpdate(TListRows& rows) : FRows(rows) { FRows.BeginUpdate(); }
-  ~TRowsUpdate() { FRows.EndUpdate(); }
-  TRowsUpdate(const TRowsUpdate&) = delete;
-  TRowsUpdate& operator=(const TRowsUpdate&) = delete;
-
- private:
-  TListRows& FRows;
 };
 
 enum class TMsgIcon { Information, Question, Error };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/datafile.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -37,8 +38,12 @@ bool DataFileExists(const QString& path) {
 
 TDataHeader CreateDataFile(const QString& path) {
   const TDataHeader header{0, {'V', 'Q', 0, 0}};
-  TFileStream file = TFileStream::Create(path);
-  WriteHeader(file, header);
+  try {
+    SaveFileImage(path, QByteArray(reinterpret_cast<const char*>(&header), sizeof header));
+  } catch (const EFOpenError&) {
+    // Whatever stands there (a folder, a file held by another program) is in the way of a new file.
+    throw EFCreateError(path);
+  }
   return header;
 }
 
@@ -77,14 +82,58 @@ void ReadImage(const QByteArray& bytes, qsizetype offset, void* buffer, qsizetyp
   std::memcpy(buffer, bytes.constData() + offset, size_t(count));
 }
 
+// A tail up to this long is carried in the image, so the atomic save keeps
+// it; a longer one stays in the file and the file is written in place.
+constexpr int64_t kCarriedTail = 1024 * 1024;
+
+// Where the records Count names end, in 64 bits: a damaged Count must not
+// wrap around.
+int64_t RecordsEnd(uint32_t count) {
+  return int64_t(kHeaderSize) + int64_t(count) * kRecordSize;
+}
+
 }  // namespace
 
+TDataImage::TDataImage(QByteArray bytes) : FBytes(std::move(bytes)), FFileSize(FBytes.size()) {}
+
+uint32_t TDataImage::RecordsPresent() const {
+  if (FBytes.size() < qsizetype(kHeaderSize)) return 0;
+  const uint32_t count = ReadHeader(*this).Count;
+  const int64_t whole = (int64_t(FBytes.size()) - kHeaderSize) / kRecordSize;
+  return uint32_t(std::min<int64_t>(count, whole));
+}
+
+TDataImage ReadDataImage(TFileStream& file) {
+  const int64_t size = file.Size();
+  TDataHeader header;
+  file.Seek(0);
+  file.ReadBuffer(&header, sizeof header);
+  int64_t wanted = std::min(size, RecordsEnd(header.Count));
+  if (size - wanted <= kCarriedTail) wanted = size;
+  TDataImage image;
+  image.FBytes.resize(qsizetype(wanted));
+  file.Seek(0);
+  file.ReadBuffer(image.FBytes.data(), wanted);
+  image.FFileSize = size;
+  return image;
+}
+
 TDataImage LoadDataImage(const QString& path) {
-  return TDataImage(LoadFileImage(path));
+  TFileStream file(path, TFileMode::fmOpenReadShareRead);
+  return ReadDataImage(file);
 }
 
 void SaveDataImage(const QString& path, const TDataImage& image) {
-  SaveFileImage(path, image.Bytes());
+  if (!image.HasLongTail()) return SaveFileImage(path, image.Bytes());
+  TFileStream file(path, TFileMode::fmOpenReadWriteExclusive);
+  WriteFileInPlace(file, image.Bytes(), image.FileSize());
+}
+
+void SaveDataImage(TFileStream& held, const TDataImage& image) {
+  if (image.HasLongTail())
+    WriteFileInPlace(held, image.Bytes(), image.FileSize());
+  else
+    SaveFileImage(held, image.Bytes());
 }
 
 TDataHeader ReadHeader(const TDataImage& image) {
@@ -93,14 +142,20 @@ TDataHeader ReadHeader(const TDataImage& image) {
   return header;
 }
 
+void WriteHeader(TDataImage& image, const TDataHeader& header) {
+  if (image.FBytes.size() < qsizetype(sizeof header)) image.FBytes.resize(sizeof header, '\0');
+  std::memcpy(image.FBytes.data(), &header, sizeof header);
+  image.FFileSize = std::max<int64_t>(image.FFileSize, image.FBytes.size());
+}
+
 TReminderRecord ReadRecord(const TDataImage& image, uint32_t index) {
   TReminderRecord record;
-  ReadImage(image.FBytes, RecordOffset(index), &record, sizeof record);
+  ReadImage(image.FBytes, qsizetype(RecordsEnd(index)), &record, sizeof record);
   return record;
 }
 
 TDateTime ReadNextTime(const TDataImage& image, uint32_t index) {
-  const qsizetype offset = RecordOffset(index);
+  const int64_t offset = RecordsEnd(index);
   if (image.FBytes.size() < offset + qsizetype(sizeof(TReminderRecord))) throw EReadError();
   TDateTime value;
   std::memcpy(&value, image.FBytes.constData() + offset + offsetof(TReminderRecord, NextTime), sizeof value);
@@ -108,11 +163,17 @@ TDateTime ReadNextTime(const TDataImage& image, uint32_t index) {
 }
 
 void WriteRecord(TDataImage& image, uint32_t index, const TReminderRecord& record) {
-  const qsizetype offset = RecordOffset(index);
-  const qsizetype end = offset + qsizetype(sizeof record);
+  const int64_t offset = RecordsEnd(index);
+  const int64_t end = offset + qsizetype(sizeof record);
   // A gap between the old end and the record reads as zeros, as in a file.
-  if (image.FBytes.size() < end) image.FBytes.resize(end, '\0');
+  if (image.FBytes.size() < end) image.FBytes.resize(qsizetype(end), '\0');
   std::memcpy(image.FBytes.data() + offset, &record, sizeof record);
+  image.FFileSize = std::max(image.FFileSize, end);
+}
+
+void CutFile(TDataImage& image, int64_t count) {
+  image.FFileSize = std::max<int64_t>(image.FFileSize - count, 0);
+  if (image.FBytes.size() > image.FFileSize) image.FBytes.truncate(qsizetype(image.FFileSize));
 }
 
 TReminderRecord ReadRecordFromFile(const QString& path, TFileMode mode, uint32_t index) {

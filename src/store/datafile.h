@@ -79,7 +79,9 @@ bool CheckSignature(const TDataHeader& header);
 
 // True when a file (not a directory) exists at the path.
 bool DataFileExists(const QString& path);
-// Creates the file anew holding the header alone: Count 0, "VQ", 0, 0.
+// Creates the file anew holding the header alone: Count 0, "VQ", 0, 0. It is
+// written whole beside the path and renamed into place, so a failed creation
+// leaves no file rather than an empty one.
 TDataHeader CreateDataFile(const QString& path);
 
 TDataHeader ReadHeader(TFileStream& file);
@@ -89,30 +91,64 @@ TReminderRecord ReadRecord(TFileStream& file, uint32_t index);
 void ReadRecord(TFileStream& file, uint32_t index, TReminderRecord& record);
 void WriteRecord(TFileStream& file, uint32_t index, const TReminderRecord& record);
 
-// The whole file in memory; the same reads and writes work on it, writing past
-// its end lengthens it, and reading past it raises the read error.
+// The data file in memory: the header, the records Count names as far as
+// the file holds them, and a short tail after them. The same reads and writes
+// work on it; writing past its end lengthens it, reading past it raises the
+// read error. A file far longer than its Count needs is read only as far as
+// Count says: its long tail stays in the file, neither read nor rewritten.
 class TDataImage {
  public:
   TDataImage() = default;
-  explicit TDataImage(QByteArray bytes) : FBytes(std::move(bytes)) {}
+  // A whole file's bytes.
+  explicit TDataImage(QByteArray bytes);
   const QByteArray& Bytes() const { return FBytes; }
+  // The size the file has, or is to have when the image is saved.
+  int64_t FileSize() const { return FFileSize; }
+  // The file goes on beyond Bytes(): it can only be written in place.
+  bool HasLongTail() const { return FFileSize > FBytes.size(); }
+  // How many of the records Count names are wholly here.
+  uint32_t RecordsPresent() const;
 
  private:
+  friend TDataImage ReadDataImage(TFileStream&);
   friend TDataHeader ReadHeader(const TDataImage&);
+  friend void WriteHeader(TDataImage&, const TDataHeader&);
   friend TReminderRecord ReadRecord(const TDataImage&, uint32_t);
   friend TDateTime ReadNextTime(const TDataImage&, uint32_t);
   friend void WriteRecord(TDataImage&, uint32_t, const TReminderRecord&);
+  friend void CutFile(TDataImage&, int64_t);
   QByteArray FBytes;
+  int64_t FFileSize = 0;
 };
 
+// Reads the image from an open stream: the header, then only as far as Count says.
+TDataImage ReadDataImage(TFileStream& file);
+// The same, the file opened readers-only and closed before return.
 TDataImage LoadDataImage(const QString& path);
+// The one way the data file is written: the whole image through the atomic
+// save (SaveFileImage), or in place when the file has a long tail.
 void SaveDataImage(const QString& path, const TDataImage& image);
+// The same for a file held through a read-write, exclusive stream.
+void SaveDataImage(TFileStream& held, const TDataImage& image);
 TDataHeader ReadHeader(const TDataImage& image);
+void WriteHeader(TDataImage& image, const TDataHeader& header);
 TReminderRecord ReadRecord(const TDataImage& image, uint32_t index);
 // NextTime of record index alone, failing as ReadRecord does when the record
 // is not all there; the tick looks at nothing else of a reminder that is not due.
 TDateTime ReadNextTime(const TDataImage& image, uint32_t index);
 void WriteRecord(TDataImage& image, uint32_t index, const TReminderRecord& record);
+// Cuts count bytes off the end of the file (as a deletion does).
+void CutFile(TDataImage& image, int64_t count);
+
+// Opens the data file read-write and exclusive, reads its image and hands it
+// to change; when change returns true the changed image is saved while the
+// file is still held. Nothing is written otherwise.
+template <typename TChange>
+void ChangeDataFile(const QString& path, TChange&& change) {
+  TFileStream file(path, TFileMode::fmOpenReadWriteExclusive);
+  TDataImage image = ReadDataImage(file);
+  if (change(image)) SaveDataImage(file, image);
+}
 
 // Opens the file in the given mode, reads record index and closes it again.
 TReminderRecord ReadRecordFromFile(const QString& path, TFileMode mode, uint32_t index);

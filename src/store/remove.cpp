@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/remove.h"
 
+#include <optional>
+
 #include "platform/filestream.h"
 #include "platform/gbk.h"
 
@@ -43,43 +45,84 @@ QByteArray ArchiveEntry(const TReminderRecord& record, TDateTime deletionTime) {
   return entry;
 }
 
-bool AppendArchiveEntry(const QString& archivePath, const TReminderRecord& record, TDateTime deletionTime) {
+namespace {
+
+// Where the archive stood before an entry was appended, to take it back.
+struct TArchiveMark {
+  bool Existed = false;
+  int64_t End = 0;
+};
+
+std::optional<TArchiveMark> AppendMarked(const QString& archivePath, const TReminderRecord& record,
+                                         TDateTime deletionTime) {
   const QByteArray entry = ArchiveEntry(record, deletionTime);
   const bool existed = FileExists(archivePath);
   TFileHandle archive(existed ? FileOpenWriteExclusive(archivePath) : FileCreate(archivePath));
-  if (!archive.Valid()) return false;
+  if (!archive.Valid()) return std::nullopt;
   const int64_t end = FileSeekEnd(archive.Get());
-  if (end >= 0 && FileWrite(archive.Get(), entry.constData(), entry.size()) == entry.size()) return true;
+  if (end >= 0 && FileWrite(archive.Get(), entry.constData(), entry.size()) == entry.size())
+    return TArchiveMark{existed, end};
   // The reminder stays, so the archive must look as if nothing happened: no
   // half entry, and no archive this deletion created.
   if (end >= 0) FileTruncate(archive.Get(), end);
   if (!existed) FileRemove(archivePath);
-  return false;
+  return std::nullopt;
+}
+
+void TakeBack(const QString& archivePath, const TArchiveMark& mark) {
+  if (!mark.Existed) {
+    FileRemove(archivePath);
+    return;
+  }
+  const TFileHandle archive(FileOpenWriteExclusive(archivePath));
+  if (archive.Valid()) FileTruncate(archive.Get(), mark.End);
+}
+
+}  // namespace
+
+bool AppendArchiveEntry(const QString& archivePath, const TReminderRecord& record, TDateTime deletionTime) {
+  return AppendMarked(archivePath, record, deletionTime).has_value();
 }
 
 TDeleteResult DeleteRecord(const QString& dataPath, const QString* archivePath, uint32_t k, uint32_t n,
                            TDataHeader& header, TReminderRecord& record, const TClock& clock) {
-  TFileStream file(dataPath, TFileMode::fmOpenReadWriteExclusive);
-  header = ReadHeader(file);
-  if (archivePath) {
-    record = ReadRecord(file, k);
-    // Keep the reminder when it could not be archived: the user asked for a copy.
-    if (!AppendArchiveEntry(*archivePath, record, clock.Now())) return TDeleteResult::ArchiveFailed;
+  TDeleteResult result = TDeleteResult::Deleted;
+  std::optional<TArchiveMark> archived;
+  try {
+    ChangeDataFile(dataPath, [&](TDataImage& image) {
+      header = ReadHeader(image);
+      TReminderRecord deleted{};
+      if (archivePath) deleted = ReadRecord(image, k);
+      // The number of records moved comes from the list, the cut from the
+      // file's own length.
+      for (uint64_t j = 0; uint64_t(k) + j + 1 < n; ++j) {
+        record = ReadRecord(image, uint32_t(k + j + 1));
+        WriteRecord(image, uint32_t(k + j), record);
+      }
+      TDataHeader lowered = header;
+      lowered.Count = header.Count - 1;
+      lowered.Signature[0] = 'V';
+      lowered.Signature[1] = 'Q';
+      lowered.Signature[2] = 0;
+      WriteHeader(image, lowered);
+      header = lowered;
+      CutFile(image, kRecordSize);
+      if (archivePath) {
+        record = deleted;
+        // The archive first, then the data file, as the whole image. Kept
+        // when it could not be archived: the user asked for a copy.
+        archived = AppendMarked(*archivePath, deleted, clock.Now());
+        if (!archived) {
+          result = TDeleteResult::ArchiveFailed;
+          return false;
+        }
+      }
+      return true;
+    });
+  } catch (...) {
+    // The reminder stays; so does the archive as it was.
+    if (archived) TakeBack(*archivePath, *archived);
+    throw;
   }
-
-  // Moving down before lowering Count means a failure part-way leaves a record
-  // twice, never one lost.
-  for (uint64_t j = 0; uint64_t(k) + j + 1 < n; ++j) {
-    record = ReadRecord(file, uint32_t(k + j + 1));
-    WriteRecord(file, uint32_t(k + j), record);
-  }
-  TDataHeader lowered = header;
-  lowered.Count = header.Count - 1;
-  lowered.Signature[0] = 'V';
-  lowered.Signature[1] = 'Q';
-  lowered.Signature[2] = 0;
-  WriteHeader(file, lowered);
-  header = lowered;
-  file.SetSize(file.Size() - kRecordSize);
-  return TDeleteResult::Deleted;
+  return result;
 }

@@ -27,9 +27,10 @@ bool AppendArchiveEntry(const QString& archivePath, const TReminderRecord& recor
 
 enum class TDeleteResult { Deleted, ArchiveFailed };
 
-// Removes record k of a list of n rows. With an archive path the record is
-// archived first and kept when that fails. Later records move down one at a
-// time before the header is lowered and the file cut by 320 bytes, so a
-// failure part-way can leave a duplicate record but never lose one.
+// Removes record k of a list of n rows: later records move down one place,
+// Count drops by one and the file loses its last 320 bytes, all composed in the
+// file's image and saved whole, so a failure leaves the file as it was. With
+// an archive path the record is archived first and kept when that fails; a
+// save that fails after the archive was written takes the entry back.
 TDeleteResult DeleteRecord(const QString& dataPath, const QString* archivePath, uint32_t k, uint32_t n,
                            TDataHeader& header, TReminderRecord& record, const TClock& clock);

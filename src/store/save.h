@@ -6,9 +6,8 @@
 // SetTime keeps what the user entered ("MMDDhhnnss"); NextTime is that moment
 // in the current year, or its FirstOccurrence after now when it lies before
 // (a one-time reminder: the same moment next year).
-// Everything that can fail is composed before the first write, and an add
-// writes the record before it raises Count, so a failed or interrupted save
-// never leaves Count pointing past the records.
+// The record and the header are composed in the file's image and the image is
+// saved whole, so a failed or interrupted save leaves the file as it was.
 
 #include <QByteArray>
 #include <QString>

@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -136,6 +138,7 @@ QToolButton* SpeedButton(QWidget* parent, const char* name, const QString& capti
 TMainFrm::TMainFrm(TDataDir dir, const TClock& clock, const TDesktop& desktop)
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
+      Timer1(desktop.Timer),
       FClock(clock),
       FDir(std::move(dir)),
       FDesktop(desktop) {
@@ -144,6 +147,12 @@ TMainFrm::TMainFrm(TDataDir dir, const TClock& clock, const TDesktop& desktop)
   BuildControls();
   BuildMenus();
   CentreOnScreen(this);
+  Timer1.OnFire = [this](bool clockSet) {
+    if (!clockSet) return Timer1Timer();
+    // The ticks run just after the turns of seconds, whatever the clock did.
+    FLogic->ClockMayHaveChanged();
+    if (FTimerOn) ScheduleTick();
+  };
   FRows = std::make_unique<TListViewRows>(ListView1, ListModel);
   FLogic = std::make_unique<TMainLogic>(*FRows, FDesktop.Alarms, FDesktop.Boxes, FClock, FDir);
   FormCreate();
@@ -168,7 +177,7 @@ void TMainFrm::FitModeColumn() {
   for (int mode = rmOnce; mode <= rmYearly; ++mode)
     for (const int hour : {10, 22})
       widest = std::max(widest, metrics.horizontalAdvance(
-                                    TSubItem{mode, EncodeDate(2088, 8, 28) + EncodeTime(hour, 58, 58, 0)}.Text()));
+                                    SecondColumnText(mode, EncodeDate(2088, 8, 28) + EncodeTime(hour, 58, 58, 0))));
   // The item's text margins, as the view's style draws them, and the grid line.
   const int margins = 2 * (ListView1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ListView1) + 1) + 1;
   const int mode = std::max(kModeColumnWidth, widest + margins);
@@ -240,11 +249,6 @@ void TMainFrm::BuildControls() {
   memoPalette.setColor(QPalette::Base, memoPalette.color(QPalette::ToolTipBase));
   Memo1->setPalette(memoPalette);
 
-  Timer1 = new QTimer(this);
-  Timer1->setObjectName(QStringLiteral("Timer1"));
-  Timer1->setSingleShot(true);
-  Timer1->setTimerType(Qt::PreciseTimer);
-
   connect(sbtnAdd, &QToolButton::clicked, this, &TMainFrm::sbtnAddClick);
   connect(sbtnEdit, &QToolButton::clicked, this, &TMainFrm::sbtnEditClick);
   connect(sbtnAbout, &QToolButton::clicked, this, &TMainFrm::sbtnAboutClick);
@@ -253,7 +257,6 @@ void TMainFrm::BuildControls() {
   connect(ListModel, &QAbstractItemModel::modelReset, this, &TMainFrm::FitModeColumn);
   connect(ListView1, &QAbstractItemView::doubleClicked, this, &TMainFrm::ListView1DblClick);
   connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TMainFrm::ListView1SelectItem);
-  connect(Timer1, &QTimer::timeout, this, &TMainFrm::Timer1Timer);
 }
 
 void TMainFrm::BuildMenus() {
@@ -303,26 +306,57 @@ void TMainFrm::showEvent(QShowEvent* event) {
 void TMainFrm::FormShow() {
   if (FLogic->StartUp()) {
     FTimerOn = true;
+    WatchDataFile();
     ScheduleTick();
   }
+  // What the file holds that a person should know, once the timer runs.
+  QTimer::singleShot(0, this, [this] { FLogic->ShowFileNotes(); });
 }
 
-// Fires a few milliseconds after the turn of each second; a late tick is
-// never made up by a queue of missed ones.
+namespace {
+// Just after the turn of the second after now, when a tick reads the clock.
+TDateTime NextSecond(const TClock& clock) {
+  return (double(SecondOf(clock.Now()) + 1) + 0.005) / 86400.0;
+}
+}  // namespace
+
 void TMainFrm::ScheduleTick() {
-  int hour, minute, second, msec;
-  DecodeTime(FClock.Now(), hour, minute, second, msec);
-  Timer1->start(1000 - msec + 5);
+  // A look at least once a minute, whatever is due: a change of the time
+  // zone, which no timer reports, shows then.
+  const TDateTime latest = FClock.Now() + 60.0 / 86400.0;
+  const std::optional<TDateTime> wake = FLogic->NextWake();
+  Timer1.ArmAt(wake ? std::min(*wake, latest) : latest);
 }
 
 void TMainFrm::Timer1Timer() {
-  // Armed first: the tick's boxes run their own event loops, in which the
-  // timer keeps firing.
-  if (FTimerOn) ScheduleTick();
+  // The next second first: a box the tick raises runs its own event loop,
+  // in which the tick goes on.
+  if (FTimerOn) Timer1.ArmAt(NextSecond(FClock));
   if (!FLogic->Tick()) {
     FTimerOn = false;
-    Timer1->stop();
+    Timer1.Stop();
+    return;
   }
+  if (FTimerOn) ScheduleTick();
+}
+
+void TMainFrm::WatchDataFile() {
+  FWatcher = new QFileSystemWatcher(this);
+  const QString path = FDir.DataFilePath();
+  // The folder too: a file replaced by renaming leaves the watch on the file.
+  FWatcher->addPath(FDir.Dir());
+  FWatcher->addPath(path);
+  const QString target = QFileInfo(path).canonicalFilePath();
+  if (!target.isEmpty() && target != path) FWatcher->addPath(QFileInfo(target).absolutePath());
+  connect(FWatcher, &QFileSystemWatcher::fileChanged, this, &TMainFrm::DataFileChanged);
+  connect(FWatcher, &QFileSystemWatcher::directoryChanged, this, &TMainFrm::DataFileChanged);
+}
+
+void TMainFrm::DataFileChanged() {
+  const QString path = FDir.DataFilePath();
+  if (!FWatcher->files().contains(path) && QFileInfo::exists(path)) FWatcher->addPath(path);
+  FLogic->FileMayHaveChanged();
+  if (FTimerOn) ScheduleTick();
 }
 
 void TMainFrm::ExecModal(QDialog& dialog) {
@@ -343,6 +377,7 @@ void TMainFrm::sbtnAddClick() {
   editor->FOpenMode = omAdd;
   ExecModal(*editor);
   FLogic->RefreshList(false);
+  if (FTimerOn) ScheduleTick();
 }
 
 void TMainFrm::sbtnEditClick() {
@@ -358,6 +393,7 @@ void TMainFrm::sbtnEditClick() {
   editor->FEditIndex = row;
   ExecModal(*editor);
   FLogic->RefreshList(false);
+  if (FTimerOn) ScheduleTick();
 }
 
 QPoint TMainFrm::DeleteMenuPoint() const {
@@ -387,10 +423,12 @@ void TMainFrm::sbtnDeleteMouseUp() {
 
 void TMainFrm::mnuToLogClick() {
   FLogic->DeleteSelected(true);
+  if (FTimerOn) ScheduleTick();
 }
 
 void TMainFrm::N5Click() {
   FLogic->DeleteSelected(false);
+  if (FTimerOn) ScheduleTick();
 }
 
 void TMainFrm::sbtnAboutClick() {
@@ -433,7 +471,7 @@ void TMainFrm::N3Click() {
 
 void TMainFrm::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);
-  Timer1->stop();
+  Timer1.Stop();
   FTimerOn = false;
   TrayIcon1->hide();
   emit Closed();

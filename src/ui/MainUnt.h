@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window: the reminder list, the content pane, the buttons and
-// menus, the tray icon and the one-second alarm timer. The work behind them
+// menus, the tray icon and the alarm timer. The work behind them
 // lives in TMainLogic; this form gathers what its widgets hold and shows the
 // results.
 
@@ -15,6 +15,7 @@
 #include "ui/desktop.h"
 #include "ui/reminderlist.h"
 
+class QFileSystemWatcher;
 class QGroupBox;
 class QMenu;
 class QAction;
@@ -84,7 +85,7 @@ class TMainFrm : public QWidget {
   QToolButton* sbtnDelete;
   QToolButton* sbtnCon;
   QSystemTrayIcon* TrayIcon1;
-  QTimer* Timer1;
+  TWakeTimer& Timer1;  // the desktop's; it wakes the tick when something can happen
   QMenu* PopupMenu1;
   QAction* N1;
   QAction* N2;
@@ -104,13 +105,18 @@ class TMainFrm : public QWidget {
   void ExecModal(QDialog& dialog);
   // The open modal window, if any, back from minimised and in front.
   void RaiseModalWindow();
+  // Arms Timer1 for when the tick next has work.
   void ScheduleTick();
+  // Another program, or one of our own operations, changed the data file.
+  void WatchDataFile();
+  void DataFileChanged();
 
   const TClock& FClock;
   TDataDir FDir;
   TDesktop FDesktop;
   std::unique_ptr<TListViewRows> FRows;
   std::unique_ptr<TMainLogic> FLogic;
+  QFileSystemWatcher* FWatcher = nullptr;
   bool FShown = false;
   bool FDeletePressed = false;  // a mouse button went down on sbtnDelete
   bool FTimerOn = false;

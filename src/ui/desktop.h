@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the forms ask of the desktop: message boxes, alarm popups, popup menus
-// that return the item chosen, and the program that opens a link. The program
+// that return the item chosen, the program that opens a link, and the timer
+// that wakes the alarm tick. The program
 // hands the real ones to the main window, which hands them on to the dialogs
 // it opens; tests hand in fakes the same way.
 
 #include <QPoint>
 
+#include "platform/waketimer.h"
 #include "schedule/seams.h"
 
 class QAction;
@@ -34,6 +36,7 @@ struct TDesktop {
   TAlarmOpener& Alarms;
   TMenuPopper& Menus;
   TLinkOpener& Links;
+  TWakeTimer& Timer;  // on the same clock as the one the main window is given
 };
 
 // The real ones.

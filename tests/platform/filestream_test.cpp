@@ -12,61 +12,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <cstring>
 #include <functional>
 
 #include "platform/errors.h"
+#include "platform/syscalls.h"
 #include "testutil.h"
 
 namespace {
-
-// Another program holding the file: a child process opens it, takes the lock
-// and keeps it until the hold goes out of scope.
-class TOtherProcessHold {
- public:
-  TOtherProcessHold(const QString& path, int lock) {
-    int ready[2], release[2];
-    if (::pipe(ready) != 0 || ::pipe(release) != 0) return;
-    const QByteArray native = QFile::encodeName(path);
-    FPid = ::fork();
-    if (FPid == 0) {
-      ::close(ready[0]);
-      ::close(release[1]);
-      const int fd = ::open(native.constData(), O_RDONLY);
-      const char ok = fd >= 0 && ::flock(fd, lock | LOCK_NB) == 0 ? 'y' : 'n';
-      char c;
-      if (::write(ready[1], &ok, 1) == 1)
-        while (::read(release[0], &c, 1) < 0 && errno == EINTR) {
-        }
-      ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(release[0]);
-    FRelease = release[1];
-    char ok = 'n';
-    while (::read(ready[0], &ok, 1) < 0 && errno == EINTR) {
-    }
-    ::close(ready[0]);
-    FHeld = FPid > 0 && ok == 'y';
-  }
-  ~TOtherProcessHold() { Release(); }
-  bool Held() const { return FHeld; }
-  void Release() {
-    if (FRelease >= 0) ::close(FRelease);
-    FRelease = -1;
-    if (FPid > 0) {
-      int status;
-      ::waitpid(FPid, &status, 0);
-    }
-    FPid = -1;
-  }
-
- private:
-  pid_t FPid = -1;
-  int FRelease = -1;
-  bool FHeld = false;
-};
 
 QString OpenError(const QString& path) {
   return QStringLiteral("Cannot open file ") + path;
@@ -391,6 +346,149 @@ TEST(FileImage, AnInterruptedSaveLeavesTheOldFile) {
   EXPECT_EQ(0, WEXITSTATUS(status)) << "0: write error, 2: another error, 3: no error, 4: no limit";
   EXPECT_EQ(old, ReadAll(path));
   EXPECT_EQ(QStringList{QStringLiteral("Vesk.Dat")}, FilesIn(dir.Dir().Dir()));
+}
+
+// A save renamed its temporary file over a link, so the link became a file
+// and the file it pointed to was never written again.
+TEST(FileImage, ALinkStaysALinkAndItsTargetIsWritten) {
+  TTempDataDir dir;
+  TTempDataDir synced;
+  const QString target = synced.Path(QStringLiteral("Vesk.Dat"));
+  WriteAll(target, kOld);
+  // Relative and absolute links, and a link to a link.
+  ASSERT_EQ(0, ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(dir.Path("abs")).constData()));
+  ASSERT_EQ(0, ::symlink("abs", QFile::encodeName(dir.Path("Vesk.Dat")).constData()));
+  SaveFileImage(dir.DataFile(), "through the links");
+  EXPECT_TRUE(QFileInfo(dir.DataFile()).isSymLink());
+  EXPECT_TRUE(QFileInfo(dir.Path("abs")).isSymLink());
+  EXPECT_EQ(QByteArray("through the links"), ReadAll(target));
+  EXPECT_EQ(QByteArray("through the links"), ReadAll(dir.DataFile()));
+  // The temporary file went beside the target, and nothing is left of it.
+  EXPECT_EQ(QStringList{QStringLiteral("Vesk.Dat")}, FilesIn(synced.Dir().Dir()));
+  // A link whose target is not there yet gets the target created.
+  QFile::remove(target);
+  SaveFileImage(dir.DataFile(), "new");
+  EXPECT_TRUE(QFileInfo(dir.DataFile()).isSymLink());
+  EXPECT_EQ(QByteArray("new"), ReadAll(target));
+}
+
+TEST(FileImage, AFileWithOtherNamesIsWrittenInPlace) {
+  TTempDataDir dir;
+  WriteAll(dir.DataFile(), kOld);
+  ASSERT_EQ(0, ::link(QFile::encodeName(dir.DataFile()).constData(), QFile::encodeName(dir.Path("copy")).constData()));
+  SaveFileImage(dir.DataFile(), "both names");
+  EXPECT_EQ(QByteArray("both names"), ReadAll(dir.Path("copy")));
+  struct stat a, b;
+  ASSERT_EQ(0, ::stat(QFile::encodeName(dir.DataFile()).constData(), &a));
+  ASSERT_EQ(0, ::stat(QFile::encodeName(dir.Path("copy")).constData(), &b));
+  EXPECT_EQ(a.st_ino, b.st_ino);
+}
+
+TEST(FileImage, OwnerAndGroupStayWhereTheyMayBeSet) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another owner";
+  TTempDataDir dir;
+  WriteAll(dir.DataFile(), kOld);
+  ASSERT_EQ(0, ::chown(QFile::encodeName(dir.DataFile()).constData(), 4321, 8765));
+  SaveFileImage(dir.DataFile(), "still theirs");
+  struct stat st;
+  ASSERT_EQ(0, ::stat(QFile::encodeName(dir.DataFile()).constData(), &st));
+  EXPECT_EQ(uid_t(4321), st.st_uid);
+  EXPECT_EQ(gid_t(8765), st.st_gid);
+  EXPECT_EQ(QByteArray("still theirs"), ReadAll(dir.DataFile()));
+}
+
+// A table of calls the folder refuses; the write goes in place, as before
+// saves were made atomic. A refusal of the file itself is still an error.
+TEST(FileImage, AFolderThatRefusesTheTemporaryFileGetsTheFileWrittenInPlace) {
+  static int refuse = 0;  // errno for the call refused
+  const struct {
+    const char* name;
+    bool rename;  // refuse the rename, else the temporary file
+    int error;
+    bool inPlace;
+  } kCases[] = {
+      {"folder not writable", false, EACCES, true},
+      {"read-only file system", false, EROFS, true},
+      {"sticky shared folder", true, EPERM, true},
+      {"no space for the temporary file", false, ENOSPC, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TTempDataDir dir;
+    WriteAll(dir.DataFile(), kOld);
+    struct stat before;
+    ASSERT_EQ(0, ::stat(QFile::encodeName(dir.DataFile()).constData(), &before));
+    refuse = c.error;
+    SysCalls() = RealSysCalls();
+    if (c.rename)
+      SysCalls().Rename = [](const char*, const char*) {
+        errno = refuse;
+        return -1;
+      };
+    else
+      SysCalls().MkOsTemp = [](char*, int) {
+        errno = refuse;
+        return -1;
+      };
+    const QString error = ErrorText([&] { SaveFileImage(dir.DataFile(), "in place"); });
+    SysCalls() = RealSysCalls();
+    struct stat after;
+    ASSERT_EQ(0, ::stat(QFile::encodeName(dir.DataFile()).constData(), &after));
+    if (c.inPlace) {
+      EXPECT_EQ(kNoError, error);
+      EXPECT_EQ(QByteArray("in place"), ReadAll(dir.DataFile()));
+      EXPECT_EQ(before.st_ino, after.st_ino);
+    } else {
+      EXPECT_EQ(CreateError(dir.DataFile()), error);
+      EXPECT_EQ(kOld, ReadAll(dir.DataFile()));
+    }
+    EXPECT_EQ(QStringList{QStringLiteral("Vesk.Dat")}, FilesIn(dir.Dir().Dir()));
+  }
+}
+
+// Once the new file is in place the save has happened: the folder's sync
+// failing afterwards used to report a save that had worked as failed.
+TEST(FileImage, AFolderSyncFailingAfterTheRenameIsNoFailure) {
+  TTempDataDir dir;
+  WriteAll(dir.DataFile(), kOld);
+  static int syncs = 0;
+  syncs = 0;
+  SysCalls().FSync = [](int fd) {
+    // The first sync is the temporary file's; the second, the folder's, fails.
+    return ++syncs == 2 ? (errno = EIO, -1) : RealSysCalls().FSync(fd);
+  };
+  const QString error = ErrorText([&] { SaveFileImage(dir.DataFile(), "saved"); });
+  SysCalls() = RealSysCalls();
+  EXPECT_EQ(2, syncs);
+  EXPECT_EQ(kNoError, error);
+  EXPECT_EQ(QByteArray("saved"), ReadAll(dir.DataFile()));
+}
+
+TEST(FileImage, TheTemporaryFilesOfAnInterruptedSaveAreRemovedAtTheNextStart) {
+  TTempDataDir dir;
+  WriteAll(dir.DataFile(), kOld);
+  const QStringList stale = {".Vesk.Dat.a1B2c3", ".Vesk.Dat.ZZZZZZ"};
+  // Other files, even of a similar name, stay.
+  const QStringList kept = {"Vesk.Dat", ".Vesk.Dat.toolong1", ".Vesk.Dat.ab", ".Other.Dat.a1B2c3", "notes.txt"};
+  for (const QString& name : stale + kept)
+    if (name != QLatin1String("Vesk.Dat")) WriteAll(dir.Path(name), "x");
+  EXPECT_EQ(2, RemoveStaleTempFiles(dir.DataFile()));
+  QStringList left = kept;
+  left.sort();
+  EXPECT_EQ(left, FilesIn(dir.Dir().Dir()));
+}
+
+TEST(FileImage, AStampTellsVersionsApartWithoutReading) {
+  TTempDataDir dir;
+  EXPECT_FALSE(FileStampOf(dir.DataFile()).has_value());
+  WriteAll(dir.DataFile(), kOld);
+  const auto first = FileStampOf(dir.DataFile());
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(first, FileStampOf(dir.DataFile()));
+  SaveFileImage(dir.DataFile(), kOld);  // the same bytes, a new file
+  const auto second = FileStampOf(dir.DataFile());
+  EXPECT_NE(first, second);
+  EXPECT_EQ(qint64(kOld.size()), second->Size);
 }
 
 TEST(FileImage, LoadReadsTheWholeFile) {

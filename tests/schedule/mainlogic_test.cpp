@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QDir>
 #include <QFile>
+#include <limits>
 
 #include "platform/errors.h"
 #include "schedule_fixture.h"
@@ -52,13 +53,35 @@ TEST_F(MainLogicTest, NothingMissedWhenNothingWasPastDue) {
 }
 
 TEST_F(MainLogicTest, FailingStartUpShowsItsErrorAndKeepsTheTimerOff) {
-  const auto r = MakeRecord("kept", rmDaily, "0610070000", "2003-06-10 07:00:00");
-  WriteAll(Dir.DataFile(), MakeDataFile(2, {r}));
+  WriteAll(Dir.DataFile(), QByteArray("\x02\0\0\0V", 5));
   Clock.Set(Moment("2003-06-03 10:00:00"));
   EXPECT_FALSE(Logic.StartUp());
   ASSERT_EQ(1u, Boxes.Shown.size());
   EXPECT_EQ(QString("Stream read error."), Boxes.Shown[0].Text);
-  EXPECT_EQ(1, Rows.Count());
+  EXPECT_EQ(0, Rows.Count());
+}
+
+// A Count beyond the records, or one damaged moment, used to fail the
+// start-up and leave every alarm silent for the session.
+TEST_F(MainLogicTest, WhatIsWrongInTheFileIsSaidOnceAndTheRestRuns) {
+  const auto kept = MakeRecord("kept", rmDaily, "0610070000", "2003-06-10 07:00:00");
+  auto broken = MakeRecord("broken", rmDaily, "0601070000", "");
+  broken.NextTime = std::numeric_limits<double>::quiet_NaN();
+  WriteAll(Dir.DataFile(), MakeDataFile(4, {kept, broken, kept}));
+  Clock.Set(Moment("2003-06-03 10:00:00"));
+  EXPECT_TRUE(Logic.StartUp());
+  EXPECT_TRUE(Boxes.Shown.empty()) << "the notes wait until the timer runs";
+  EXPECT_EQ(3, Rows.Count());
+  Logic.ShowFileNotes();
+  ASSERT_EQ(1u, Boxes.Shown.size());
+  EXPECT_EQ(QString("数据文件不完整：应有 4 条提醒，只找到 3 条。\n第 2 条提醒的时间已损坏，已跳过"),
+            Boxes.Shown[0].Text);
+  EXPECT_EQ(QString("信息"), Boxes.Shown[0].Caption);
+  EXPECT_EQ(TMsgIcon::Information, Boxes.Shown[0].Icon);
+  // Said once: later refreshes of the same file say nothing.
+  Logic.RefreshList(false);
+  Logic.ShowFileNotes();
+  EXPECT_EQ(1u, Boxes.Shown.size());
 }
 
 TEST_F(MainLogicTest, FailingCreationShowsItsError) {

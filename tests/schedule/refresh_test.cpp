@@ -83,7 +83,7 @@ TEST_F(RefreshTest, WrongSignatureLeavesTheListEmptyAndTheFileFree) {
   QByteArray bytes = MakeDataFile({MakeRecord("a", rmDaily, "0601070000", "2003-06-01 07:00:00")});
   bytes[4] = 'v';
   WriteAll(Dir.DataFile(), bytes);
-  Rows.Append("stale");
+  Rows.Rows.push_back({"stale", {}});
   Clock.Set(Moment("2003-06-03 10:00:00"));
   EXPECT_NO_THROW(Refresh(true));
   EXPECT_EQ(0, Rows.Count());
@@ -91,63 +91,82 @@ TEST_F(RefreshTest, WrongSignatureLeavesTheListEmptyAndTheFileFree) {
   EXPECT_NO_THROW(TFileStream(Dir.DataFile(), TFileMode::fmOpenReadWriteExclusive));
 }
 
-TEST_F(RefreshTest, FailuresKeepTheRowsBuiltBefore) {
-  struct Case {
+TEST_F(RefreshTest, FailuresLeaveNoRowsAndTheFileFree) {
+  const struct {
     const char* name;
-    std::function<void(RefreshTest&)> make;
-    QString error;
-    int rows;
-  };
-  const TReminderRecord a = MakeRecord("a", rmDaily, "0601070000", "2003-06-10 07:00:00");
-  TReminderRecord broken = MakeRecord("broken", rmDaily, "0601070000", "");
-  broken.NextTime = std::numeric_limits<double>::quiet_NaN();
-  const Case kCases[] = {
-      {"missing file", [](RefreshTest&) {}, QString(), 0},
-      {"short header", [](RefreshTest& t) { WriteAll(t.Dir.DataFile(), QByteArray("\0\0\0", 3)); }, "Stream read error",
-       0},
-      {"count beyond the records",
-       [a](RefreshTest& t) {
-         WriteAll(t.Dir.DataFile(), MakeDataFile(3, {a, a}));
-       },
-       "Stream read error", 2},
-      {"a moment that is no date",
-       [a, broken](RefreshTest& t) {
-         t.WriteFile({a, broken, a});
-       },
-       "'nan' is not a valid date", 2},
-      {"a moment after the year 9999",
-       [a, broken](RefreshTest& t) {
-         TReminderRecord late = broken;
-         late.NextTime = 2958466;
-         t.WriteFile({a, late, a});
-       },
-       "'2958466' is not a valid date", 2},
+    QByteArray bytes;  // empty: no file
+    const char* error;
+  } kCases[] = {
+      {"missing file", {}, ""},
+      {"short header", QByteArray("\0\0\0", 3), "Stream read error"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     QFile::remove(Dir.DataFile());
-    c.make(*this);
-    Rows.Append("stale");
+    if (!c.bytes.isEmpty()) WriteAll(Dir.DataFile(), c.bytes);
+    Rows.Rows.push_back({"stale", {}});
     Clock.Set(Moment("2003-06-03 10:00:00"));
     try {
       Refresh(true);
       ADD_FAILURE() << "no error";
     } catch (const EPlatformError& e) {
-      if (!c.error.isEmpty()) {
-        EXPECT_EQ(c.error, e.Message());
+      if (*c.error) {
+        EXPECT_EQ(QString(c.error), e.Message());
       }
     }
-    EXPECT_EQ(c.rows, Rows.Count());
-    EXPECT_EQ(0, Rows.Updates) << "the list is left in an update";
-    // A record whose moment fails keeps its row, without second-column text.
-    if (c.error.endsWith(QLatin1String("is not a valid date"))) {
-      EXPECT_TRUE(Rows.Rows[1].SubItems.isEmpty());
-    }
+    EXPECT_EQ(0, Rows.Count());
     // The file is never left locked against the next operation.
     if (QFile::exists(Dir.DataFile())) {
       EXPECT_NO_THROW(TFileStream(Dir.DataFile(), TFileMode::fmOpenReadWriteExclusive));
     }
   }
+}
+
+// One damaged moment used to fail the whole refresh ("'nan' is not a valid
+// date"), and with it the start-up and every alarm.
+TEST_F(RefreshTest, DamagedMomentsAreShownAsDamagedAndNeverMoved) {
+  const TReminderRecord a = MakeRecord("a", rmDaily, "0601070000", "2003-06-01 07:00:00");
+  const double kBad[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                         -std::numeric_limits<double>::infinity(), 2958466, -693600};
+  for (const double bad : kBad) {
+    SCOPED_TRACE(bad);
+    TReminderRecord broken = MakeRecord("broken", rmDaily, "0601070000", "");
+    broken.NextTime = bad;
+    TReminderRecord unknownMode = broken;
+    unknownMode.Mode = 9;
+    WriteFile({a, broken, a, unknownMode});
+    const QByteArray before = File();
+    Clock.Set(Moment("2003-06-03 10:00:00"));
+    EXPECT_NO_THROW(Refresh(true));
+    ASSERT_EQ(4, Rows.Count());
+    EXPECT_EQ(QByteArray("broken"), Rows.Rows[1].Caption);
+    EXPECT_EQ(QStringList{QStringLiteral("每天提醒（时间已损坏）")}, Rows.Rows[1].SubItems);
+    EXPECT_EQ(QStringList{QStringLiteral("（时间已损坏）")}, Rows.Rows[3].SubItems);
+    // The sound ones are caught up; the damaged bytes stay as they were.
+    EXPECT_EQ(QString("2003-06-04 07:00:00"), NextTimeOf(0));
+    EXPECT_EQ(QString("2003-06-04 07:00:00"), NextTimeOf(2));
+    EXPECT_EQ(before.mid(8 + 320, 320), File().mid(8 + 320, 320));
+    EXPECT_EQ(before.mid(8 + 3 * 320, 320), File().mid(8 + 3 * 320, 320));
+  }
+}
+
+// A Count beyond the records used to stop the refresh with "Stream read error".
+TEST_F(RefreshTest, ACountBeyondTheRecordsShowsTheRecordsThatAreThere) {
+  const TReminderRecord a = MakeRecord("a", rmDaily, "0601070000", "2003-06-01 07:00:00");
+  const TReminderRecord b = MakeRecord("b", rmDaily, "0610070000", "2003-06-10 07:00:00");
+  // Two whole records and half of a third.
+  const QByteArray bytes = MakeDataFile(5, {a, b}) + QByteArray(100, 'x');
+  WriteAll(Dir.DataFile(), bytes);
+  Clock.Set(Moment("2003-06-03 10:00:00"));
+  EXPECT_NO_THROW(Refresh(true));
+  ASSERT_EQ(2, Rows.Count());
+  EXPECT_EQ(QByteArray("b"), Rows.Rows[1].Caption);
+  // Caught up in place; the header, the partial record and the length stay.
+  const QByteArray after = File();
+  EXPECT_EQ(bytes.size(), after.size());
+  EXPECT_EQ(bytes.left(8), after.left(8));
+  EXPECT_EQ(bytes.right(100), after.right(100));
+  EXPECT_EQ(QString("2003-06-04 07:00:00"), NextTimeOf(0));
 }
 
 TEST_F(RefreshTest, MissingFileGivesTheOpenErrorWithItsPath) {
@@ -157,17 +176,6 @@ TEST_F(RefreshTest, MissingFileGivesTheOpenErrorWithItsPath) {
   } catch (const EFOpenError& e) {
     EXPECT_EQ("Cannot open file " + Dir.DataFile(), e.Message());
   }
-}
-
-TEST_F(RefreshTest, NoDateFailureRowKeepsCaptionWithoutText) {
-  TReminderRecord broken = MakeRecord("broken", rmDaily, "0601070000", "");
-  broken.NextTime = std::numeric_limits<double>::infinity();
-  WriteFile({MakeRecord("a", rmDaily, "0601070000", "2003-06-10 07:00:00"), broken});
-  Clock.Set(Moment("2003-06-03 10:00:00"));
-  EXPECT_THROW(Refresh(true), EConvertError);
-  ASSERT_EQ(2, Rows.Count());
-  EXPECT_EQ(QByteArray("broken"), Rows.Rows[1].Caption);
-  EXPECT_TRUE(Rows.Rows[1].SubItems.isEmpty());
 }
 
 TEST_F(RefreshTest, AGivenReferenceMovesOnlyWhatIsDueByThen) {

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <sys/file.h>
+
 #include <QFile>
 #include <QLocale>
+#include <memory>
+#include <new>
 
 #include "platform/errors.h"
 #include "schedule_fixture.h"
@@ -196,18 +200,102 @@ TEST_F(TickTest, ARemovedFileGivesTheOpenErrorOnceWhileItsBoxIsOpen) {
   EXPECT_EQ(2u, Boxes.Shown.size());
 }
 
-TEST_F(TickTest, AShortFileStillRingsTheRecordsBeforeTheGap) {
+// A short file used to fail the start-up and raise "Stream read error" at every tick.
+TEST_F(TickTest, AShortFileRingsTheRecordsThatAreThereWithoutAnError) {
   const auto r = MakeRecord("present", rmDaily, "0601100001", "2003-06-01 10:00:01");
   WriteAll(Dir.DataFile(), MakeDataFile(2, {MakeRecord("ahead", rmDaily, "0601120000", "2003-06-01 12:00:00")}));
   Clock.Set(Moment("2003-06-01 10:00:00"));
-  EXPECT_FALSE(Logic.StartUp());  // the start-up refresh fails on the short file
-  ASSERT_EQ(1u, Boxes.Shown.size());
+  EXPECT_TRUE(Logic.StartUp());
   WriteAll(Dir.DataFile(), MakeDataFile(2, {r}));
-  Boxes.Shown.clear();
   TickAt("2003-06-01 10:00:01.010");
   EXPECT_EQ(QStringList({"present"}), AlarmTitles());
+  EXPECT_TRUE(Boxes.Shown.empty());
+  // The header still names two records; nothing was written to make it worse.
+  EXPECT_EQ(8 + 320, File().size());
+  EXPECT_EQ(QByteArray::fromHex("02000000"), File().left(4));
+  EXPECT_EQ(QString("2003-06-02 10:00:01"), NextTimeOf(0));
+}
+
+// A box raised by a tick used to stop every alarm until it was closed.
+TEST_F(TickTest, AlarmsGoOnWhileATickBoxIsOpen) {
+  WriteFile({MakeRecord("first", rmDaily, "0601100005", "2003-06-01 10:00:05"),
+             MakeRecord("second", rmDaily, "0601100010", "2003-06-01 10:00:10")});
+  StartAt("2003-06-01 10:00:00");
+  // A backup program holds the file for a moment: the first alarm's save fails.
+  auto backup = std::make_unique<TOtherProcessHold>(Dir.DataFile(), LOCK_EX);
+  ASSERT_TRUE(backup->Held());
+  int nestedBoxes = -1;
+  Boxes.OnShow = [&] {
+    // Nobody has closed the box yet; the backup lets go; time goes on.
+    backup.reset();
+    TickAt("2003-06-01 10:00:10.005");
+    nestedBoxes = int(Boxes.Shown.size());
+  };
+  EXPECT_TRUE(TickAt("2003-06-01 10:00:05.005"));
+  EXPECT_EQ(QStringList({"first", "second"}), AlarmTitles());
+  EXPECT_EQ(1, nestedBoxes);
   ASSERT_EQ(1u, Boxes.Shown.size());
-  EXPECT_EQ(QString("Stream read error."), Boxes.Shown[0].Text);
+  EXPECT_EQ("Cannot open file " + Dir.DataFile() + ".", Boxes.Shown[0].Text);
+  // The second saved; the first, whose save failed, was caught up with it.
+  EXPECT_EQ(QString("2003-06-02 10:00:10"), NextTimeOf(1));
+  EXPECT_EQ(QString("2003-06-02 10:00:05"), NextTimeOf(0));
+}
+
+// Only our own errors used to be held to one box: anything else put up a box
+// every second, nested, until the stack ran out.
+TEST_F(TickTest, OneBoxAtATimeWhateverWentWrong) {
+  // One reminder due each hour, so every tick below meets the failure anew.
+  std::vector<TReminderRecord> records;
+  for (int hour = 10; hour <= 16; ++hour)
+    records.push_back(
+        MakeRecord("r", rmDaily, "0601100001", QStringLiteral("2003-06-01 %1:00:01").arg(hour).toLatin1().constData()));
+  WriteFile(records);
+  StartAt("2003-06-01 10:00:00");
+  Alarms.OnOpen = [] { throw std::bad_alloc(); };
+  int nested = 0;
+  Boxes.OnShow = [&] {
+    for (int i = 0; i < 5; ++i) {
+      Clock.Advance(3600);
+      EXPECT_TRUE(Logic.Tick());
+      ++nested;
+    }
+  };
+  EXPECT_TRUE(TickAt("2003-06-01 10:00:01.005"));
+  EXPECT_EQ(5, nested);
+  ASSERT_EQ(1u, Boxes.Shown.size());
+  EXPECT_EQ(QString("std::bad_alloc."), Boxes.Shown[0].Text);
+  EXPECT_EQ(TMsgIcon::Error, Boxes.Shown[0].Icon);
+  // Once it is closed, the next failure shows again.
+  Boxes.OnShow = nullptr;
+  Clock.Advance(3600);
+  Logic.Tick();
+  EXPECT_EQ(2u, Boxes.Shown.size());
+}
+
+// A file far longer than its Count needs used to be read whole every second
+// (a file larger than memory: "std::bad_alloc." a second, until a crash).
+TEST_F(TickTest, AFileFarLongerThanItsRecordsIsReadOnlyAsFarAsCount) {
+  WriteFile({MakeRecord("r", rmDaily, "0601100001", "2003-06-01 10:00:01")});
+  const QByteArray records = File();
+  // Four gibibytes more, as a hole the file system does not store.
+  const qint64 tail = qint64(4) << 30;
+  {
+    QFile file(Dir.DataFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.resize(records.size() + tail));
+    ASSERT_TRUE(file.seek(records.size() + tail - 4));
+    file.write("tail");
+  }
+  StartAt("2003-06-01 10:00:00");
+  EXPECT_TRUE(TickAt("2003-06-01 10:00:01.005"));
+  EXPECT_EQ(QStringList({"r"}), AlarmTitles());
+  EXPECT_TRUE(Boxes.Shown.empty());
+  QFile file(Dir.DataFile());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(records.size() + tail, file.size());
+  EXPECT_EQ(QString("2003-06-02 10:00:01"), Text(RecordAt(file.read(records.size()), 0).NextTime));
+  ASSERT_TRUE(file.seek(records.size() + tail - 4));
+  EXPECT_EQ(QByteArray("tail"), file.read(4));
 }
 
 }  // namespace

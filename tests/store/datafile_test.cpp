@@ -110,8 +110,13 @@ TEST(DataFile, ReadersTakeCountRecordsByPosition) {
     EXPECT_EQ(c.titles, fromFile.Titles);
     EXPECT_EQ(QString::fromLatin1(c.error), fromFile.Error);
 
-    const TDataImage image = LoadDataImage(dir.DataFile());
-    const TListRead fromImage = ReadList(image);
+    TListRead fromImage;
+    try {
+      TDataImage image = LoadDataImage(dir.DataFile());
+      fromImage = ReadList(image);
+    } catch (const EPlatformError& e) {
+      fromImage.Error = e.Message();
+    }
     EXPECT_EQ(c.titles, fromImage.Titles);
     EXPECT_EQ(QString::fromLatin1(c.error), fromImage.Error);
   }

@@ -331,13 +331,14 @@ TEST(DeleteRecord, MissingOrShortDataFileChangesNothing) {
   EXPECT_FALSE(QFile::exists(dir.Archive()));
 }
 
-TEST(DeleteRecord, AWriteFailingPartWayLosesNoRecord) {
+// Records used to move one write at a time: a failure part-way left one twice.
+TEST(DeleteRecord, AWriteFailingPartWayLeavesTheFileAsItWas) {
   TTempDataDir dir;
   const std::vector<TReminderRecord> records = Records(5);
   const QByteArray before = MakeDataFile(records);
   WriteAll(dir.DataFile(), before);
 
-  // Writes end at byte 648: the first two moves land, the third fails.
+  // Writes end at byte 648, part-way through the new image.
   const int result = RunWithFileSizeLimit(8 + 320 * 2, [&] {
     Delete(dir, false, 0, 5, TFixedClock(Moment("2026-06-15 12:00:00")));
     return 0;
@@ -345,7 +346,5 @@ TEST(DeleteRecord, AWriteFailingPartWayLosesNoRecord) {
 
   EXPECT_EQ(kChildWriteError, result);
   const QByteArray after = ReadAll(dir.DataFile());
-  EXPECT_EQ(before.left(8), after.left(8));
-  EXPECT_EQ(MakeDataFile({records[1], records[2], records[2], records[3], records[4]}), after);
-  for (int i = 1; i < 5; ++i) EXPECT_TRUE(after.contains(Bytes(records[i]))) << "record " << i;
+  EXPECT_EQ(before, after);
 }

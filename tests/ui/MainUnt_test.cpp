@@ -60,7 +60,7 @@ class MainFrmTest : public ::testing::Test {
     Frm = std::make_unique<TMainFrm>(Dir.Dir(), Clock, Fakes.Desktop);
     Frm->show();
     // Ticks are driven by hand.
-    Find<QTimer>("Timer1")->stop();
+    Fakes.Timer.Stop();
     return *Frm;
   }
   QString Cell(int row, int column) const {
@@ -245,15 +245,14 @@ TEST_F(MainFrmTest, CaptionsAreUnderlinedUnderTheWordsOnly) {
 
 TEST_F(MainFrmTest, FirstStartCreatesTheFileAndStartsTheTimer) {
   Frm = std::make_unique<TMainFrm>(Dir.Dir(), Clock, Fakes.Desktop);
-  EXPECT_FALSE(Find<QTimer>("Timer1")->isActive());
+  EXPECT_FALSE(Fakes.Timer.Armed());
   Frm->show();
-  EXPECT_TRUE(Find<QTimer>("Timer1")->isActive());
-  Find<QTimer>("Timer1")->stop();
+  EXPECT_TRUE(Fakes.Timer.Armed());
   EXPECT_EQ(QByteArray("\0\0\0\0VQ\0\0", 8), ReadAll(Dir.DataFile()));
   EXPECT_EQ(0, Find<TReminderListModel>("ListModel")->rowCount());
   EXPECT_TRUE(Boxes.Shown.empty());
-  // The timer fires just after the turn of the second.
-  EXPECT_EQ(505, Find<QTimer>("Timer1")->interval());
+  // Nothing can fall due: the tick sleeps, looking again within a minute.
+  EXPECT_EQ(QString("2003-06-01 10:00:58"), Text(Fakes.Timer.ArmedAt));
 }
 
 TEST_F(MainFrmTest, StartUpShowsPastDueRemindersMovedForward) {
@@ -350,22 +349,22 @@ TEST_F(MainFrmTest, WrongSignatureStartsEmptyAndTheFirstTickStopsTheTimer) {
   WriteAll(Dir.DataFile(), bytes);
   Frm = std::make_unique<TMainFrm>(Dir.Dir(), Clock, Fakes.Desktop);
   Frm->show();
-  EXPECT_TRUE(Find<QTimer>("Timer1")->isActive());
+  EXPECT_TRUE(Fakes.Timer.Armed());
   EXPECT_EQ(0, Find<TReminderListModel>("ListModel")->rowCount());
   EXPECT_TRUE(Boxes.Shown.empty());
   Clock.Advance(1);
   Frm->Timer1Timer();
   ASSERT_EQ(1u, Boxes.Shown.size());
   EXPECT_EQ(QString("数据文件格式不对!"), Boxes.Shown[0].Text);
-  EXPECT_FALSE(Find<QTimer>("Timer1")->isActive());
+  EXPECT_FALSE(Fakes.Timer.Armed());
 }
 
 TEST_F(MainFrmTest, FailingStartUpLeavesTheTimerOff) {
-  WriteAll(Dir.DataFile(), MakeDataFile(3, {MakeRecord("only", rmDaily, "0610070000", "2003-06-10 07:00:00")}));
+  WriteAll(Dir.DataFile(), QByteArray("\x03\0\0", 3));
   Frm = std::make_unique<TMainFrm>(Dir.Dir(), Clock, Fakes.Desktop);
   Frm->show();
-  EXPECT_FALSE(Find<QTimer>("Timer1")->isActive());
-  EXPECT_EQ(1, Find<TReminderListModel>("ListModel")->rowCount());
+  EXPECT_FALSE(Fakes.Timer.Armed());
+  EXPECT_EQ(0, Find<TReminderListModel>("ListModel")->rowCount());
   ASSERT_EQ(1u, Boxes.Shown.size());
   EXPECT_EQ(QString("Stream read error."), Boxes.Shown[0].Text);
   EXPECT_EQ(QString("Koravel"), Boxes.Shown[0].Caption);
@@ -623,13 +622,13 @@ TEST_F(MainFrmTest, AboutOpensFromTheButtonAndTheMenu) {
 
 TEST_F(MainFrmTest, ExitClosesTheWindowAndStopsTheTimer) {
   TMainFrm& frm = Show();
-  Find<QTimer>("Timer1")->start(1000);
+  Fakes.Timer.ArmAt(Moment("2003-06-01 10:00:00"));
   bool closed = false;
   QObject::connect(&frm, &TMainFrm::Closed, [&closed] { closed = true; });
   Find<QAction>("N3")->trigger();
   EXPECT_TRUE(closed);
   EXPECT_FALSE(frm.isVisible());
-  EXPECT_FALSE(Find<QTimer>("Timer1")->isActive());
+  EXPECT_FALSE(Fakes.Timer.Armed());
 }
 
 // Minimising the editor used to leave no window and no way back: the editor

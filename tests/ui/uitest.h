@@ -41,6 +41,19 @@ class TFakeLinks : public TLinkOpener {
   std::vector<QUrl> Opened;
 };
 
+// Remembers when it was armed for; a test fires it by calling the handler.
+class TFakeTimer : public TWakeTimer {
+ public:
+  void ArmAt(TDateTime moment) override {
+    ArmedAt = moment;
+    IsArmed = true;
+  }
+  void Stop() override { IsArmed = false; }
+  bool Armed() const override { return IsArmed; }
+  TDateTime ArmedAt = 0;
+  bool IsArmed = false;
+};
+
 // The fakes as one desktop. Boxes are the application's own, so a test sees
 // every box in the order it was shown, whoever showed it.
 struct TFakeDesktop {
@@ -50,5 +63,6 @@ struct TFakeDesktop {
   TFakeAlarms Alarms;
   TFakeMenus Menus;
   TFakeLinks Links;
-  TDesktop Desktop{Boxes, Alarms, Menus, Links};
+  TFakeTimer Timer;
+  TDesktop Desktop{Boxes, Alarms, Menus, Links, Timer};
 };

@@ -1,0 +1,112 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Alarm latency of the real program on the real clock: one reminder due at a
+whole second among N others (all far from now); the time from the start of
+that second (wall clock) to the popup window "Koravel－提醒窗" being mapped.
+
+The due second is set a few seconds after the program is expected to have
+finished starting (its start-up is timed once per binary and size first); a
+run whose main window appears later than --margin/2 seconds before the due
+second is thrown away and repeated.
+
+    alarm_latency.py KORAVEL [KORAVEL ...] [--sizes 100000] [--runs 20]
+"""
+
+import argparse
+import math
+import sys
+import time
+
+sys.dont_write_bytecode = True
+import gen_data  # noqa: E402
+import kbench  # noqa: E402
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    kbench.common_args(ap, sizes="100000")
+    ap.add_argument("--runs", type=int, default=20, help="alarms measured per binary and size (default 20)")
+    ap.add_argument("--margin", type=float, default=3.0,
+                    help="seconds between the expected end of start-up and the due second (default 3)")
+    ap.add_argument("--index", default="last", help="where the due reminder sits: first, middle, last or an index")
+    ap.add_argument("--mode", type=int, default=0, choices=range(6), help="repeat mode of the due reminder")
+    ap.add_argument("--timeout", type=float, default=30.0, help="seconds after the due second to wait for the popup")
+    args = ap.parse_args()
+    bins = kbench.check_binaries(args.binaries)
+    labels = kbench.binary_labels(bins)
+    sizes = kbench.parse_sizes(args.sizes)
+    kbench.prepare(args)
+
+    results = {}
+    discarded = 0
+    load = kbench.MachineLoad()
+    with kbench.Session(args.display) as session:
+        watcher = kbench.Watcher(session.display)
+        try:
+            for size in sizes:
+                others = gen_data.far_records(size, args.seed)
+                lead = {}
+                # Time one start of each binary (also warms the caches) to place the due second.
+                for b, exe in enumerate(bins):
+                    with kbench.Koravel(session, exe, gen_data.file_bytes(others), "warm") as k:
+                        _, ms, _ = kbench.start_and_wait(session, watcher, k, 180)
+                        if ms is None:
+                            kbench.report_failure(labels[b], size, k, "no main window")
+                            sys.exit(1)
+                        lead[b] = ms / 1000.0
+                    results[size, b] = []
+                for run in range(args.runs):
+                    for b, exe in kbench.run_order(bins, run):
+                        for attempt in range(3):
+                            latency = one_alarm(session, watcher, exe, others, args, lead, b, labels[b], size)
+                            if latency is not None:
+                                results[size, b].append(latency)
+                                break
+                            discarded += 1
+                    print("  %d reminders: run %d/%d: %s" % (size, run + 1, args.runs, "  ".join(
+                        "%s %s ms" % (labels[b], kbench.fmt(results[size, b][-1] if results[size, b] else None))
+                        for b in range(len(bins)))), file=sys.stderr, flush=True)
+        finally:
+            watcher.close()
+    note = load.note()
+
+    print("Alarm latency: start of the due second (wall clock) to the popup mapped (ms)")
+    print("due reminder at index %s among N others; %s; display %s" % (
+        args.index, note, args.display or "own Xvfb+openbox+trayer"))
+    rows = []
+    for size in sizes:
+        for b in range(len(bins)):
+            med, lo, hi = kbench.summary(results[size, b])
+            rows.append([labels[b], size, len(results[size, b]), kbench.fmt(lo), kbench.fmt(med), kbench.fmt(hi)])
+    print(kbench.table(["binary", "others", "runs", "min", "median", "max"], rows))
+    if discarded:
+        print("note: %d run(s) thrown away and repeated (late start or no popup)" % discarded)
+    return 0
+
+
+def one_alarm(session, watcher, exe, others, args, lead, b, label, size):
+    """Latency in ms of one alarm, or None when the run does not count."""
+    due = math.ceil(time.time() + lead[b] + args.margin)
+    data = gen_data.file_bytes(gen_data.place(others, gen_data.due_record(due, args.mode), args.index))
+    with kbench.Koravel(session, exe, data, "alarm") as k:
+        mark = watcher.mark()
+        pid = k.start()
+        main_hit = watcher.wait_map(kbench.MAIN_TITLE, pid, due - time.time() + args.timeout, mark)
+        if main_hit is None:
+            kbench.report_failure(label, size, k, "no main window")
+            return None
+        if main_hit[1] > due - args.margin / 2:
+            # Started too late for a fair measurement; next time leave more room.
+            lead[b] = max(lead[b], (main_hit[0] - k.t_exec)) * 1.5
+            print("  ! %s, %d reminders: main window only %.2f s before the due second; repeated" % (
+                label, size, due - main_hit[1]), file=sys.stderr)
+            return None
+        hit = watcher.wait_map(kbench.POPUP_TITLE, pid, due - time.time() + args.timeout, mark)
+        if hit is None:
+            kbench.report_failure(label, size, k, "no popup within %.0f s of the due second" % args.timeout)
+            return None
+        return (hit[1] - due) * 1000.0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,114 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/waketimer.h"
+
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <QDateTime>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <cerrno>
+
+namespace {
+
+constexpr int64_t kMsPerDay = 86400000;
+
+// The local date and time of a moment, to the millisecond.
+QDateTime LocalDateTime(TDateTime moment) {
+  int year, month, day, hour, minute, second, msec;
+  DecodeDate(moment, year, month, day);
+  DecodeTime(moment, hour, minute, second, msec);
+  return QDateTime(QDate(year, month, day), QTime(hour, minute, second, msec), Qt::LocalTime);
+}
+
+int64_t NowMs() {
+  return QDateTime::currentMSecsSinceEpoch();
+}
+
+}  // namespace
+
+std::optional<int64_t> WallClockOf(TDateTime moment) {
+  if (!IsValidDateTime(moment)) return std::nullopt;
+  const QDateTime local = LocalDateTime(moment);
+  if (!local.isValid()) return std::nullopt;
+  const int64_t ms = local.toMSecsSinceEpoch();
+  // A local time the clock jumps over comes back as another one.
+  if (QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime) != local) return std::nullopt;
+  return ms;
+}
+
+struct TWallClockTimer::TImpl {
+  int Fd = -1;
+  std::unique_ptr<QSocketNotifier> Notifier;
+  QTimer Fallback;
+  bool Armed = false;
+};
+
+TWallClockTimer::TWallClockTimer() : FImpl(std::make_unique<TImpl>()) {
+  FImpl->Fd = ::timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
+  FImpl->Fallback.setSingleShot(true);
+  FImpl->Fallback.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&FImpl->Fallback, &QTimer::timeout, [this] {
+    FImpl->Armed = false;
+    if (OnFire) OnFire(false);
+  });
+  if (FImpl->Fd < 0) return;
+  FImpl->Notifier = std::make_unique<QSocketNotifier>(FImpl->Fd, QSocketNotifier::Read);
+  QObject::connect(FImpl->Notifier.get(), &QSocketNotifier::activated, [this] {
+    // Expired, or cancelled because the clock was set.
+    uint64_t expirations;
+    ssize_t n;
+    do n = ::read(FImpl->Fd, &expirations, sizeof expirations);
+    while (n < 0 && errno == EINTR);
+    const bool clockSet = n < 0 && errno == ECANCELED;
+    if (n < 0 && !clockSet) return;  // nothing to read: not ours to act on
+    FImpl->Armed = false;
+    if (OnFire) OnFire(clockSet);
+  });
+}
+
+TWallClockTimer::~TWallClockTimer() {
+  FImpl->Notifier.reset();
+  if (FImpl->Fd >= 0) ::close(FImpl->Fd);
+}
+
+bool TWallClockTimer::Precise() const {
+  return FImpl->Fd >= 0;
+}
+
+void TWallClockTimer::ArmAt(TDateTime moment) {
+  FImpl->Armed = true;
+  const int64_t now = NowMs();
+  if (!Precise()) {
+    // Just after the next turn of a second, as the old timer fired.
+    FImpl->Fallback.start(int(1000 - now % 1000 + 5));
+    return;
+  }
+  int64_t at = now + 1000 - now % 1000 + 5;
+  if (const std::optional<int64_t> wall = WallClockOf(moment)) {
+    at = *wall;
+  } else if (const std::optional<int64_t> early = WallClockOf(moment - 3.0 / 24)) {
+    // A moment in a gap of the local clock: wake before the gap and look again.
+    at = std::max(*early, at);
+  }
+  itimerspec spec{};
+  // Zero would disarm the timer: a moment already past fires at once.
+  at = std::max<int64_t>(at, 1);
+  spec.it_value.tv_sec = at / 1000;
+  spec.it_value.tv_nsec = long(at % 1000) * 1000000;
+  if (::timerfd_settime(FImpl->Fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr) != 0)
+    FImpl->Fallback.start(int(1000 - now % 1000 + 5));
+}
+
+void TWallClockTimer::Stop() {
+  FImpl->Armed = false;
+  FImpl->Fallback.stop();
+  if (Precise()) {
+    const itimerspec none{};
+    ::timerfd_settime(FImpl->Fd, TFD_TIMER_ABSTIME, &none, nullptr);
+  }
+}
+
+bool TWallClockTimer::Armed() const {
+  return FImpl->Armed;
+}

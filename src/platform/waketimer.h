@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// Stands in for the old runtime's one-second timer. The alarm tick only has
+// work when a reminder falls due, so instead of firing every second this timer
+// fires at a wall-clock moment: a Linux timerfd on CLOCK_REALTIME armed for an
+// absolute time, which also counts time spent suspended and fires at once when
+// the clock is set. Where there is no such timer it fires just after each turn
+// of a second, as the old timer did. Either way it calls back on the thread's
+// event loop, inside nested loops too.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "platform/datetime.h"
+
+class TWakeTimer {
+ public:
+  virtual ~TWakeTimer() = default;
+  // Fires once at the local moment, or at once when it has passed; arming
+  // again replaces the moment.
+  virtual void ArmAt(TDateTime moment) = 0;
+  virtual void Stop() = 0;
+  virtual bool Armed() const = 0;
+  // Called when the timer fires: at the moment, or early because the clock
+  // was set (clockSet true).
+  std::function<void(bool clockSet)> OnFire;
+};
+
+// The real one, on the real clock.
+class TWallClockTimer : public TWakeTimer {
+ public:
+  TWallClockTimer();
+  ~TWallClockTimer() override;
+  void ArmAt(TDateTime moment) override;
+  void Stop() override;
+  bool Armed() const override;
+  // False where the timer falls back to firing every second.
+  bool Precise() const;
+
+ private:
+  struct TImpl;
+  std::unique_ptr<TImpl> FImpl;
+};
+
+// The wall-clock time (milliseconds since 1970, UTC) at which the local clock
+// first shows the moment; nothing when the moment is not a local time the
+// clock can show (it falls in a gap the clock jumps over).
+std::optional<int64_t> WallClockOf(TDateTime moment);

@@ -1,0 +1,309 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Faults injected into every system call of every operation that writes the
+// data file: the call fails, writes half and fails, or the process ends just
+// before it. Whatever happens, no reminder is lost, none is duplicated, none
+// is torn, and the file opens.
+#include <errno.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <cstring>
+#include <functional>
+#include <set>
+
+#include "platform/syscalls.h"
+#include "schedule/mainlogic.h"
+#include "store/remove.h"
+#include "store/save.h"
+#include "testutil.h"
+
+namespace {
+
+enum class TFault { None, Fail, Half, Crash };
+
+// The injection in force: the Nth call from arming on meets the fault.
+struct TInjection {
+  TFault Fault = TFault::None;
+  int At = 0;
+  int Calls = 0;
+};
+TInjection gInjection;
+
+// True when this call is the one to fail; a crash happens here and now.
+bool Hit() {
+  ++gInjection.Calls;
+  if (gInjection.Fault == TFault::None || gInjection.Calls != gInjection.At) return false;
+  if (gInjection.Fault == TFault::Crash) ::_exit(99);
+  errno = EIO;
+  return true;
+}
+
+ssize_t HalfThenFail(ssize_t written) {
+  (void)written;
+  errno = ENOSPC;
+  return -1;
+}
+
+const TSysCalls kInjected{
+    [](const char* p, int f, mode_t m) { return Hit() ? -1 : RealSysCalls().Open(p, f, m); },
+    [](int fd) {
+      // A close that fails has closed the descriptor all the same.
+      const bool hit = Hit();
+      const int result = RealSysCalls().Close(fd);
+      return hit ? -1 : result;
+    },
+    [](int fd, void* b, size_t n, off_t o) -> ssize_t { return Hit() ? -1 : RealSysCalls().PRead(fd, b, n, o); },
+    [](int fd, const void* b, size_t n, off_t o) -> ssize_t {
+      if (!Hit()) return RealSysCalls().PWrite(fd, b, n, o);
+      if (gInjection.Fault != TFault::Half) return -1;
+      return HalfThenFail(RealSysCalls().PWrite(fd, b, n / 2, o));
+    },
+    [](int fd, const void* b, size_t n) -> ssize_t {
+      if (!Hit()) return RealSysCalls().Write(fd, b, n);
+      if (gInjection.Fault != TFault::Half) return -1;
+      return HalfThenFail(RealSysCalls().Write(fd, b, n / 2));
+    },
+    [](int fd) { return Hit() ? -1 : RealSysCalls().FSync(fd); },
+    [](int fd, off_t s) { return Hit() ? -1 : RealSysCalls().FTruncate(fd, s); },
+    [](const char* a, const char* b) { return Hit() ? -1 : RealSysCalls().Rename(a, b); },
+    [](char* p, int f) { return Hit() ? -1 : RealSysCalls().MkOsTemp(p, f); },
+    [](int fd, mode_t m) { return Hit() ? -1 : RealSysCalls().FChmod(fd, m); },
+    [](int fd, uid_t u, gid_t g) { return Hit() ? -1 : RealSysCalls().FChown(fd, u, g); },
+    [](const char* p) { return Hit() ? -1 : RealSysCalls().Unlink(p); },
+    [](int fd, int op) { return Hit() ? -1 : RealSysCalls().Flock(fd, op); },
+    [](int fd, off_t o, int w) -> off_t { return Hit() ? -1 : RealSysCalls().LSeek(fd, o, w); },
+};
+
+const char* kNow = "2026-06-15 12:00:00";
+
+// Five reminders that no two share a title or a text; two are past due.
+std::vector<TReminderRecord> Stored() {
+  std::vector<TReminderRecord> records;
+  const char* moments[] = {"2026-06-15 11:00:00", "2026-06-15 12:00:00", "2026-06-16 08:00:00", "2026-06-14 09:00:00",
+                           "2026-06-20 07:30:00"};
+  for (int i = 0; i < 5; ++i)
+    records.push_back(MakeRecord("title " + QByteArray::number(i), rmDaily, "0615110000", moments[i],
+                                 "text " + QByteArray::number(i)));
+  return records;
+}
+
+// A record with its moment left out: what a tear would change.
+QByteArray Identity(const TReminderRecord& record) {
+  TReminderRecord copy = record;
+  copy.NextTime = 0;
+  return QByteArray(reinterpret_cast<const char*>(&copy), sizeof copy);
+}
+
+struct TOperation {
+  const char* Name;
+  bool StartsWithoutFile;
+  // Runs in the child; anything that reaches the file goes through the table.
+  std::function<void(const TTempDataDir& dir, const TClock& clock)> Run;
+  // The identities a record may have afterwards, beyond the stored ones.
+  std::vector<TReminderRecord> Also;
+  // Identities that may be gone afterwards.
+  std::set<QByteArray> MayGo;
+};
+
+TReminderInput AddInput() {
+  TReminderInput input;
+  input.OpenMode = omAdd;
+  input.Title = "added";
+  input.Mode = rmWeekly;
+  input.SetTime = {QStringLiteral("6"), QStringLiteral("20"), QStringLiteral("9"), QStringLiteral("0"),
+                   QStringLiteral("0")};
+  input.Content = "added text";
+  return input;
+}
+
+std::vector<TOperation> Operations() {
+  const std::vector<TReminderRecord> stored = Stored();
+  TReminderRecord added{};
+  SetSlotText(added.Title, "added");
+  added.Active = 1;
+  added.Mode = rmWeekly;
+  SetSlotText(added.SetTime, "0620090000");
+  SetSlotText(added.Content, "added text");
+  TReminderRecord edited = stored[2];
+  SetSlotText(edited.Title, "edited");
+  SetSlotText(edited.Content, "edited text");
+  SetSlotText(edited.SetTime, "0620090000");
+  edited.Mode = rmWeekly;
+  return {
+      {"create the file", true, [](const TTempDataDir& dir, const TClock&) { CreateDataFile(dir.DataFile()); }, {}, {}},
+      {"save, adding",
+       false,
+       [](const TTempDataDir& dir, const TClock& clock) {
+         TReminderRecord record{};
+         TDataHeader header{};
+         SaveReminder(dir.DataFile(), AddInput(), record, header, clock);
+       },
+       {added},
+       {}},
+      {"save, editing",
+       false,
+       [](const TTempDataDir& dir, const TClock& clock) {
+         TReminderInput input = AddInput();
+         input.OpenMode = omEdit;
+         input.EditIndex = 2;
+         input.Title = "edited";
+         input.Content = "edited text";
+         TReminderRecord record = ReadRecordFromFile(dir.DataFile(), TFileMode::fmOpenReadWriteExclusive, 2);
+         TDataHeader header{};
+         SaveReminder(dir.DataFile(), input, record, header, clock);
+       },
+       {edited},
+       {Identity(stored[2])}},
+      {"delete into the archive",
+       false,
+       [](const TTempDataDir& dir, const TClock& clock) {
+         TDataHeader header{};
+         TReminderRecord record{};
+         const QString archive = dir.Archive();
+         DeleteRecord(dir.DataFile(), &archive, 1, 5, header, record, clock);
+       },
+       {},
+       {Identity(stored[1])}},
+      {"delete directly",
+       false,
+       [](const TTempDataDir& dir, const TClock& clock) {
+         TDataHeader header{};
+         TReminderRecord record{};
+         DeleteRecord(dir.DataFile(), nullptr, 3, 5, header, record, clock);
+       },
+       {},
+       {Identity(stored[3])}},
+      {"catch-up at start-up",
+       false,
+       [](const TTempDataDir& dir, const TClock& clock) {
+         TFakeRows rows;
+         TListBuffers buffers;
+         RefreshList(rows, buffers, dir.DataFile(), clock, true);
+       },
+       {},
+       {}},
+      {"an alarm rings",
+       false,
+       [](const TTempDataDir& dir, const TClock& clock) {
+         TFakeRows rows;
+         TFakeAlarms alarms;
+         TFakeBoxes boxes;
+         TFixedClock ticking(Moment(QString::fromLatin1(kNow)) - 1.0 / 86400);
+         TMainLogic logic(rows, alarms, boxes, ticking, dir.Dir());
+         // The start-up catch-up is not under test here: it happens before arming.
+         const TInjection armed = gInjection;
+         gInjection.Fault = TFault::None;
+         logic.StartUp();
+         gInjection = armed;
+         gInjection.Calls = 0;
+         ticking.Set(clock.Now() + 0.01 / 86400);
+         logic.Tick();
+       },
+       {},
+       {}},
+  };
+}
+
+// Runs the operation in a child process with the injection armed; the exit
+// status says how it ended (0 done, 1 an error, 99 ended at the fault), and
+// how many calls it made comes back through a pipe.
+int RunInChild(const TOperation& op, const TTempDataDir& dir, TInjection injection, int* calls) {
+  int pipe[2];
+  if (::pipe(pipe) != 0) return -1;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipe[0]);
+    const TFixedClock clock(Moment(QString::fromLatin1(kNow)));
+    gInjection = injection;
+    SysCalls() = kInjected;
+    int status = 0;
+    try {
+      op.Run(dir, clock);
+    } catch (...) {
+      status = 1;
+    }
+    SysCalls() = RealSysCalls();
+    const int made = gInjection.Calls;
+    if (::write(pipe[1], &made, sizeof made) != sizeof made) status = 2;
+    ::_exit(status);
+  }
+  ::close(pipe[1]);
+  int made = 0;
+  if (::read(pipe[0], &made, sizeof made) == sizeof made && calls) *calls = made;
+  ::close(pipe[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// What a person would find wrong with the file; empty when nothing.
+QString Check(const TOperation& op, const TTempDataDir& dir, const std::vector<TReminderRecord>& stored) {
+  if (!QFile::exists(dir.DataFile())) return op.StartsWithoutFile ? QString() : QStringLiteral("the file is gone");
+  const QByteArray bytes = ReadAll(dir.DataFile());
+  if (op.StartsWithoutFile)
+    return bytes == MakeDataFile({}) ? QString() : QStringLiteral("a new file that is not the empty one");
+  try {
+    const TDataImage image = LoadDataImage(dir.DataFile());
+    const TDataHeader header = ReadHeader(image);
+    if (!CheckSignature(header)) return QStringLiteral("the signature is gone");
+    if (image.RecordsPresent() != header.Count || image.FileSize() != 8 + 320 * qint64(header.Count))
+      return QStringLiteral("Count and the records disagree");
+    std::set<QByteArray> known, seen;
+    for (const auto& r : stored) known.insert(Identity(r));
+    for (const auto& r : op.Also) known.insert(Identity(r));
+    for (uint32_t i = 0; i < header.Count; ++i) {
+      const QByteArray identity = Identity(ReadRecord(image, i));
+      if (!known.count(identity)) return QStringLiteral("record %1 is torn").arg(i);
+      if (!seen.insert(identity).second) return QStringLiteral("record %1 is there twice").arg(i);
+    }
+    for (const auto& r : stored)
+      if (!seen.count(Identity(r)) && !op.MayGo.count(Identity(r)))
+        return QStringLiteral("%1 is lost").arg(QString::fromLatin1(SlotText(r.Title)));
+    // A reminder deleted into the archive is in the archive.
+    if (QByteArray(op.Name).contains("archive") && !seen.count(Identity(stored[1])) &&
+        !(QFile::exists(dir.Archive()) && ReadAll(dir.Archive()).contains("title 1")))
+      return QStringLiteral("deleted without its archive entry");
+  } catch (const std::exception& e) {
+    return QStringLiteral("the file does not open: ") + QString::fromLocal8Bit(e.what());
+  }
+  return QString();
+}
+
+TEST(FaultInjection, NoOperationLosesDuplicatesOrTearsAReminder) {
+  const std::vector<TReminderRecord> stored = Stored();
+  const QByteArray before = MakeDataFile(stored);
+  int points = 0;
+  for (const TOperation& op : Operations()) {
+    SCOPED_TRACE(op.Name);
+    // A clean run says how many calls there are to fault.
+    int calls = 0;
+    {
+      TTempDataDir dir;
+      if (!op.StartsWithoutFile) WriteAll(dir.DataFile(), before);
+      ASSERT_EQ(0, RunInChild(op, dir, {}, &calls));
+      EXPECT_EQ(QString(), Check(op, dir, stored));
+      ASSERT_GT(calls, 3);
+    }
+    for (int at = 1; at <= calls; ++at) {
+      for (const TFault fault : {TFault::Fail, TFault::Half, TFault::Crash}) {
+        SCOPED_TRACE(QStringLiteral("call %1, %2").arg(at).arg(int(fault)).toStdString());
+        TTempDataDir dir;
+        if (!op.StartsWithoutFile) WriteAll(dir.DataFile(), before);
+        const int status = RunInChild(op, dir, {fault, at, 0}, nullptr);
+        EXPECT_TRUE(status == 0 || status == 1 || (fault == TFault::Crash && status == 99)) << status;
+        EXPECT_EQ(QString(), Check(op, dir, stored));
+        // The next start clears what a crash left behind.
+        RemoveStaleTempFiles(dir.DataFile());
+        EXPECT_EQ(QStringList(),
+                  QDir(dir.Dir().Dir()).entryList({QStringLiteral(".Vesk.Dat.*")}, QDir::Files | QDir::Hidden));
+        ++points;
+      }
+    }
+  }
+  std::printf("[ fault points tried: %d ]\n", points);
+}
+
+}  // namespace

@@ -1,0 +1,213 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The tick that sleeps until something can happen against the tick that runs
+// every second, on the same clock readings and the same changes of the file:
+// the same reminders ring at the same readings, the files end the same, the
+// same boxes show.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <map>
+
+#include "schedule/mainlogic.h"
+#include "testutil.h"
+
+namespace {
+
+// What happens before a reading: another program writes the file, or the
+// clock is set.
+struct TChange {
+  std::function<QByteArray(const QByteArray& file)> Write;  // new contents from the present ones
+  bool Remove = false;
+  double ClockSetBy = 0;  // seconds
+};
+
+// One logic over its own folder, with its own fakes, and a log of what it did.
+struct TTicker {
+  explicit TTicker(const TClock& clock) : Logic(Rows, Alarms, Boxes, clock, Dir.Dir()) {
+    Alarms.OnOpen = [this, &clock] {
+      Log << QString::fromLatin1(Alarms.Opened.back().Title) + QStringLiteral(" @ ") + Text(clock.Now());
+    };
+  }
+  TTempDataDir Dir;
+  TFakeRows Rows;
+  TFakeAlarms Alarms;
+  TFakeBoxes Boxes;
+  TMainLogic Logic;
+  QStringList Log;
+  bool Running = true;
+  int Ticks = 0;
+};
+
+struct TRun {
+  QStringList EverySecondLog, SleepingLog;
+  QStringList EverySecondBoxes, SleepingBoxes;
+  QByteArray EverySecondFile, SleepingFile;
+  int EverySecondTicks = 0, SleepingTicks = 0;
+};
+
+// The texts shown, the ticker's folder written as DIR.
+QStringList BoxTexts(const TTicker& ticker) {
+  QStringList texts;
+  for (const auto& box : ticker.Boxes.Shown) texts << QString(box.Text).replace(ticker.Dir.Dir().Dir(), "DIR");
+  return texts;
+}
+
+// Starts both at start, then reads the clock just after each turn of a
+// second for the given number of seconds, applying the changes before the
+// readings they are keyed to.
+TRun RunBoth(const std::vector<TReminderRecord>& records, const char* start, int seconds,
+             const std::map<int, TChange>& changes) {
+  TFixedClock clock(Moment(QString::fromLatin1(start)));
+  TTicker everySecond(clock), sleeping(clock);
+  for (TTicker* t : {&everySecond, &sleeping}) {
+    WriteAll(t->Dir.DataFile(), MakeDataFile(records));
+    EXPECT_TRUE(t->Logic.StartUp());
+  }
+  double offset = 0;
+  const int64_t baseSecond = SecondOf(Moment(QString::fromLatin1(start)));
+  // Just after the turn of second k, a little later some times than others.
+  auto reading = [&](int k) { return (double(baseSecond + k) + offset + 0.005 + (k % 7) * 0.01) / 86400; };
+  // Where the sleeping one's timer stands: armed when it last ticked or was told of a change.
+  std::optional<TDateTime> armed = sleeping.Logic.NextWake();
+  for (int k = 1; k <= seconds; ++k) {
+    if (const auto change = changes.find(k); change != changes.end()) {
+      offset += change->second.ClockSetBy;
+      // Half a second before the reading, on the clock as it now stands.
+      clock.Set(reading(k) - 0.5 / 86400);
+      for (TTicker* t : {&everySecond, &sleeping}) {
+        if (change->second.Write) {
+          const QByteArray present = QFile::exists(t->Dir.DataFile()) ? ReadAll(t->Dir.DataFile()) : QByteArray();
+          WriteAll(t->Dir.DataFile(), change->second.Write(present));
+        }
+        if (change->second.Remove) QFile::remove(t->Dir.DataFile());
+      }
+      // What the watcher and the wall-clock timer tell the sleeping one.
+      if (change->second.Write || change->second.Remove) sleeping.Logic.FileMayHaveChanged();
+      if (change->second.ClockSetBy != 0) sleeping.Logic.ClockMayHaveChanged();
+      armed = sleeping.Logic.NextWake();
+    }
+    clock.Set(reading(k));
+    if (everySecond.Running) {
+      ++everySecond.Ticks;
+      everySecond.Running = everySecond.Logic.Tick();
+    }
+    if (sleeping.Running && armed && clock.Now() >= *armed) {
+      ++sleeping.Ticks;
+      sleeping.Running = sleeping.Logic.Tick();
+      armed = sleeping.Logic.NextWake();
+    }
+  }
+  TRun run;
+  run.EverySecondLog = everySecond.Log;
+  run.SleepingLog = sleeping.Log;
+  run.EverySecondBoxes = BoxTexts(everySecond);
+  run.SleepingBoxes = BoxTexts(sleeping);
+  run.EverySecondFile = QFile::exists(everySecond.Dir.DataFile()) ? ReadAll(everySecond.Dir.DataFile()) : QByteArray();
+  run.SleepingFile = QFile::exists(sleeping.Dir.DataFile()) ? ReadAll(sleeping.Dir.DataFile()) : QByteArray();
+  run.EverySecondTicks = everySecond.Ticks;
+  run.SleepingTicks = sleeping.Ticks;
+  return run;
+}
+
+// The file with one more record, as another program would append it.
+std::function<QByteArray(const QByteArray&)> Append(const TReminderRecord& record) {
+  return [record](const QByteArray& file) {
+    QByteArray bytes = file + QByteArray(reinterpret_cast<const char*>(&record), sizeof record);
+    const uint32_t count = uint32_t((bytes.size() - 8) / 320);
+    std::memcpy(bytes.data(), &count, sizeof count);
+    return bytes;
+  };
+}
+
+std::function<QByteArray(const QByteArray&)> Replace(const std::vector<TReminderRecord>& records) {
+  return [records](const QByteArray&) { return MakeDataFile(records); };
+}
+
+TEST(WakeTest, SleepingRingsAndMovesExactlyAsTickingEverySecond) {
+  const struct {
+    const char* name;
+    std::vector<TReminderRecord> records;
+    int seconds;
+    std::map<int, TChange> changes;
+    QStringList rings;  // what both must have rung
+    QStringList boxes;
+  } kCases[] = {
+      {"reminders at their seconds, two in one second",
+       {MakeRecord("daily", rmDaily, "0601100000", "2003-06-01 10:00:00"),
+        MakeRecord("hourly", rmHourly, "0601100000", "2003-06-01 10:00:00"),
+        MakeRecord("weekly", rmWeekly, "0601100007", "2003-06-01 10:00:07"),
+        MakeRecord("once", rmOnce, "0601100100", "2003-06-01 10:01:00"),
+        MakeRecord("stale", rmDaily, "0601090000", "2003-06-01 09:00:00")},
+       90,
+       {},
+       {"daily @ 2003-06-01 10:00:00", "hourly @ 2003-06-01 10:00:00", "weekly @ 2003-06-01 10:00:07",
+        "once @ 2003-06-01 10:01:00"},
+       {}},
+      {"the clock set back",
+       {MakeRecord("rung", rmDaily, "0601100005", "2003-06-01 10:00:05")},
+       40,
+       // Another program adds a reminder for a second already passed; the
+       // clock is then set back and that second comes round again.
+       {{20, {Append(MakeRecord("added", rmDaily, "0601100010", "2003-06-01 10:00:10")), false, 0}},
+        {25, {nullptr, false, -20}}},
+       {"rung @ 2003-06-01 10:00:05", "added @ 2003-06-01 10:00:10"},
+       {}},
+      {"the clock jumps a day forward",
+       {MakeRecord("hourly", rmHourly, "0601100030", "2003-06-01 10:00:30"),
+        MakeRecord("afternoon", rmDaily, "0601150000", "2003-06-01 15:00:00"),
+        MakeRecord("next week", rmWeekly, "0608090000", "2003-06-08 09:00:00")},
+       30,
+       {{10, {nullptr, false, 86400}}},
+       {"hourly @ 2003-06-02 10:00:09", "afternoon @ 2003-06-02 10:00:09"},
+       {}},
+      {"the file replaced by another program",
+       {MakeRecord("old", rmDaily, "0601100020", "2003-06-01 10:00:20")},
+       40,
+       {{11,
+         {Replace({MakeRecord("this second", rmDaily, "0601100010", "2003-06-01 10:00:10"),
+                   MakeRecord("next second", rmDaily, "0601100011", "2003-06-01 10:00:11"),
+                   MakeRecord("later", rmDaily, "0601100025", "2003-06-01 10:00:25"),
+                   MakeRecord("past", rmDaily, "0601095900", "2003-06-01 09:59:00")}),
+          false, 0}}},
+       {"this second @ 2003-06-01 10:00:10", "next second @ 2003-06-01 10:00:11", "later @ 2003-06-01 10:00:25"},
+       {}},
+      {"the file goes bad",
+       {MakeRecord("never", rmDaily, "0601100020", "2003-06-01 10:00:20")},
+       40,
+       {{10,
+         {[](const QByteArray& file) {
+            QByteArray bad = file;
+            bad[4] = 'X';
+            return bad;
+          },
+          false, 0}}},
+       {},
+       {QStringLiteral("数据文件格式不对!")}},
+      {"the file gone for a while",
+       {MakeRecord("before", rmDaily, "0601100005", "2003-06-01 10:00:05")},
+       30,
+       {{10, {nullptr, true, 0}},
+        {13,
+         {Replace({MakeRecord("missed", rmDaily, "0601100012", "2003-06-01 10:00:12"),
+                   MakeRecord("after", rmDaily, "0601100020", "2003-06-01 10:00:20")}),
+          false, 0}}},
+       {"before @ 2003-06-01 10:00:05", "missed @ 2003-06-01 10:00:12", "after @ 2003-06-01 10:00:20"},
+       {"Cannot open file DIR/Vesk.Dat.", "Cannot open file DIR/Vesk.Dat.", "Cannot open file DIR/Vesk.Dat."}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const TRun run = RunBoth(c.records, "2003-06-01 09:59:59.500", c.seconds, c.changes);
+    EXPECT_EQ(c.rings, run.EverySecondLog);
+    EXPECT_EQ(run.EverySecondLog, run.SleepingLog);
+    EXPECT_EQ(run.EverySecondFile, run.SleepingFile);
+    EXPECT_EQ(run.EverySecondBoxes, run.SleepingBoxes);
+    EXPECT_EQ(c.boxes, run.EverySecondBoxes);
+    // And it slept: far fewer ticks than seconds.
+    EXPECT_LT(run.SleepingTicks, run.EverySecondTicks) << run.SleepingTicks << " of " << run.EverySecondTicks;
+  }
+}
+
+}  // namespace

@@ -174,6 +174,13 @@ check_titles_and_centring() {
   local about
   if about=$(wait_title "关于" 30); then pass "about box title '关于'"; xdotool key Return; sleep 0.5
   else fail "about title: $(titles)"; xdotool key Escape; sleep 0.5; fi
+
+  # Centred once: afterwards the window stays where it is put.
+  xdotool windowmove "$main" 40 60
+  sleep 1
+  read -r x y w h <<<"$(geometry "$main")"
+  if [ "$x $y" = "40 60" ]; then pass "main window stays where it is moved"
+  else fail "main window at $x,$y after a move to 40,60"; fi
   stop_session
 }
 

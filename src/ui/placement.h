@@ -8,5 +8,6 @@ class QWidget;
 // available area. The frame is known only once the window system has framed
 // the window (under X11 some time after the first show); until then the
 // client area is centred, and the first move, resize or activation that finds
-// the frame centres the whole window, once.
+// the frame centres the whole window, once. After the window's first
+// activation it is left where the user puts it, framed or not.
 void CentreOnScreen(QWidget* window);

@@ -202,6 +202,11 @@ TEST_F(MainFrmTest, TheMainWindowAndTheEditorOpenCentredFrameAndAll) {
     ASSERT_GT(outer.height(), window->height()) << "the platform gives the window a frame";
     EXPECT_LE(std::abs(outer.center().x() - area.center().x()), 1);
     EXPECT_LE(std::abs(outer.center().y() - area.center().y()), 1);
+    // Once shown, it stays where it is put.
+    window->activateWindow();
+    window->windowHandle()->setPosition(QPoint(40, 30));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QPoint(40, 30), window->windowHandle()->position());
   }
 }
 

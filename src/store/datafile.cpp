@@ -84,7 +84,7 @@ void ReadImage(const QByteArray& bytes, qsizetype offset, void* buffer, qsizetyp
 
 // A tail up to this long is carried in the image, so the atomic save keeps
 // it; a longer one stays in the file and the file is written in place.
-constexpr int64_t kCarriedTail = 1024 * 1024;
+constexpr int64_t kCarriedTail = int64_t{1024} * 1024;
 
 // Where the records Count names end, in 64 bits: a damaged Count must not
 // wrap around.

@@ -24,7 +24,7 @@ TDateTime Moment(const QString& text) {
 }
 
 QString Text(TDateTime moment) {
-  return FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), moment);
+  return FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), moment, ProgramFormatSettings());
 }
 
 QString ErrorText(const std::function<void()>& action) {

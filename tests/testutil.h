@@ -19,8 +19,24 @@
 // "2003-06-01 10:30:00" (or "2003-06-01 10:30:00.250") -> moment; texts a
 // person reads instead of raw doubles.
 TDateTime Moment(const QString& text);
-// moment -> "yyyy-mm-dd hh:mm:ss".
+// moment -> "yyyy-mm-dd hh:mm:ss", whatever the locale.
 QString Text(TDateTime moment);
+
+// Restores the process-wide date settings a test changes.
+class TFormatSettingsGuard {
+ public:
+  TFormatSettingsGuard() : FSaved(FormatSettings()) {}
+  ~TFormatSettingsGuard() { FormatSettings() = FSaved; }
+  TFormatSettingsGuard(const TFormatSettingsGuard&) = delete;
+  TFormatSettingsGuard& operator=(const TFormatSettingsGuard&) = delete;
+
+ private:
+  TFormatSettings FSaved;
+};
+
+// Locales whose time texts differ: 24 and 12 hours, ":" and "." between the
+// fields (da_DK, fi_FI and id_ID write "21.05.00").
+inline const char* const kTimeLocales[] = {"zh_CN", "en_US", "da_DK", "fi_FI", "id_ID"};
 
 // Failure messages show texts as text and bytes as hex.
 inline void PrintTo(const QString& text, std::ostream* out) {

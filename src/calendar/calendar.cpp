@@ -115,11 +115,26 @@ TDateTime NextOccurrence(int mode, const QString& dateText, const QString& timeT
     default:
       break;
   }
-  return StrToDate(date) + StrToTime(time);
+  return StrToDate(date, ProgramFormatSettings()) + StrToTime(time, ProgramFormatSettings());
+}
+
+TDateTime FirstOccurrence(int mode, const QString& dateText, const QString& timeText, TDateTime now) {
+  const TFormatSettings& own = ProgramFormatSettings();
+  const TDateTime entered = ComposeDateTime(StrToDate(dateText, own), StrToTime(timeText, own));
+  if (entered >= now) return entered;
+  if (mode == rmOnce) {
+    QString date = dateText;
+    const int year = date.left(4).toInt() + 1;
+    PutYear(date, year);
+    KeepLeapDayInRange(date, year);
+    const TDateTime nextYear = ComposeDateTime(StrToDate(date, own), StrToTime(timeText, own));
+    if (nextYear >= now) return nextYear;
+  }
+  return NextOccurrence(mode, dateText, timeText, now);
 }
 
 void SplitMoment(TDateTime moment, QString& dateText, QString& timeText) {
-  const QString text = FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), moment);
+  const QString text = FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), moment, ProgramFormatSettings());
   dateText = text.left(10);
   timeText = text.mid(11, 8);
 }

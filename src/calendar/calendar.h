@@ -24,9 +24,18 @@ bool IsKnownMode(int32_t mode);
 int DaysInMonth(int month, int year);
 void AdvanceOneDay(int& year, int& month, int& day);
 
-// dateText "yyyy-mm-dd", timeText "hh:mm:ss"; EConvertError when the result
-// names no day. A mode outside 0 to 5 gives back the base moment.
+// dateText "yyyy-mm-dd", timeText "hh:mm:ss" with these separators whatever
+// the locale (ProgramFormatSettings); EConvertError when the result names no
+// day. A mode outside 0 to 5 gives back the base moment.
 TDateTime NextOccurrence(int mode, const QString& dateText, const QString& timeText, TDateTime reference);
+// The first alarm moment of a reminder being saved: the entered moment
+// (dateText in the current year, timeText) when it is not before now, else
+// the next occurrence from now. A one-time reminder whose moment has passed
+// this year takes the same month, day and time next year (28 February when
+// that year has no 29th, as the yearly rule does), so one for 5 January saved
+// in December rings next January instead of a hundred years on. Should that
+// moment be past as well, the hundred years of NextOccurrence stand.
+TDateTime FirstOccurrence(int mode, const QString& dateText, const QString& timeText, TDateTime now);
 // The base texts of a stored moment: characters 1-10 and 12-19 of
 // "yyyy-mm-dd hh:mm:ss".
 void SplitMoment(TDateTime moment, QString& dateText, QString& timeText);

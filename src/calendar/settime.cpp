@@ -41,5 +41,5 @@ QString WeekdayText(const QString& year, const QString& month, const QString& da
                                       QStringLiteral("星期三"), QStringLiteral("星期四"), QStringLiteral("星期五"),
                                       QStringLiteral("星期六")};
   const QString date = year + QLatin1Char('-') + TwoCharText(month) + QLatin1Char('-') + TwoCharText(day);
-  return kWeekdays[DayOfWeek(StrToDate(date)) - 1];
+  return kWeekdays[DayOfWeek(StrToDate(date, ProgramFormatSettings())) - 1];
 }

@@ -201,6 +201,11 @@ TFormatSettings& FormatSettings() {
   return settings;
 }
 
+const TFormatSettings& ProgramFormatSettings() {
+  static const TFormatSettings settings;
+  return settings;
+}
+
 void SetProgramDateFormats() {
   FormatSettings().DateSeparator = QLatin1Char('-');
   FormatSettings().ShortDateFormat = QStringLiteral("yyyy-mm-dd");
@@ -306,8 +311,7 @@ int DayOfWeek(TDateTime value) {
 
 namespace {
 
-void AppendFormatted(TTextBuilder& out, const QString& pattern, const TFields& f) {
-  const TFormatSettings& fs = FormatSettings();
+void AppendFormatted(TTextBuilder& out, const QString& pattern, const TFields& f, const TFormatSettings& fs) {
   QChar lastLetter;
   for (qsizetype i = 0; i < pattern.size();) {
     const QChar c = pattern.at(i);
@@ -377,9 +381,13 @@ void AppendFormatted(TTextBuilder& out, const QString& pattern, const TFields& f
 }  // namespace
 
 QString FormatDateTime(const QString& pattern, TDateTime value) {
+  return FormatDateTime(pattern, value, FormatSettings());
+}
+
+QString FormatDateTime(const QString& pattern, TDateTime value, const TFormatSettings& settings) {
   const TFields f = FieldsOf(value);
   TTextBuilder out;
-  AppendFormatted(out, pattern, f);
+  AppendFormatted(out, pattern, f, settings);
   QString text;
   out.AppendTo(text);
   return text;
@@ -388,7 +396,7 @@ QString FormatDateTime(const QString& pattern, TDateTime value) {
 void AppendDateTimeToStr(QString& text, TDateTime value) {
   const TFields f = FieldsOf(value);
   TTextBuilder out;
-  AppendFormatted(out, FormatSettings().ShortDateFormat, f);
+  AppendFormatted(out, FormatSettings().ShortDateFormat, f, FormatSettings());
   if (f.Hour != 0 || f.Minute != 0 || f.Second != 0) {
     out += QLatin1Char(' ');
     AppendLongTime(out, f);
@@ -404,7 +412,10 @@ QString DateTimeToStr(TDateTime value) {
 }
 
 TDateTime StrToDate(const QString& text) {
-  const TFormatSettings& fs = FormatSettings();
+  return StrToDate(text, FormatSettings());
+}
+
+TDateTime StrToDate(const QString& text, const TFormatSettings& fs) {
   int numbers[3];
   int count = 0;
   if (!ScanNumbers(text, fs.DateSeparator, 4, 3, 3, numbers, count)) throw EConvertError::InvalidDate(text);
@@ -427,10 +438,14 @@ TDateTime StrToDate(const QString& text) {
 }
 
 TDateTime StrToTime(const QString& text) {
+  return StrToTime(text, FormatSettings());
+}
+
+TDateTime StrToTime(const QString& text, const TFormatSettings& settings) {
   int numbers[3] = {0, 0, 0};
   int count = 0;
-  if (!ScanNumbers(text, FormatSettings().TimeSeparator, 2, 2, 3, numbers, count) || numbers[0] > 23 ||
-      numbers[1] > 59 || numbers[2] > 59)
+  if (!ScanNumbers(text, settings.TimeSeparator, 2, 2, 3, numbers, count) || numbers[0] > 23 || numbers[1] > 59 ||
+      numbers[2] > 59)
     throw EConvertError::InvalidTime(text);
   return double((numbers[0] * 3600 + numbers[1] * 60 + numbers[2]) * 1000) / double(kMsPerDay);
 }

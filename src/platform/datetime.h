@@ -34,6 +34,12 @@ struct TFormatSettings {
 };
 
 TFormatSettings& FormatSettings();
+// The settings of the texts the program composes and reads back for its own
+// use ("yyyy-mm-dd", "hh:mm:ss": the save, the next-occurrence rule): always
+// these, whatever the locale. Only texts shown to a person follow
+// FormatSettings(); under da_DK the list shows "21.05.00" while the save
+// still reads "21:05:00".
+const TFormatSettings& ProgramFormatSettings();
 // The date settings every conversion of the program relies on: separator "-"
 // and short date format "yyyy-mm-dd". The main window and the editor set them
 // when they are created.
@@ -91,8 +97,10 @@ int DayOfWeek(TDateTime value);
 
 // Patterns: yyyy yy m mm d dd h hh n nn s ss z zzz, "mm" after an hour is
 // minutes; ":" is the time separator, "/" the date separator, anything else
-// stands as written.
+// stands as written. Without settings the conversions below follow
+// FormatSettings().
 QString FormatDateTime(const QString& pattern, TDateTime value);
+QString FormatDateTime(const QString& pattern, TDateTime value, const TFormatSettings& settings);
 // The date in the short date format, then, unless the time of day is exactly
 // 00:00:00, a blank and the time in the long time format.
 QString DateTimeToStr(TDateTime value);
@@ -101,9 +109,11 @@ void AppendDateTimeToStr(QString& text, TDateTime value);
 // Three numbers separated by the date separator, in the short date format's
 // order; EConvertError "'%s' is not a valid date" otherwise.
 TDateTime StrToDate(const QString& text);
+TDateTime StrToDate(const QString& text, const TFormatSettings& settings);
 // Hour, minute and optionally second separated by the time separator;
 // EConvertError "'%s' is not a valid time" otherwise.
 TDateTime StrToTime(const QString& text);
+TDateTime StrToTime(const QString& text, const TFormatSettings& settings);
 // Today's date in the short date format.
 QString DateToday(const TClock& clock);
 

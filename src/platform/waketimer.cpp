@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int64_t kMsPerDay = 86400000;
-
 // The local date and time of a moment, to the millisecond.
 QDateTime LocalDateTime(TDateTime moment) {
   int year, month, day, hour, minute, second, msec;

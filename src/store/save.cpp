@@ -25,9 +25,7 @@ void SaveReminder(const QString& dataPath, const TReminderInput& input, TReminde
     const QByteArray setTime = SlotText(composed.SetTime);
     const QString dateText = SetTimeDateText(setTime, DateToday(clock).left(4));
     const QString timeText = SetTimeTimeText(setTime);
-    composed.NextTime = ComposeDateTime(StrToDate(dateText), StrToTime(timeText));
-    const TDateTime now = clock.Now();
-    if (composed.NextTime < now) composed.NextTime = NextOccurrence(input.Mode, dateText, timeText, now);
+    composed.NextTime = FirstOccurrence(input.Mode, dateText, timeText, clock.Now());
     SetSlotText(composed.Content, GbkLeftBytes(input.Content, kMaxContentBytes));
 
     WriteRecord(image, index, composed);

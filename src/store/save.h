@@ -4,7 +4,8 @@
 // Count, edit rewrites the record at its index in place.
 //
 // SetTime keeps what the user entered ("MMDDhhnnss"); NextTime is that moment
-// in the current year, moved on once by its mode when it lies before now.
+// in the current year, or its FirstOccurrence after now when it lies before
+// (a one-time reminder: the same moment next year).
 // The record and the header are composed in the file's image and the image is
 // saved whole, so a failed or interrupted save leaves the file as it was.
 

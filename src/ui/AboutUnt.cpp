@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QIcon>
 #include <QLabel>
@@ -28,9 +29,9 @@ constexpr int kFrame = 2 * kBevel;
 constexpr int kClientWidth = 305;
 constexpr int kClientHeight = 186;
 
-QString ContactEmail() {
-  return QString::fromUtf8(KORAVEL_CONTACT_EMAIL);
-}
+// What keeps the address clear of the OK button, and how small it may get.
+constexpr int kAddressGap = 8;
+constexpr int kSmallestAddressPixels = 9;
 
 void SetTextColor(QLabel* label, const QColor& color) {
   QPalette pal = label->palette();
@@ -39,8 +40,12 @@ void SetTextColor(QLabel* label, const QColor& color) {
 }
 }  // namespace
 
-TAboutFrm::TAboutFrm(QWidget* owner, TLinkOpener& links)
-    : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint), FLinks(links) {
+QString TAboutFrm::ContactEmail() {
+  return QString::fromUtf8(KORAVEL_CONTACT_EMAIL);
+}
+
+TAboutFrm::TAboutFrm(QWidget* owner, TLinkOpener& links, const QString& address)
+    : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint), FLinks(links), FAddress(address) {
   setObjectName(QStringLiteral("AboutFrm"));
   setWindowTitle(QStringLiteral("关于"));
   setModal(true);
@@ -88,14 +93,13 @@ TAboutFrm::TAboutFrm(QWidget* owner, TLinkOpener& links)
   Label3->move(168, 48);
   Label3->adjustSize();
 
-  Label4 = new QLabel(QStringLiteral("作者Email:") + ContactEmail(), FClient);
+  Label4 = new QLabel(FClient);
   Label4->setObjectName(QStringLiteral("Label4"));
   Label4->setTextFormat(Qt::PlainText);
   Label4->setCursor(Qt::PointingHandCursor);
   Label4->setMouseTracking(true);
   Label4->installEventFilter(this);
   Label4->move(8, 160);
-  Label4->adjustSize();
 
   BitBtn1 =
       new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton, nullptr, this), QStringLiteral("确定"), FClient);
@@ -103,6 +107,7 @@ TAboutFrm::TAboutFrm(QWidget* owner, TLinkOpener& links)
   BitBtn1->setGeometry(224, 153, 65, 25);
   BitBtn1->setDefault(true);
   connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+  FitAddress();
 
   const QRect area = screen()->availableGeometry();
   move(area.center() - rect().center());
@@ -165,5 +170,28 @@ void TAboutFrm::FormMouseMove() {
 }
 
 void TAboutFrm::Label4Click() {
-  FLinks.Open(MailLink(ContactEmail()));
+  FLinks.Open(MailLink(FAddress));
+}
+
+// The address keeps clear of the OK button beside it: drawn smaller, down to
+// kSmallestAddressPixels, when it would reach the button, and beyond that
+// shortened in the middle, the whole address then its tip. The link is
+// always the whole address.
+void TAboutFrm::FitAddress() {
+  const QString prefix = QStringLiteral("作者Email:");
+  const int room = BitBtn1->x() - kAddressGap - Label4->x();
+  QFont font = Label4->font();
+  QString shown = prefix + FAddress;
+  for (int pixels = font.pixelSize(); pixels >= kSmallestAddressPixels; --pixels) {
+    font.setPixelSize(pixels);
+    if (QFontMetrics(font).horizontalAdvance(shown) <= room) break;
+  }
+  const QFontMetrics metrics(font);
+  if (metrics.horizontalAdvance(shown) > room) {
+    shown = prefix + metrics.elidedText(FAddress, Qt::ElideMiddle, room - metrics.horizontalAdvance(prefix));
+    Label4->setToolTip(FAddress);
+  }
+  Label4->setFont(font);
+  Label4->setText(shown);
+  Label4->adjustSize();
 }

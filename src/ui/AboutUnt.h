@@ -18,8 +18,12 @@ class TAboutFrm : public QDialog {
   Q_OBJECT
 
  public:
-  // links: where the address link goes when clicked.
-  TAboutFrm(QWidget* owner, TLinkOpener& links);
+  // links: where the address link goes when clicked; address: the contact
+  // address shown and linked (the build setting unless given).
+  TAboutFrm(QWidget* owner, TLinkOpener& links, const QString& address = ContactEmail());
+
+  // The build's contact address (KORAVEL_CONTACT_EMAIL).
+  static QString ContactEmail();
 
   // "mailto:" and the address, percent-encoded except for "@":
   // "a b@x.org" -> "mailto:a%20b@x.org".
@@ -43,9 +47,11 @@ class TAboutFrm : public QDialog {
   void Label4MouseMove();
   void FormMouseMove();
   void Label4Click();
+  void FitAddress();
 
   // The client area inside the painted frame; the controls live on it.
   TLinkOpener& FLinks;
+  QString FAddress;
   QWidget* FClient;
   bool FLabel4Pressed = false;
 };

@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
-#include <QScreen>
 #include <QTextCursor>
 #include <QToolButton>
 #include <QToolTip>
@@ -19,6 +18,7 @@
 #include "store/recordtext.h"
 #include "store/save.h"
 #include "ui/application.h"
+#include "ui/placement.h"
 #include "ui/radiogroup.h"
 #include "ui/spinedit.h"
 
@@ -80,6 +80,7 @@ TAddFrm::TAddFrm(QWidget* owner, TDataDir dir, const TClock& clock, TMessageBoxe
   setFixedSize(390, 275);
   setFont(SongFont(12));
   CreateControls();
+  CentreOnScreen(this);
   FormCreate();
 }
 
@@ -185,7 +186,6 @@ void TAddFrm::FormCreate() {
 void TAddFrm::showEvent(QShowEvent* event) {
   if (!FShown) {
     FShown = true;
-    if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
     Edit1->setFocus();
     FormShow();
   }

@@ -54,6 +54,11 @@ QColor TAlarmImage::TransparentColor() const {
   return FPicture.pixelColor(0, FPicture.height() - 1);
 }
 
+QRegion TAlarmImage::Shape() const {
+  if (FShown.isNull()) return QRegion(rect());
+  return QRegion(FShown.mask());
+}
+
 void TAlarmImage::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.drawPixmap(rect(), FShown);
@@ -224,17 +229,20 @@ void TAralmFrm::StartAnimation(double from, double to) {
 }
 
 void TAralmFrm::AnimationStep(double scale) {
-  // The visible part is a rectangle around the centre; never empty, since an
-  // empty mask would show the whole window.
+  // The visible part is a rectangle around the centre, cut to the note's
+  // shape; never empty, since an empty mask would show the whole window.
   const int w = std::max(1, int(std::lround(width() * scale)));
   const int h = std::max(1, int(std::lround(height() * scale)));
-  setMask(QRegion((width() - w) / 2, (height() - h) / 2, w, h));
+  const QRegion visible = QRegion((width() - w) / 2, (height() - h) / 2, w, h) & Image1->Shape();
+  setMask(visible.isEmpty() ? QRegion(width() / 2, height() / 2, 1, 1) : visible);
 }
 
 void TAralmFrm::AnimationFinished() {
   if (FPhase == phOpening) {
     FPhase = phOpen;
-    clearMask();
+    // The window keeps the note's shape: where the picture is transparent,
+    // what lies behind the popup shows, not the window's own colour.
+    setMask(Image1->Shape());
     DrawContent();
   } else if (FPhase == phClosing) {
     FPhase = phClosed;

@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QPoint>
+#include <QRegion>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -35,6 +36,8 @@ class TAlarmImage : public QWidget {
   const QImage& Picture() const { return FPicture; }
   void SetPicture(const QImage& picture);
   QColor TransparentColor() const;
+  // The picture without its transparent pixels: the note's own shape.
+  QRegion Shape() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -5,6 +5,7 @@
 #include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -12,17 +13,23 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QStyledItemDelegate>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
+#include <algorithm>
 
+#include "calendar/calendar.h"
 #include "platform/gbk.h"
 #include "ui/AboutUnt.h"
 #include "ui/AddUnt.h"
 #include "ui/MissedUnt.h"
 #include "ui/application.h"
+#include "ui/placement.h"
 
 namespace {
 
@@ -64,9 +71,45 @@ class TLinkRowDelegate : public QStyledItemDelegate {
   int FHotRow = -1;
 };
 
+// A flat button whose caption's leading spaces, which keep the words where
+// the design puts them beside the picture, are not underlined: the caption
+// is drawn plain and the underline under the words alone.
+class TSpeedButton : public QToolButton {
+ public:
+  using QToolButton::QToolButton;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter painter(this);
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    qsizetype lead = 0;
+    while (lead < option.text.size() && option.text.at(lead) == QLatin1Char(' ')) ++lead;
+    if (lead == 0 || !option.font.underline() || option.toolButtonStyle != Qt::ToolButtonTextBesideIcon) {
+      painter.drawComplexControl(QStyle::CC_ToolButton, option);
+      return;
+    }
+    option.font.setUnderline(false);
+    painter.drawComplexControl(QStyle::CC_ToolButton, option);
+    // Where the style puts the caption beside the picture: after the picture
+    // and four pixels, centred in height, shifted while the button is down.
+    const QFontMetrics metrics(option.font);
+    QRect text = option.rect.adjusted(option.iconSize.width() + 4, 0, 0, 0);
+    if (option.state & (QStyle::State_Sunken | QStyle::State_On))
+      text.translate(style()->pixelMetric(QStyle::PM_ButtonShiftHorizontal, &option, this),
+                     style()->pixelMetric(QStyle::PM_ButtonShiftVertical, &option, this));
+    const int left = text.left() + metrics.horizontalAdvance(option.text.left(lead));
+    const int baseline = text.top() + (text.height() - metrics.height()) / 2 + metrics.ascent();
+    const int right = std::min(text.right(), left + metrics.horizontalAdvance(option.text.mid(lead)) - 1);
+    painter.fillRect(QRect(QPoint(left, baseline + metrics.underlinePos()),
+                           QPoint(right, baseline + metrics.underlinePos() + std::max(1, metrics.lineWidth()) - 1)),
+                     option.palette.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+  }
+};
+
 QToolButton* SpeedButton(QWidget* parent, const char* name, const QString& caption, const QString& icon,
                          const QRect& place) {
-  auto* button = new QToolButton(parent);
+  auto* button = new TSpeedButton(parent);
   button->setObjectName(QLatin1String(name));
   button->setText(caption);
   button->setAccessibleName(caption.trimmed());
@@ -102,6 +145,7 @@ TMainFrm::TMainFrm(TDataDir dir, const TClock& clock, const TDesktop& desktop)
   setAttribute(Qt::WA_DeleteOnClose, false);
   BuildControls();
   BuildMenus();
+  CentreOnScreen(this);
   Timer1.OnFire = [this](bool clockSet) {
     if (!clockSet) return Timer1Timer();
     // The ticks run just after the turns of seconds, whatever the clock did.
@@ -122,6 +166,27 @@ TMainFrm::~TMainFrm() = default;
 void TMainFrm::FormCreate() {
   SetProgramDateFormats();
   LoadSystemTimeSettings();
+  FitModeColumn();
+}
+
+// The second column is as wide as its longest text can be under the present
+// time settings (a 12-hour clock adds " PM"), never narrower than designed;
+// the first column gives up the difference, so both stay in view and only
+// long titles are cut shorter. Measured on the widest moments rather than on
+// the rows, so a rebuild formats nothing.
+void TMainFrm::FitModeColumn() {
+  const QFontMetrics metrics(ListView1->font());
+  int widest = 0;
+  for (int mode = rmOnce; mode <= rmYearly; ++mode)
+    for (const int hour : {10, 22})
+      widest = std::max(widest, metrics.horizontalAdvance(
+                                    SecondColumnText(mode, EncodeDate(2088, 8, 28) + EncodeTime(hour, 58, 58, 0))));
+  // The item's text margins, as the view's style draws them, and the grid line.
+  const int margins = 2 * (ListView1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ListView1) + 1) + 1;
+  const int mode = std::max(kModeColumnWidth, widest + margins);
+  const int title = std::max(kMinTitleColumnWidth, kTitleColumnWidth + kModeColumnWidth - mode);
+  ListView1->setColumnWidth(0, title);
+  ListView1->setColumnWidth(1, mode);
 }
 
 void TMainFrm::BuildControls() {
@@ -141,8 +206,8 @@ void TMainFrm::BuildControls() {
   ListModel = new TReminderListModel(ListView1);
   ListModel->setObjectName(QStringLiteral("ListModel"));
   ListView1->setModel(ListModel);
-  ListView1->setColumnWidth(0, 128);
-  ListView1->setColumnWidth(1, 198);
+  ListView1->setColumnWidth(0, kTitleColumnWidth);
+  ListView1->setColumnWidth(1, kModeColumnWidth);
   ListView1->horizontalHeader()->setSectionsMovable(true);
   ListView1->horizontalHeader()->setHighlightSections(false);
   ListView1->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -188,6 +253,8 @@ void TMainFrm::BuildControls() {
   connect(sbtnEdit, &QToolButton::clicked, this, &TMainFrm::sbtnEditClick);
   connect(sbtnAbout, &QToolButton::clicked, this, &TMainFrm::sbtnAboutClick);
   connect(sbtnCon, &QToolButton::clicked, this, &TMainFrm::sbtnConClick);
+  // Rebuilds are where the texts may have changed with the time settings.
+  connect(ListModel, &QAbstractItemModel::modelReset, this, &TMainFrm::FitModeColumn);
   connect(ListView1, &QAbstractItemView::doubleClicked, this, &TMainFrm::ListView1DblClick);
   connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TMainFrm::ListView1SelectItem);
 }
@@ -256,12 +323,6 @@ void TMainFrm::BuildMenus() {
 
 void TMainFrm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (!FCentred) {
-    FCentred = true;
-    const QRect screen = this->screen()->availableGeometry();
-    move(screen.x() + (screen.width() - frameGeometry().width()) / 2,
-         screen.y() + (screen.height() - frameGeometry().height()) / 2);
-  }
   StartUp();
 }
 
@@ -345,10 +406,23 @@ void TMainFrm::DataFileChanged() {
   if (FTimerOn) ScheduleTick();
 }
 
+void TMainFrm::ExecModal(QDialog& dialog) {
+  dialog.installEventFilter(this);
+  dialog.exec();
+}
+
+void TMainFrm::RaiseModalWindow() {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (!modal || modal == this) return;
+  if (modal->isMinimized()) modal->setWindowState(modal->windowState() & ~Qt::WindowMinimized);
+  modal->raise();
+  modal->activateWindow();
+}
+
 void TMainFrm::sbtnAddClick() {
   std::unique_ptr<TAddFrm> editor(new TAddFrm(this, FDir, FClock, FDesktop.Boxes));
   editor->FOpenMode = omAdd;
-  editor->exec();
+  ExecModal(*editor);
   FLogic->RefreshList(false);
   if (FTimerOn) ScheduleTick();
 }
@@ -364,13 +438,18 @@ void TMainFrm::sbtnEditClick() {
   editor->setWindowTitle(QStringLiteral("修改提醒"));
   editor->FOpenMode = omEdit;
   editor->FEditIndex = row;
-  editor->exec();
+  ExecModal(*editor);
   FLogic->RefreshList(false);
   if (FTimerOn) ScheduleTick();
 }
 
 QPoint TMainFrm::DeleteMenuPoint() const {
-  const QRect outer = frameGeometry();
+  // The frame as the window system reports it now. QWidget::frameGeometry()
+  // keeps the frame it was last told of with a move; on a fresh start that
+  // one can date from while the window manager was still building the frame
+  // (1 x 1 pixels), which put the menu about 190 pixels above the button.
+  const QWindow* handle = windowHandle();
+  const QRect outer = handle ? handle->frameGeometry() : geometry();
   const int x = outer.left() + GroupBox1->x() + sbtnDelete->x() + 2;
   const int y = outer.top() + (outer.height() - height()) + GroupBox1->y() + sbtnDelete->y() + sbtnDelete->height() - 3;
   return QPoint(x, y);
@@ -401,7 +480,7 @@ void TMainFrm::N5Click() {
 
 void TMainFrm::sbtnAboutClick() {
   std::unique_ptr<TAboutFrm> about(new TAboutFrm(this, FDesktop.Links));
-  about->exec();
+  ExecModal(*about);
 }
 
 void TMainFrm::SetOuterHeight(int height) {
@@ -468,6 +547,7 @@ void TMainFrm::RestoreFromTray() {
   showNormal();
   raise();
   activateWindow();
+  RaiseModalWindow();
 }
 
 void TMainFrm::changeEvent(QEvent* event) {
@@ -475,24 +555,39 @@ void TMainFrm::changeEvent(QEvent* event) {
   if (event->type() == QEvent::WindowStateChange && isMinimized() && FDesktop.Tray.Available()) {
     // Only the tray icon is left; where no notification area exists the
     // window stays minimised normally, so it can always be brought back.
+    // So it does while a modal window of ours is open: that window blocks
+    // the tray icon, and this minimised window is the way back to both.
     QTimer::singleShot(0, this, [this] {
-      if (isMinimized()) hide();
+      if (isMinimized() && !QApplication::activeModalWidget()) hide();
     });
   } else if (event->type() == QEvent::PaletteChange) {
     // A desktop theme changed between light and dark.
     ApplyColors();
+  } else if (event->type() == QEvent::WindowStateChange && !isMinimized()) {
+    // Restored: an open modal window comes back with it.
+    RaiseModalWindow();
   } else if (event->type() == QEvent::LocaleChange) {
     LoadSystemTimeSettings();
+    FitModeColumn();
     // The list formats its moments when drawn: draw them anew.
     ListView1->viewport()->update();
   }
 }
 
 bool TMainFrm::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == sbtnDelete && event->type() == QEvent::MouseButtonRelease) {
-    // The delete button acts on the release of any mouse button.
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    if (sbtnDelete->rect().contains(mouse->position().toPoint())) {
+  if (event->type() == QEvent::WindowStateChange && watched->isWidgetType() &&
+      static_cast<QWidget*>(watched)->isMinimized() && static_cast<QWidget*>(watched)->isModal()) {
+    // A modal window of ours was minimised, alone or from the notification
+    // area: this window goes down with it, so restoring it brings both back.
+    if (!isMinimized() || !isVisible()) showMinimized();
+  } else if (watched == sbtnDelete && event->type() == QEvent::MouseButtonPress) {
+    FDeletePressed = true;
+  } else if (watched == sbtnDelete && event->type() == QEvent::MouseButtonRelease) {
+    // The delete button acts on the release of any mouse button after a press
+    // on it, wherever the release happens: the button holds the mouse from
+    // the press on.
+    if (FDeletePressed) {
+      FDeletePressed = false;
       sbtnDelete->setDown(false);
       sbtnDeleteMouseUp();
       return true;

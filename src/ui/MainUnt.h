@@ -19,6 +19,7 @@ class QFileSystemWatcher;
 class QGroupBox;
 class QMenu;
 class QAction;
+class QDialog;
 class QPlainTextEdit;
 class QSystemTrayIcon;
 class QTimer;
@@ -33,6 +34,10 @@ class TMainFrm : public QWidget {
   static constexpr int kOpenHeight = 298;
   // Title bar and frame of the designed window: 218 outer, 191 client.
   static constexpr int kDesignedFrame = 27;
+  // The list's columns as designed; the first never narrower than the last.
+  static constexpr int kTitleColumnWidth = 128;
+  static constexpr int kModeColumnWidth = 198;
+  static constexpr int kMinTitleColumnWidth = 64;
 
   TMainFrm(TDataDir dir, const TClock& clock, const TDesktop& desktop);
   ~TMainFrm() override;
@@ -102,6 +107,11 @@ class TMainFrm : public QWidget {
   void BuildControls();
   void BuildMenus();
   void SetOuterHeight(int height);
+  void FitModeColumn();
+  // Shows a dialog of ours modally; minimising it takes this window down too.
+  void ExecModal(QDialog& dialog);
+  // The open modal window, if any, back from minimised and in front.
+  void RaiseModalWindow();
   // Arms Timer1 for when the tick next has work.
   void ScheduleTick();
   // Another program, or one of our own operations, changed the data file.
@@ -121,7 +131,7 @@ class TMainFrm : public QWidget {
   QFileSystemWatcher* FWatcher = nullptr;
   TDateTime FStartedAt = 0;  // the clock just after the start-up catch-up
   bool FStarted = false;
-  bool FCentred = false;
+  bool FDeletePressed = false;  // a mouse button went down on sbtnDelete
   bool FTimerOn = false;
   bool FQuitting = false;  // "退出": closing ends the program, tray or not
 };

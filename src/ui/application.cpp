@@ -13,8 +13,9 @@
 
 TKoravelApp::TKoravelApp(int& argc, char** argv, TMessageBoxes& errorBoxes)
     : QApplication(argc, argv), FErrorBoxes(errorBoxes) {
+  // No display name: the platform would append it to every window title
+  // ("关于 — Koravel"), and the titles are the program's own texts.
   setApplicationName(QStringLiteral("Koravel"));
-  setApplicationDisplayName(QStringLiteral("Koravel"));
   setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
   InstallFontSubstitutes();
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
+
 #include "platform/errors.h"
 #include "testutil.h"
 
@@ -85,6 +87,52 @@ TEST(Calendar, LeapDayInACommonYearFallsOnTheTwentyEighth) {
   EXPECT_EQ(QString("2125-02-28 06:30:00"), Next(rmOnce, "2024-02-29 06:30:00", "2025-03-01 10:00:00"));
 }
 
+QString First(int mode, const QString& entered, const QString& now) {
+  return Text(FirstOccurrence(mode, entered.left(10), entered.mid(11, 8), Moment(now)));
+}
+
+// A one-time reminder for 5 January saved in December used to go 100 years
+// on and never ring; it now rings next January.
+TEST(Calendar, FirstOccurrenceOfASavedReminder) {
+  // Each row: mode, the moment entered (in the current year), now, the moment stored.
+  const struct {
+    int mode;
+    const char* entered;
+    const char* now;
+    const char* want;
+  } kCases[] = {
+      // Still ahead: as entered, whatever the mode.
+      {rmOnce, "2026-06-15 18:45:00", "2026-06-15 12:00:00.250", "2026-06-15 18:45:00"},
+      {rmYearly, "2026-12-24 18:00:00", "2026-06-15 12:00:00.250", "2026-12-24 18:00:00"},
+      {rmOnce, "2026-06-15 12:00:00", "2026-06-15 12:00:00.000", "2026-06-15 12:00:00"},
+      // Past this year: a one-time reminder takes the same moment next year.
+      {rmOnce, "2026-01-05 09:00:00", "2026-12-15 20:00:00", "2027-01-05 09:00:00"},
+      {rmOnce, "2026-06-15 09:30:15", "2026-06-15 12:00:00.250", "2027-06-15 09:30:15"},
+      {rmOnce, "2026-06-15 12:00:00", "2026-06-15 12:00:00.250", "2027-06-15 12:00:00"},
+      {rmOnce, "2026-12-31 23:59:59", "2026-12-31 23:59:59.500", "2027-12-31 23:59:59"},
+      // 29 February with no 29th next year: the 28th, as the yearly rule does.
+      {rmOnce, "2024-02-29 06:00:00", "2024-03-05 10:00:00", "2025-02-28 06:00:00"},
+      {rmOnce, "2027-02-28 06:00:00", "2027-03-05 10:00:00", "2028-02-28 06:00:00"},
+      // Should next year be past too (a year other than now's), the 100 years stand.
+      {rmOnce, "2020-01-05 09:00:00", "2026-12-15 20:00:00", "2126-01-05 09:00:00"},
+      // The repeating modes move on once from now.
+      {rmHourly, "2026-06-15 09:30:15", "2026-06-15 12:00:00.250", "2026-06-15 13:30:15"},
+      {rmDaily, "2026-06-15 09:30:15", "2026-06-15 12:00:00.250", "2026-06-16 09:30:15"},
+      {rmWeekly, "2026-06-15 09:30:15", "2026-06-15 12:00:00.250", "2026-06-22 09:30:15"},
+      {rmMonthly, "2026-06-15 09:30:15", "2026-06-15 12:00:00.250", "2026-07-15 09:30:15"},
+      {rmYearly, "2026-01-01 00:00:00", "2026-06-15 12:00:00.250", "2027-01-01 00:00:00"},
+      {6, "2026-01-01 00:00:00", "2026-06-15 12:00:00.250", "2026-01-01 00:00:00"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.entered) + " at " + c.now);
+    EXPECT_EQ(QString(c.want), First(c.mode, c.entered, c.now));
+  }
+  // A day the month does not have is the date error, in any mode.
+  for (int mode : {rmOnce, rmDaily})
+    EXPECT_EQ(QString("'2026-04-31' is not a valid date"),
+              ErrorText([&] { FirstOccurrence(mode, "2026-04-31", "10:00:00", Moment("2026-06-15 12:00:00")); }));
+}
+
 TEST(Calendar, NextOccurrenceRejectsTextsThatNameNoDay) {
   // A mode outside 0 to 5 keeps the base, so a damaged base reaches the conversion.
   try {
@@ -92,6 +140,41 @@ TEST(Calendar, NextOccurrenceRejectsTextsThatNameNoDay) {
     FAIL() << "no error";
   } catch (const EConvertError& e) {
     EXPECT_EQ(QString("'2003-02-30' is not a valid date"), e.Message());
+  }
+}
+
+// The base texts are the program's own: "hh:mm:ss" also where the locale
+// writes "09.05.07"; only what the list shows follows the locale.
+TEST(Calendar, TheRuleGivesTheSameMomentsInEveryLocale) {
+  // Each row: mode, base moment, reference moment, expected moment.
+  const struct {
+    int mode;
+    const char* base;
+    const char* ref;
+    const char* want;
+  } kCases[] = {
+      {rmOnce, "2003-05-20 08:00:00", "2003-06-01 12:00:00", "2103-05-20 08:00:00"},
+      {rmHourly, "2003-06-01 09:45:10", "2003-06-01 21:30:00", "2003-06-01 22:45:10"},
+      {rmDaily, "2003-05-01 19:05:07", "2003-06-01 06:00:00", "2003-06-02 19:05:07"},
+      {rmWeekly, "2003-06-02 09:00:00", "2003-06-18 10:00:00", "2003-06-25 09:00:00"},
+      {rmMonthly, "2003-01-31 23:59:59", "2003-03-05 00:00:00", "2003-05-31 23:59:59"},
+      {rmYearly, "2004-02-29 12:00:00", "2004-03-01 00:00:00", "2005-02-28 12:00:00"},
+  };
+  for (const char* locale : kTimeLocales) {
+    SCOPED_TRACE(locale);
+    const TFormatSettingsGuard guard;
+    LoadTimeSettings(QLocale(QString::fromLatin1(locale)));
+    QString date, time;
+    SplitMoment(Moment("2003-06-02 21:05:07"), date, time);
+    EXPECT_EQ(QString("2003-06-02"), date);
+    EXPECT_EQ(QString("21:05:07"), time);
+    for (const auto& c : kCases) {
+      SCOPED_TRACE(c.base);
+      EXPECT_EQ(QString(c.want), Next(c.mode, c.base, c.ref));
+      // As the catch-up and the tick call it: the base split from a stored moment.
+      SplitMoment(Moment(c.base), date, time);
+      EXPECT_EQ(QString(c.want), Text(NextOccurrence(c.mode, date, time, Moment(c.ref))));
+    }
   }
 }
 

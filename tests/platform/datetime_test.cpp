@@ -391,6 +391,23 @@ TEST_F(DateTimeTest, TimeSettingsComeFromTheLocale) {
   }
 }
 
+TEST_F(DateTimeTest, TheProgramsOwnTextsKeepTheirFormWhateverTheLocale) {
+  const TDateTime moment = Moment(QStringLiteral("2003-06-02 21:05:09"));
+  LoadTimeSettings(QLocale(QStringLiteral("da_DK")));
+  FormatSettings().DateSeparator = QLatin1Char('/');
+  FormatSettings().ShortDateFormat = QStringLiteral("dd/mm/yyyy");
+  // What a person reads follows the settings...
+  EXPECT_EQ(QStringLiteral("02/06/2003 21.05.09"), DateTimeToStr(moment));
+  // ...what the program composes and reads back does not.
+  const TFormatSettings& own = ProgramFormatSettings();
+  EXPECT_EQ(QStringLiteral("2003-06-02 21:05:09"), FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), moment, own));
+  EXPECT_EQ(moment, StrToDate(QStringLiteral("2003-06-02"), own) + StrToTime(QStringLiteral("21:05:09"), own));
+  EXPECT_EQ(QStringLiteral("'21.05.09' is not a valid time"),
+            ErrorText([&] { StrToTime(QStringLiteral("21.05.09"), own); }));
+  EXPECT_EQ(QStringLiteral("'02/06/2003' is not a valid date"),
+            ErrorText([&] { StrToDate(QStringLiteral("02/06/2003"), own); }));
+}
+
 TEST_F(DateTimeTest, LoadingTheTimeSettingsKeepsTheDateSettings) {
   FormatSettings().DateSeparator = QLatin1Char('/');
   FormatSettings().ShortDateFormat = QStringLiteral("dd/mm/yyyy");

@@ -2,6 +2,7 @@
 #include <sys/file.h>
 
 #include <QFile>
+#include <QLocale>
 #include <memory>
 #include <new>
 
@@ -39,6 +40,29 @@ TEST_F(TickTest, SameSecondRemindersRingInFileOrderEachWithItsOwnMoment) {
   EXPECT_EQ(QString("2003-06-01 11:00:00"), NextTimeOf(2));
   EXPECT_EQ(3, Rows.Count());
   EXPECT_TRUE(Boxes.Shown.empty());
+}
+
+// The moments the catch-up and the alarms compute are the same in every
+// locale; only the list's texts follow it.
+TEST_F(TickTest, CatchUpAndAlarmsGiveTheSameMomentsInEveryLocale) {
+  for (const char* locale : kTimeLocales) {
+    SCOPED_TRACE(locale);
+    const TFormatSettingsGuard guard;
+    LoadTimeSettings(QLocale(QString::fromLatin1(locale)));
+    Alarms.Opened.clear();
+    WriteFile({MakeRecord("past", rmDaily, "0520213005", "2003-05-20 21:30:05"),
+               MakeRecord("once", rmOnce, "0520080000", "2003-05-20 08:00:00"),
+               MakeRecord("rings", rmHourly, "0601100000", "2003-06-01 10:00:00"),
+               MakeRecord("monthly", rmMonthly, "0531235959", "2003-05-31 23:59:59")});
+    StartAt("2003-06-01 09:59:58.300");
+    EXPECT_EQ(QString("2003-06-02 21:30:05"), NextTimeOf(0));
+    EXPECT_EQ(QString("2103-05-20 08:00:00"), NextTimeOf(1));
+    EXPECT_EQ(QString("2003-07-31 23:59:59"), NextTimeOf(3));
+    EXPECT_TRUE(TickAt("2003-06-01 10:00:00.004"));
+    EXPECT_EQ(QStringList({"rings"}), AlarmTitles());
+    EXPECT_EQ(QString("2003-06-01 11:00:00"), NextTimeOf(2));
+    EXPECT_TRUE(Boxes.Shown.empty());
+  }
 }
 
 // A tick that came late used to skip the seconds in between, and their alarms.

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <cstring>
 
 #include "platform/gbk.h"
@@ -152,6 +153,19 @@ TEST(ArchiveEntry, DeletionTimeFollowsTheTimeSettings) {
   const QByteArray entry = ArchiveEntry(record, Moment("2026-12-15 21:30:00"));
 
   EXPECT_TRUE(entry.contains(ToGbk(QStringLiteral("删除时间 : 2026-12-15 下午 9:30:00\n"))));
+}
+
+// The deletion time is shown to a person and follows the locale, as it
+// always did; the set time is the record's own "MMDDhhnnss" with ":".
+TEST(ArchiveEntry, DeletionTimeInTheLocalesFormSetTimeWithColons) {
+  const TFormatSettingsGuard guard;
+  LoadTimeSettings(QLocale(QStringLiteral("da_DK")));
+  const TReminderRecord record = MakeRecord("t", rmDaily, "0311142005", "", "x");
+
+  const QByteArray entry = ArchiveEntry(record, Moment("2026-12-15 21:30:00"));
+
+  EXPECT_TRUE(entry.contains(ToGbk(QStringLiteral("建立时间 : 03-11 14:20:05\n"))));
+  EXPECT_TRUE(entry.contains(ToGbk(QStringLiteral("删除时间 : 2026-12-15 21.30.00\n"))));
 }
 
 TEST(DeleteRecord, MovesLaterRecordsDownAndCutsTheLastRecord) {

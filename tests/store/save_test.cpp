@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
 #include <cstring>
 
 #include "platform/gbk.h"
@@ -140,7 +141,11 @@ TEST(SaveReminder, APastMomentMovesOnOnceByItsMode) {
       {kNow, rmYearly, "0615184500", "2026-06-15 18:45:00"},
       {kNow, rmDaily, "1224180000", "2026-12-24 18:00:00"},
       // The same day earlier: one step on from now.
-      {kNow, rmOnce, "0615093015", "2126-06-15 09:30:15"},
+      // A one-time reminder has no period of its own: the same moment next
+      // year (it used to go a hundred years on and never ring).
+      {kNow, rmOnce, "0615093015", "2027-06-15 09:30:15"},
+      {"2026-12-15 20:00:00", rmOnce, "0105090000", "2027-01-05 09:00:00"},
+      {"2028-03-05 10:00:00", rmOnce, "0229060000", "2029-02-28 06:00:00"},
       {kNow, rmHourly, "0615093015", "2026-06-15 13:30:15"},
       {kNow, rmDaily, "0615093015", "2026-06-16 09:30:15"},
       {kNow, rmWeekly, "0615093015", "2026-06-22 09:30:15"},
@@ -162,6 +167,43 @@ TEST(SaveReminder, APastMomentMovesOnOnceByItsMode) {
     Save(dir.DataFile(), Input(kAdd, "t", c.mode, c.setTime), TFixedClock(Moment(c.now)));
 
     EXPECT_EQ(MakeDataFile({MakeRecord("t", c.mode, c.setTime, c.want)}), ReadAll(dir.DataFile()));
+  }
+}
+
+// Where the locale writes "21.05.00" every save used to fail with
+// "'18:30:00' is not a valid time" and store nothing.
+TEST(SaveReminder, EveryLocaleStoresTheSameBytes) {
+  // Each save: mode, the moment entered, the NextTime stored.
+  const struct {
+    int mode;
+    const char* setTime;
+    const char* want;
+  } kSaves[] = {
+      {rmDaily, "0615183000", "2026-06-15 18:30:00"},
+      {rmWeekly, "0615100003", "2026-06-22 10:00:03"},
+      {rmYearly, "0101000000", "2027-01-01 00:00:00"},
+      {rmHourly, "0615215909", "2026-06-15 21:59:09"},
+  };
+  std::vector<TReminderRecord> stored;
+  for (const auto& save : kSaves) stored.push_back(MakeRecord("t", save.mode, save.setTime, save.want));
+  stored[0] = MakeRecord("edited", rmMonthly, "0615080000", "2026-07-15 08:00:00");
+  const QByteArray want = MakeDataFile(stored);
+
+  for (const char* locale : kTimeLocales) {
+    SCOPED_TRACE(locale);
+    const TFormatSettingsGuard guard;
+    LoadTimeSettings(QLocale(QString::fromLatin1(locale)));
+    TTempDataDir dir;
+    WriteAll(dir.DataFile(), MakeDataFile({}));
+    const TFixedClock clock(Moment(kNow));
+
+    for (const auto& save : kSaves)
+      EXPECT_EQ(kNoError, ErrorText([&] { Save(dir.DataFile(), Input(kAdd, "t", save.mode, save.setTime), clock); }));
+    EXPECT_EQ(kNoError, ErrorText([&] {
+                Save(dir.DataFile(), Input(kEdit, "edited", rmMonthly, "0615080000", QByteArray(), 0), clock);
+              }));
+
+    EXPECT_EQ(want, ReadAll(dir.DataFile()));
   }
 }
 

@@ -20,16 +20,6 @@ inline QByteArray Bytes(const TReminderRecord& record) {
   return QByteArray(reinterpret_cast<const char*>(&record), sizeof record);
 }
 
-// Restores the process-wide date settings a test changes.
-class TFormatSettingsGuard {
- public:
-  TFormatSettingsGuard() : FSaved(FormatSettings()) {}
-  ~TFormatSettingsGuard() { FormatSettings() = FSaved; }
-
- private:
-  TFormatSettings FSaved;
-};
-
 // What a child of RunWithFileSizeLimit ended with, when not its body's own result.
 constexpr int kChildWriteError = 100;
 constexpr int kChildOtherError = 101;

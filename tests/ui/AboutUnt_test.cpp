@@ -10,6 +10,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
@@ -221,6 +222,33 @@ TEST_F(AboutUntTest, ClickOnTheAddressWritesMailAndKeepsTheBoxOpen) {
   EXPECT_TRUE(box->isVisible());
 }
 
+// The address used to run into the "确定" button.
+TEST_F(AboutUntTest, TheAddressKeepsClearOfTheOkButton) {
+  const QString kLong = QStringLiteral("someone.with.a.rather.long.name@mail.example-university.edu.cn");
+  const QString kHuge = QString(90, QLatin1Char('x')) + QStringLiteral("@example.org");
+  for (const QString& address : {kAddress, kLong, kHuge}) {
+    SCOPED_TRACE(address.toStdString());
+    TFakeLinks links;
+    TAboutFrm box(nullptr, links, address);
+    box.show();
+    auto* label = Child<QLabel>(box, "Label4");
+    const QRect button = Child<QPushButton>(box, "BitBtn1")->geometry();
+    // The label's text fits the label, and the label ends well before the button.
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width());
+    EXPECT_LE(label->geometry().right() + 8, button.left());
+    EXPECT_TRUE(label->text().startsWith(QStringLiteral("作者Email:")));
+    EXPECT_GE(label->font().pixelSize(), 9);
+    // Whatever is shown, the whole address is its tip and its link.
+    if (label->text() != QStringLiteral("作者Email:") + address) {
+      EXPECT_TRUE(label->text().contains(QChar(0x2026)));
+      EXPECT_EQ(address, label->toolTip());
+    }
+    QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(10, 5));
+    ASSERT_EQ(1u, links.Opened.size());
+    EXPECT_EQ(TAboutFrm::MailLink(address), links.Opened[0]);
+  }
+}
+
 TEST_F(AboutUntTest, MailLinkEncodesTheAddress) {
   // Each row: address, the link as sent to the desktop.
   const struct {
@@ -321,6 +349,36 @@ TEST(ProgramPictures, EachDrawsAt16AndOnHighDensityScreens) {
       // A picture that failed to draw comes out empty.
       EXPECT_GT(Covered(pixmap.toImage()), 0.2);
     }
+  }
+}
+
+// The application icon used to reach past its own frame: a bell was cut off
+// wherever it was drawn large.
+TEST(ProgramPictures, EachDrawsWithinItsOwnFrame) {
+  for (const char* path : kPictures) {
+    SCOPED_TRACE(path);
+    QSvgRenderer renderer(QString::fromLatin1(path));
+    const QRectF frame = renderer.viewBoxF();
+    // Drawn ten times its size with a quarter of its size around it, on
+    // which nothing may land.
+    const QRectF around =
+        frame.adjusted(-frame.width() / 4, -frame.height() / 4, frame.width() / 4, frame.height() / 4);
+    constexpr int kScale = 10;
+    QImage image((around.size() * kScale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    renderer.setViewBox(around);
+    QPainter painter(&image);
+    renderer.render(&painter);
+    painter.end();
+    // A tenth of a unit's smoothing at the frame's very edge is no drawing past it.
+    const QRect inside =
+        QRect(((frame.topLeft() - around.topLeft()) * kScale).toPoint(), (frame.size() * kScale).toSize())
+            .adjusted(-1, -1, 1, 1);
+    int outside = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (!inside.contains(x, y) && qAlpha(image.pixel(x, y)) > 0) ++outside;
+    EXPECT_EQ(0, outside) << "pixels drawn outside the frame";
   }
 }
 

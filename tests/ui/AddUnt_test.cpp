@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTest>
@@ -637,6 +638,20 @@ TEST_F(AddFrmTest, OnADarkPaletteTheBlueTextsTakeItsLinkColour) {
   Open();
   EXPECT_EQ(QColor(Qt::blue), Find<QLabel>("Label5")->palette().color(QPalette::WindowText));
   EXPECT_EQ(QColor(Qt::blue), Find<QToolButton>("sbtnSave")->palette().color(QPalette::ButtonText));
+}
+
+// Under da_DK every save used to end in "'08:30:00' is not a valid time".
+TEST_F(AddFrmTest, SavesWhereTheLocaleWritesTimesWithDots) {
+  const TFormatSettingsGuard guard;
+  LoadTimeSettings(QLocale(QStringLiteral("da_DK")));
+  WriteAll(Temp.DataFile(), MakeDataFile({}));
+  TAddFrm& form = Open();
+  QTest::mouseClick(Find<QToolButton>("sbtnSave"), Qt::LeftButton);
+  EXPECT_TRUE(Boxes.Shown.empty()) << ShownTexts().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(QDialog::Accepted, form.result());
+  const QByteArray file = ReadAll(Temp.DataFile());
+  ASSERT_EQ(8 + 320, file.size());
+  EXPECT_EQ(QStringLiteral("2026-03-10 08:30:00"), Text(RecordAt(file, 0).NextTime));
 }
 
 }  // namespace

@@ -165,8 +165,36 @@ TEST_F(ArlamUntTest, OpeningExpandsFromTheCentreAndReturnsAtOnce) {
 
   popup->FinishAnimation();
   EXPECT_FALSE(popup->Animating());
-  EXPECT_TRUE(popup->mask().isEmpty());
+  // Open: the whole note shows (its shape, TheWindowTakesThePicturesShape).
+  EXPECT_EQ(Part<TAlarmImage>(popup, "Image1")->Shape(), popup->mask());
+  EXPECT_GT(popup->mask().boundingRect().width(), 198);
   EXPECT_NE(Untouched(), Part<TAlarmImage>(popup, "Image1")->Picture());
+}
+
+// Where the note is rounded, its corners used to show grey squares: the key
+// colour let the window's own colour through. The window now takes the
+// picture's shape, so what lies behind it shows there.
+TEST_F(ArlamUntTest, TheWindowTakesThePicturesShape) {
+  TAralmFrm* popup = TAralmFrm::Open(QStringLiteral("圆角"), QStringLiteral("内容"));
+  const QImage picture = Untouched();
+  const QRgb key = picture.pixel(0, picture.height() - 1);
+  const auto shaped = [&](const QRegion& mask, const QRect& within) {
+    int wrong = 0;
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x)
+        wrong += mask.contains(QPoint(x, y)) != (within.contains(x, y) && picture.pixel(x, y) != key);
+    return wrong;
+  };
+  // Nearly open: the growing rectangle already reaches the rounded corners.
+  popup->findChild<QVariantAnimation*>(QStringLiteral("FAnimation"))->setCurrentTime(495);
+  const QRect opening = QRect(QPoint(0, 0), popup->size()).marginsRemoved(QMargins(1, 1, 1, 1));
+  ASSERT_TRUE(popup->Animating());
+  EXPECT_EQ(0, shaped(popup->mask(), opening));
+  popup->FinishAnimation();
+  EXPECT_EQ(0, shaped(popup->mask(), popup->rect()));
+  for (const QPoint corner : {QPoint(0, 0), QPoint(202, 0), QPoint(0, 200), QPoint(202, 200), QPoint(3, 3)})
+    EXPECT_FALSE(popup->mask().contains(corner)) << corner.x() << "," << corner.y();
+  EXPECT_TRUE(popup->mask().contains(QPoint(101, 100)));
 }
 
 TEST_F(ArlamUntTest, ContentLinesAreDrawnInBlueOneLineHeightApart) {

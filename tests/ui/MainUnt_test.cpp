@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLocale>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -15,12 +16,16 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "platform/gbk.h"
 #include "testutil.h"
 #include "ui/AboutUnt.h"
 #include "ui/AddUnt.h"
+#include "ui/ArlamUnt.h"
 #include "ui/application.h"
 #include "uitest.h"
 
@@ -154,6 +159,95 @@ TEST_F(MainFrmTest, TheWindowAsDesigned) {
   EXPECT_EQ(Find<QMenu>("PopupMenu1"), Find<QSystemTrayIcon>("TrayIcon1")->contextMenu());
 }
 
+// Every title but the main window's used to read "关于 — Koravel": the
+// platform windows append an application display name when one is set.
+TEST_F(MainFrmTest, WindowTitlesAreTheProgramsOwnTexts) {
+  const QString name = QCoreApplication::applicationName();
+  QCoreApplication::setApplicationName(QStringLiteral("probe"));
+  // Without a display name of its own, the application's follows its name.
+  EXPECT_EQ(QString("probe"), QGuiApplication::applicationDisplayName());
+  QCoreApplication::setApplicationName(name);
+
+  TMainFrm& frm = Show();
+  TAddFrm add(&frm, Dir.Dir(), Clock, Boxes);
+  TAddFrm edit(&frm, Dir.Dir(), Clock, Boxes);
+  edit.setWindowTitle(QStringLiteral("修改提醒"));
+  TAboutFrm about(&frm, Fakes.Links);
+  TAralmFrm* popup = TAralmFrm::Open(QStringLiteral("起床"), QString());
+  const struct {
+    QWidget* window;
+    const char* title;
+  } kWindows[] = {
+      {&frm, "Koravel"}, {&add, "添加提醒"}, {&edit, "修改提醒"}, {&about, "关于"}, {popup, "Koravel－提醒窗"},
+  };
+  for (const auto& w : kWindows) {
+    SCOPED_TRACE(w.title);
+    w.window->show();
+    ASSERT_NE(nullptr, w.window->windowHandle());
+    EXPECT_EQ(QString(w.title), w.window->windowHandle()->title());
+  }
+  delete popup;
+}
+
+// "Centred on the screen" used to centre the client area, so the window
+// sat a title bar's half too high.
+TEST_F(MainFrmTest, TheMainWindowAndTheEditorOpenCentredFrameAndAll) {
+  TMainFrm& frm = Show();
+  TAddFrm editor(&frm, Dir.Dir(), Clock, Boxes);
+  editor.show();
+  for (QWidget* window : {static_cast<QWidget*>(&frm), static_cast<QWidget*>(&editor)}) {
+    SCOPED_TRACE(window->windowTitle().toStdString());
+    const QRect area = window->screen()->availableGeometry();
+    const QRect outer = window->windowHandle()->frameGeometry();
+    ASSERT_GT(outer.height(), window->height()) << "the platform gives the window a frame";
+    EXPECT_LE(std::abs(outer.center().x() - area.center().x()), 1);
+    EXPECT_LE(std::abs(outer.center().y() - area.center().y()), 1);
+    // Once shown, it stays where it is put.
+    window->activateWindow();
+    window->windowHandle()->setPosition(QPoint(40, 30));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QPoint(40, 30), window->windowHandle()->position());
+  }
+}
+
+// The captions' underline used to run under their leading spaces ("___添加").
+TEST_F(MainFrmTest, CaptionsAreUnderlinedUnderTheWordsOnly) {
+  Show();
+  for (const char* name : {"sbtnAdd", "sbtnEdit", "sbtnDelete", "sbtnAbout", "sbtnCon"}) {
+    SCOPED_TRACE(name);
+    auto* button = Find<QToolButton>(name);
+    const QImage shot = button->grab().toImage();
+    const QColor ink = button->palette().color(QPalette::ButtonText);
+    const QColor ground = shot.pixelColor(shot.width() - 1, 0);
+    const auto distance = [](const QColor& a, const QColor& b) {
+      return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    // Ink, antialiased glyph edges included: nearer the text colour than the ground.
+    const auto inked = [&](int x, int y) {
+      const QColor c = shot.pixelColor(x, y);
+      return distance(c, ground) > 60 && distance(c, ink) < distance(c, ground);
+    };
+    // Right of the picture: the underline is the lowest row with a long run
+    // of ink; the words are the ink above it.
+    const int from = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
+    int underline = -1, lineLeft = shot.width(), wordsLeft = shot.width();
+    for (int y = shot.height() - 1; y >= 0 && underline < 0; --y) {
+      int run = 0;
+      for (int x = from; x < shot.width(); ++x) run += inked(x, y);
+      if (run >= 20) underline = y;
+    }
+    ASSERT_GE(underline, 0) << "no underline";
+    for (int x = from; x < shot.width(); ++x)
+      if (inked(x, underline)) lineLeft = std::min(lineLeft, x);
+    for (int y = 0; y < underline - 1; ++y)
+      for (int x = from; x < shot.width(); ++x)
+        if (inked(x, y)) wordsLeft = std::min(wordsLeft, x);
+    // A glyph's ink starts a few pixels into its advance; a space is six.
+    EXPECT_GE(lineLeft, wordsLeft - 4);
+    EXPECT_LE(lineLeft, wordsLeft + 2);
+  }
+}
+
 TEST_F(MainFrmTest, FirstStartCreatesTheFileAndStartsTheTimer) {
   Frm = std::make_unique<TMainFrm>(Dir.Dir(), Clock, Fakes.Desktop);
   EXPECT_FALSE(Fakes.Timer.Armed());
@@ -199,6 +293,35 @@ TEST_F(MainFrmTest, TheListIsRebuiltInOneResetAndFormatsItsTextsWhenShown) {
   FormatSettings().TimeAMString = QStringLiteral("上午");
   FormatSettings().DesignatorBeforeTime = false;
   EXPECT_EQ(QString("每天提醒（2003-06-10 9:00:00 上午）"), Cell(2, 1));
+}
+
+// Under en_US the second column used to cut the moment ("2:00:00 …").
+TEST_F(MainFrmTest, TheModeColumnShowsItsWholeTextInEveryLocale) {
+  WriteFile({MakeRecord(Gbk("晚"), rmYearly, "1228225858", "2003-12-28 22:58:58"),
+             MakeRecord(Gbk("早"), rmMonthly, "0610100000", "2003-06-10 10:00:00"),
+             MakeRecord(Gbk("午夜"), rmDaily, "0610000000", "2003-06-10 00:00:00")});
+  TMainFrm& frm = Show();
+  auto* view = Find<QTableView>("ListView1");
+  for (const char* locale : kTimeLocales) {
+    SCOPED_TRACE(locale);
+    const TFormatSettingsGuard guard;
+    LoadTimeSettings(QLocale(QString::fromLatin1(locale)));
+    frm.Logic().RefreshList(false);
+    int needed = 0;
+    for (int row = 0; row < 3; ++row) {
+      const QModelIndex cell = Find<TReminderListModel>("ListModel")->index(row, 1);
+      SCOPED_TRACE(Cell(row, 1).toStdString());
+      EXPECT_LE(view->sizeHintForIndex(cell).width(), view->columnWidth(1));
+      needed = std::max(needed, view->sizeHintForIndex(cell).width());
+    }
+    // Never narrower than designed; the first column gives up what the
+    // second takes beyond it, so both stay in view.
+    EXPECT_GE(view->columnWidth(1), 198);
+    EXPECT_EQ(128 + 198, view->columnWidth(0) + view->columnWidth(1));
+    if (needed < 198) {
+      EXPECT_EQ(128, view->columnWidth(0));
+    }
+  }
 }
 
 TEST_F(MainFrmTest, TheWholeRowUnderTheMouseIsLit) {
@@ -355,6 +478,60 @@ TEST_F(MainFrmTest, TheDeleteMenuOpensBelowTheButtonForAnyMouseButtonAndTheKey) 
   EXPECT_EQ(3, Find<TReminderListModel>("ListModel")->rowCount());
 }
 
+// A release off the button, after a press on it, used to do nothing; the
+// button holds the mouse from the press, so the release is its own.
+TEST_F(MainFrmTest, TheDeleteButtonActsOnTheReleaseWhereverItHappens) {
+  WriteThree();
+  Show();
+  Find<QTableView>("ListView1")->selectRow(0);
+  auto* button = Find<QToolButton>("sbtnDelete");
+  // Each row: the mouse button, where it is released, relative to the button.
+  const struct {
+    Qt::MouseButton mouse;
+    QPoint release;
+  } kCases[] = {
+      {Qt::LeftButton, QPoint(40, 11)},
+      {Qt::LeftButton, QPoint(-120, 60)},
+      {Qt::RightButton, QPoint(200, -30)},
+      {Qt::MiddleButton, QPoint(40, 300)},
+  };
+  size_t opened = 0;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.release.x());
+    QTest::mousePress(button, c.mouse, {}, QPoint(40, 11));
+    EXPECT_EQ(opened, MenuOpened().size()) << "not on the press";
+    QTest::mouseRelease(button, c.mouse, {}, c.release);
+    EXPECT_EQ(++opened, MenuOpened().size());
+    EXPECT_FALSE(button->isDown());
+  }
+  // A release without a press on the button is not its own.
+  QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(40, 11));
+  EXPECT_EQ(opened, MenuOpened().size());
+}
+
+// On a fresh start the menu once opened about 190 pixels above the button:
+// QWidget::frameGeometry() keeps the first frame it is told of, and that one
+// was taken while the window manager was still building the frame (1 x 1).
+// The point follows the frame as the window system reports it now.
+TEST_F(MainFrmTest, TheDeleteMenuPointFollowsTheFrameAsItIsNow) {
+  TMainFrm& frm = Show();
+  const auto expected = [&frm] {
+    const QRect client = frm.geometry();
+    const QRect outer = frm.windowHandle()->frameGeometry();
+    return QPoint(outer.left() + 342, outer.top() + (outer.height() - client.height()) + 96);
+  };
+  EXPECT_EQ(expected(), frm.DeleteMenuPoint());
+  // The frame changes after it was first seen: here it goes away.
+  (void)frm.frameGeometry();
+  frm.setWindowState(Qt::WindowFullScreen);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(frm.geometry(), frm.windowHandle()->frameGeometry()) << "no frame in full screen";
+  EXPECT_EQ(frm.geometry().topLeft() + QPoint(342, 96), frm.DeleteMenuPoint());
+  frm.setWindowState(Qt::WindowNoState);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(expected(), frm.DeleteMenuPoint());
+}
+
 TEST_F(MainFrmTest, DeletingFromTheMenuAsksAndRemoves) {
   WriteThree();
   Show();
@@ -459,8 +636,51 @@ TEST_F(MainFrmTest, ExitClosesTheWindowAndStopsTheTimer) {
   EXPECT_FALSE(Fakes.Timer.Armed());
 }
 
+// Minimising the editor used to leave no window and no way back: the editor
+// went down with the main window, which hid in the notification area, whose
+// icon the editor's modality then blocked.
+TEST_F(MainFrmTest, AMinimisedModalWindowComesBackWithTheMainWindow) {
+  Fakes.Tray.IsAvailable = true;
+  TMainFrm& frm = Show();
+  // Each row: how the editor or the about box is opened, with the main window
+  // shown or hidden in the notification area.
+  const struct {
+    const char* name;
+    bool hidden;
+    std::function<void()> open;
+  } kCases[] = {
+      {"add", false, [&] { QTest::mouseClick(Find<QToolButton>("sbtnAdd"), Qt::LeftButton); }},
+      {"about", false, [&] { QTest::mouseClick(Find<QToolButton>("sbtnAbout"), Qt::LeftButton); }},
+      {"add from the tray menu", true, [&] { Find<QAction>("N1")->trigger(); }},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    frm.showNormal();
+    if (c.hidden) frm.hide();
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!modal || modal == &frm) return ADD_FAILURE() << "no modal window";
+      modal->showMinimized();
+      QCoreApplication::processEvents();
+      // The main window stays as the way back, minimised, not hidden.
+      EXPECT_TRUE(frm.isVisible());
+      EXPECT_TRUE(frm.isMinimized());
+      frm.showNormal();
+      QCoreApplication::processEvents();
+      EXPECT_TRUE(modal->isVisible());
+      EXPECT_FALSE(modal->isMinimized());
+      EXPECT_EQ(modal, QApplication::activeModalWidget());
+      checked = true;
+      modal->close();
+    });
+    c.open();
+    EXPECT_TRUE(checked);
+  }
+}
+
 TEST_F(MainFrmTest, MinimisingWithoutANotificationAreaKeepsTheWindowReachable) {
-  if (QSystemTrayIcon::isSystemTrayAvailable()) GTEST_SKIP() << "this display has a notification area";
+  Fakes.Tray.IsAvailable = false;
   TMainFrm& frm = Show();
   QTest::mouseClick(Find<QToolButton>("sbtnCon"), Qt::LeftButton);
   frm.showMinimized();

@@ -61,7 +61,7 @@ struct TBenchList {
 
 class TNoAlarms : public TAlarmOpener {
  public:
-  void OpenAlarm(const QByteArray&, const QByteArray&) override {}
+  void OpenAlarm(const QByteArray&, const QByteArray&, TDateTime) override {}
 };
 
 class TNoBoxes : public TMessageBoxes {
@@ -80,12 +80,26 @@ class TNoLinks : public TLinkOpener {
 };
 
 // A desktop on which nothing opens: the windows run, nothing waits for a person.
+class TNoSound : public TAlarmSound {
+ public:
+  void Start(const QUrl&, TSoundRepeat) override {}
+  void Stop() override {}
+  bool IsPlaying() const override { return false; }
+};
+
+class TNoFiles : public TFilePicker {
+ public:
+  QString OpenFile(QWidget*, const QString&, const QString&, const QString&) override { return QString(); }
+};
+
 struct TBenchDesktop {
   TNoBoxes Boxes;
   TNoAlarms Alarms;
   TNoMenus Menus;
   TNoLinks Links;
-  TDesktop Desktop{Boxes, Alarms, Menus, Links};
+  TNoSound Sound;
+  TNoFiles Files;
+  TDesktop Desktop{Boxes, Alarms, Menus, Links, Sound, Files};
 };
 
 // Every benchmark program runs on the offscreen platform.

@@ -92,12 +92,13 @@ class TFakeRows : public TListRows {
 
 struct TOpenedAlarm {
   QByteArray Title, Content;
+  TDateTime Due = 0;
 };
 
 class TFakeAlarms : public TAlarmOpener {
  public:
-  void OpenAlarm(const QByteArray& title, const QByteArray& content) override {
-    Opened.push_back({title, content});
+  void OpenAlarm(const QByteArray& title, const QByteArray& content, TDateTime due) override {
+    Opened.push_back({title, content, due});
     if (OnOpen) OnOpen();
   }
   std::vector<TOpenedAlarm> Opened;

@@ -3,8 +3,10 @@
 # Installs what building Koravel needs, when something is missing (Debian 12, as root).
 set -euo pipefail
 
-packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libgl-dev libgtest-dev libbenchmark-dev
-  fonts-arphic-uming clang-tidy)
+# qt6-multimedia-dev plays the alarm sound; libqt6multimedia6 brings its
+# PulseAudio output, through which Qt 6.4's sound effects play on Debian 12.
+packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev qt6-multimedia-dev libqt6multimedia6 libgl-dev
+  libgtest-dev libbenchmark-dev fonts-arphic-uming clang-tidy python3)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -15,3 +15,11 @@ QString TDataDir::DataFilePath() const {
 QString TDataDir::ArchivePath() const {
   return QDir(FDir).filePath(QStringLiteral("备忘录.rtf"));
 }
+
+QString TDataDir::SettingsPath() const {
+  return QDir(FDir).filePath(QStringLiteral("Koravel.ini"));
+}
+
+QString TDataDir::SnoozesPath() const {
+  return QDir(FDir).filePath(QStringLiteral("Koravel-snoozes.json"));
+}

@@ -15,6 +15,8 @@ class TDataDir {
   const QString& Dir() const { return FDir; }
   QString DataFilePath() const;  // "Vesk.Dat"
   QString ArchivePath() const;   // "备忘录.rtf"
+  QString SettingsPath() const;  // "Koravel.ini"
+  QString SnoozesPath() const;   // "Koravel-snoozes.json"
 
  private:
   QString FDir;

@@ -54,7 +54,7 @@ TMainLogic::TSecondWindow TMainLogic::ExaminedWindow(int64_t nowSecond) {
 void TMainLogic::Ring(TDataImage& image, uint32_t index, TDateTime now) {
   TReminderRecord& record = FBuffers.FRecord;
   record = ReadRecord(image, index);
-  FAlarms.OpenAlarm(SlotText(record.Title), SlotText(record.Content));
+  FAlarms.OpenAlarm(SlotText(record.Title), SlotText(record.Content), record.NextTime);
   QString dateText, timeText;
   SplitMoment(record.NextTime, dateText, timeText);
   record.NextTime = NextOccurrence(record.Mode, dateText, timeText, now);

@@ -19,6 +19,7 @@
 #include "platform/gbk.h"
 #include "ui/AboutUnt.h"
 #include "ui/AddUnt.h"
+#include "ui/SetUnt.h"
 #include "ui/application.h"
 
 namespace {
@@ -90,12 +91,24 @@ QToolButton* SpeedButton(QWidget* parent, const char* name, const QString& capti
 
 // --- the window ---
 
+TMainFrm::TMainFrm(TDataDir dir, const TClock& clock, const TDesktop& desktop, TSettingsStore& settings,
+                   TSnoozeList& snoozes)
+    : TMainFrm(std::move(dir), clock, desktop, &settings, &snoozes) {}
+
 TMainFrm::TMainFrm(TDataDir dir, const TClock& clock, const TDesktop& desktop)
+    : TMainFrm(std::move(dir), clock, desktop, nullptr, nullptr) {}
+
+TMainFrm::TMainFrm(TDataDir dir, const TClock& clock, const TDesktop& desktop, TSettingsStore* settings,
+                   TSnoozeList* snoozes)
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
       FClock(clock),
       FDir(std::move(dir)),
-      FDesktop(desktop) {
+      FDesktop(desktop),
+      FOwnSettings(settings ? nullptr : std::make_unique<TSettingsStore>(FDir.SettingsPath())),
+      FOwnSnoozes(snoozes ? nullptr : std::make_unique<TSnoozeList>(FDir.SnoozesPath())),
+      FSettings(settings ? *settings : *FOwnSettings),
+      FSnoozes(snoozes ? *snoozes : *FOwnSnoozes) {
   setObjectName(QStringLiteral("MainFrm"));
   setAttribute(Qt::WA_DeleteOnClose, false);
   BuildControls();
@@ -194,6 +207,8 @@ void TMainFrm::BuildMenus() {
   PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
   N1 = PopupMenu1->addAction(QIcon(QStringLiteral(":/icons/add.svg")), QStringLiteral("新建提醒条"));
   N1->setObjectName(QStringLiteral("N1"));
+  N6 = PopupMenu1->addAction(QIcon(QStringLiteral(":/icons/settings.svg")), QStringLiteral("设置"));
+  N6->setObjectName(QStringLiteral("N6"));
   N2 = PopupMenu1->addAction(QIcon(QStringLiteral(":/icons/about.svg")), QStringLiteral("关于"));
   N2->setObjectName(QStringLiteral("N2"));
   N4 = PopupMenu1->addSeparator();
@@ -201,6 +216,7 @@ void TMainFrm::BuildMenus() {
   N3 = PopupMenu1->addAction(QIcon(QStringLiteral(":/icons/exit.svg")), QStringLiteral("退出"));
   N3->setObjectName(QStringLiteral("N3"));
   connect(N1, &QAction::triggered, this, &TMainFrm::sbtnAddClick);
+  connect(N6, &QAction::triggered, this, &TMainFrm::N6Click);
   connect(N2, &QAction::triggered, this, &TMainFrm::sbtnAboutClick);
   connect(N3, &QAction::triggered, this, &TMainFrm::N3Click);
   connect(ListView1, &QWidget::customContextMenuRequested, this,
@@ -241,6 +257,12 @@ void TMainFrm::FormShow() {
     FTimerOn = true;
     ScheduleTick();
   }
+  // Snoozes that came due while the program was not running ring now.
+  RingSnoozes();
+}
+
+void TMainFrm::RingSnoozes() {
+  RingDueSnoozes(FSnoozes, FDesktop.Alarms, FClock.Now());
 }
 
 // Fires a few milliseconds after the turn of each second; a late tick is
@@ -259,6 +281,7 @@ void TMainFrm::Timer1Timer() {
     FTimerOn = false;
     Timer1->stop();
   }
+  RingSnoozes();
 }
 
 void TMainFrm::sbtnAddClick() {
@@ -309,6 +332,11 @@ void TMainFrm::mnuToLogClick() {
 
 void TMainFrm::N5Click() {
   FLogic->DeleteSelected(false);
+}
+
+void TMainFrm::N6Click() {
+  std::unique_ptr<TSetFrm> settings(new TSetFrm(this, FSettings, FDesktop.Sound, FDesktop.Files));
+  settings->exec();
 }
 
 void TMainFrm::sbtnAboutClick() {

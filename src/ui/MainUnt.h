@@ -12,6 +12,8 @@
 #include "platform/datadir.h"
 #include "platform/datetime.h"
 #include "schedule/mainlogic.h"
+#include "schedule/snoozes.h"
+#include "store/settings.h"
 #include "ui/desktop.h"
 #include "ui/reminderlist.h"
 
@@ -33,10 +35,17 @@ class TMainFrm : public QWidget {
   // Title bar and frame of the designed window: 218 outer, 191 client.
   static constexpr int kDesignedFrame = 27;
 
+  // settings and snoozes are shared with the popups (desktop.Alarms), which
+  // file the snoozes the person asks for.
+  TMainFrm(TDataDir dir, const TClock& clock, const TDesktop& desktop, TSettingsStore& settings, TSnoozeList& snoozes);
+  // The same with settings and snoozes of its own, read from dir.
   TMainFrm(TDataDir dir, const TClock& clock, const TDesktop& desktop);
   ~TMainFrm() override;
 
   TMainLogic& Logic() { return *FLogic; }
+  TSettingsStore& Settings() { return FSettings; }
+  // The snoozes; NextDue() is when the next one rings.
+  TSnoozeList& Snoozes() { return FSnoozes; }
   // Brings the window back from the notification area or from behind others.
   void RestoreFromTray();
   // Where DeleteMenu opens for the window's present place.
@@ -56,6 +65,9 @@ class TMainFrm : public QWidget {
   void mnuToLogClick();
   void N5Click();
   void N3Click();
+  void N6Click();
+  // Opens the popups of the snoozes whose moment has come.
+  void RingSnoozes();
 
  signals:
   // The window was closed: the program ends.
@@ -82,6 +94,7 @@ class TMainFrm : public QWidget {
   QTimer* Timer1;
   QMenu* PopupMenu1;
   QAction* N1;
+  QAction* N6;  // 设置
   QAction* N2;
   QAction* N4;
   QAction* N3;
@@ -90,6 +103,7 @@ class TMainFrm : public QWidget {
   QAction* mnuToLog;
   QAction* N5;
 
+  TMainFrm(TDataDir dir, const TClock& clock, const TDesktop& desktop, TSettingsStore* settings, TSnoozeList* snoozes);
   void FormCreate();
   void BuildControls();
   void BuildMenus();
@@ -99,6 +113,10 @@ class TMainFrm : public QWidget {
   const TClock& FClock;
   TDataDir FDir;
   TDesktop FDesktop;
+  std::unique_ptr<TSettingsStore> FOwnSettings;  // when none was handed in
+  std::unique_ptr<TSnoozeList> FOwnSnoozes;
+  TSettingsStore& FSettings;
+  TSnoozeList& FSnoozes;
   std::unique_ptr<TListViewRows> FRows;
   std::unique_ptr<TMainLogic> FLogic;
   bool FShown = false;

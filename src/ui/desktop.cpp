@@ -2,6 +2,7 @@
 #include "ui/desktop.h"
 
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -42,4 +43,8 @@ QAction* TQtMenuPopper::Popup(QMenu* menu, const QPoint& at) {
 
 void TQtLinkOpener::Open(const QUrl& link) {
   QDesktopServices::openUrl(link);
+}
+
+QString TQtFilePicker::OpenFile(QWidget* parent, const QString& caption, const QString& start, const QString& filter) {
+  return QFileDialog::getOpenFileName(parent, caption, start, filter);
 }

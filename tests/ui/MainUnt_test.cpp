@@ -145,8 +145,10 @@ TEST_F(MainFrmTest, TheWindowAsDesigned) {
 
   QStringList items;
   for (QAction* action : Find<QMenu>("PopupMenu1")->actions()) items << (action->isSeparator() ? "-" : action->text());
-  EXPECT_EQ(QStringList({"新建提醒条", "关于", "-", "退出"}), items);
+  EXPECT_EQ(QStringList({"新建提醒条", "设置", "关于", "-", "退出"}), items);
+  EXPECT_EQ(Find<QAction>("N6"), Find<QMenu>("PopupMenu1")->actions().at(1));
   EXPECT_FALSE(Find<QAction>("N1")->icon().isNull());
+  EXPECT_FALSE(Find<QAction>("N6")->icon().isNull());
   EXPECT_FALSE(Find<QAction>("N3")->icon().isNull());
   EXPECT_EQ(QString("删到备忘"), Find<QAction>("mnuToLog")->text());
   EXPECT_EQ(QString("直接删除"), Find<QAction>("N5")->text());

@@ -50,7 +50,6 @@ TAlarmPopups::~TAlarmPopups() {
 
 void TAlarmPopups::OpenAlarm(const QByteArray& title, const QByteArray& content, TDateTime due) {
   const TSnooze alarm{UpToZero(title), UpToZero(content), due, due};
-  Forget();
   if (FPopups.size() < size_t(kMaxPopups))
     OpenPopup(alarm);
   else
@@ -76,13 +75,9 @@ void TAlarmPopups::OpenPopup(const TSnooze& alarm) {
   FLastPlace = CascadePlace(FLastPlace, FreeArea(), popup->size());
   popup->SetPlace(*FLastPlace);
   connect(popup, &TAralmFrm::Snoozed, this, [this, alarm](int minutes) { Snooze({alarm}, minutes); });
-  connect(popup, &TAralmFrm::Closing, this, [this, popup] {
-    FPopups.erase(
-        std::remove_if(FPopups.begin(), FPopups.end(), [popup](const QPointer<TAralmFrm>& p) { return p == popup; }),
-        FPopups.end());
-    Forget();
-  });
-  connect(popup, &QObject::destroyed, this, &TAlarmPopups::Forget);
+  // Closing when it begins to close, destroyed when deleted without a close.
+  connect(popup, &TAralmFrm::Closing, this, [this, popup] { Forget(popup); });
+  connect(popup, &QObject::destroyed, this, [this, popup] { Forget(popup); });
   FPopups.emplace_back(popup);
   popup->show();
 }
@@ -93,12 +88,8 @@ void TAlarmPopups::AddToMore(const TSnooze& alarm) {
     FMoreAlarms.clear();
     TMoreFrm* more = FMore;
     connect(more, &TMoreFrm::SnoozedAll, this, [this] { Snooze(FMoreAlarms, FSettings.Values().SnoozeMinutes); });
-    connect(more, &TMoreFrm::Closing, this, [this, more] {
-      if (FMore == more) FMore = nullptr;
-      FMoreAlarms.clear();
-      Forget();
-    });
-    connect(more, &QObject::destroyed, this, &TAlarmPopups::Forget);
+    connect(more, &TMoreFrm::Closing, this, [this, more] { Forget(more); });
+    connect(more, &QObject::destroyed, this, [this, more] { Forget(more); });
   }
   FMoreAlarms.push_back(alarm);
   FMore->Add(DueText(alarm.Due, FClock.Now()), FromGbk(alarm.Title), FromGbk(alarm.Content));
@@ -139,9 +130,15 @@ void TAlarmPopups::SoundLimitReached() {
   FSound.Stop();
 }
 
-void TAlarmPopups::Forget() {
-  FPopups.erase(std::remove_if(FPopups.begin(), FPopups.end(), [](const QPointer<TAralmFrm>& p) { return p.isNull(); }),
+void TAlarmPopups::Forget(const QObject* window) {
+  // A window being deleted may not yet have cleared its guards.
+  FPopups.erase(std::remove_if(FPopups.begin(), FPopups.end(),
+                               [window](const QPointer<TAralmFrm>& p) { return p.isNull() || p.data() == window; }),
                 FPopups.end());
+  if (FMore.isNull() || FMore.data() == window) {
+    FMore = nullptr;
+    FMoreAlarms.clear();
+  }
   if (!FPopups.empty() || FMore) return;
   FLastPlace.reset();
   FSoundLimit->stop();

@@ -61,8 +61,8 @@ class TAlarmPopups : public QObject, public TAlarmOpener {
   void AddToMore(const TSnooze& alarm);
   void Snooze(const std::vector<TSnooze>& alarms, int minutes);
   void StartSound();
-  // A popup or the list went away; the sound stops with the last of them.
-  void Forget();
+  // A popup or the list goes away; the sound stops with the last of them.
+  void Forget(const QObject* window);
 
   const TClock& FClock;
   const TSettingsStore& FSettings;

@@ -7,12 +7,6 @@
 
 #include "testutil.h"
 
-// Failure messages show settings as a person reads them.
-void PrintTo(const TSettings& v, std::ostream* out) {
-  *out << "{sound " << v.SoundOn << " file \"" << v.SoundFile.toStdString() << "\" repeat " << v.Repeat << " snooze "
-       << v.SnoozeMinutes << " notify " << v.DesktopNotifications << " autostart " << v.Autostart << "}";
-}
-
 namespace {
 
 class SettingsTest : public ::testing::Test {

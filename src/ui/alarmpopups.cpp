@@ -59,13 +59,8 @@ void TAlarmPopups::OpenAlarm(const QByteArray& title, const QByteArray& content,
 
 std::vector<TAralmFrm*> TAlarmPopups::Popups() const {
   std::vector<TAralmFrm*> open;
-  for (const QPointer<TAralmFrm>& popup : FPopups)
-    if (popup) open.push_back(popup);
+  for (const TOpenPopup& p : FPopups) open.push_back(p.Popup);
   return open;
-}
-
-TMoreFrm* TAlarmPopups::More() const {
-  return FMore;
 }
 
 void TAlarmPopups::OpenPopup(const TSnooze& alarm) {
@@ -76,20 +71,23 @@ void TAlarmPopups::OpenPopup(const TSnooze& alarm) {
   popup->SetPlace(*FLastPlace);
   connect(popup, &TAralmFrm::Snoozed, this, [this, alarm](int minutes) { Snooze({alarm}, minutes); });
   // Closing when it begins to close, destroyed when deleted without a close.
-  connect(popup, &TAralmFrm::Closing, this, [this, popup] { Forget(popup); });
-  connect(popup, &QObject::destroyed, this, [this, popup] { Forget(popup); });
-  FPopups.emplace_back(popup);
+  const QObject* id = popup;
+  connect(popup, &TAralmFrm::Closing, this, [this, id] { Forget(id); });
+  connect(popup, &QObject::destroyed, this, [this, id] { Forget(id); });
+  FPopups.push_back({popup, popup});
   popup->show();
 }
 
 void TAlarmPopups::AddToMore(const TSnooze& alarm) {
   if (!FMore) {
     FMore = new TMoreFrm;
+    FMoreId = FMore;
     FMoreAlarms.clear();
     TMoreFrm* more = FMore;
+    const QObject* id = more;
     connect(more, &TMoreFrm::SnoozedAll, this, [this] { Snooze(FMoreAlarms, FSettings.Values().SnoozeMinutes); });
-    connect(more, &TMoreFrm::Closing, this, [this, more] { Forget(more); });
-    connect(more, &QObject::destroyed, this, [this, more] { Forget(more); });
+    connect(more, &TMoreFrm::Closing, this, [this, id] { Forget(id); });
+    connect(more, &QObject::destroyed, this, [this, id] { Forget(id); });
   }
   FMoreAlarms.push_back(alarm);
   FMore->Add(DueText(alarm.Due, FClock.Now()), FromGbk(alarm.Title), FromGbk(alarm.Content));
@@ -132,11 +130,12 @@ void TAlarmPopups::SoundLimitReached() {
 
 void TAlarmPopups::Forget(const QObject* window) {
   // A window being deleted may not yet have cleared its guards.
-  FPopups.erase(std::remove_if(FPopups.begin(), FPopups.end(),
-                               [window](const QPointer<TAralmFrm>& p) { return p.isNull() || p.data() == window; }),
-                FPopups.end());
-  if (FMore.isNull() || FMore.data() == window) {
+  FPopups.erase(
+      std::remove_if(FPopups.begin(), FPopups.end(), [window](const TOpenPopup& p) { return p.Id == window; }),
+      FPopups.end());
+  if (FMore && FMoreId == window) {
     FMore = nullptr;
+    FMoreId = nullptr;
     FMoreAlarms.clear();
   }
   if (!FPopups.empty() || FMore) return;

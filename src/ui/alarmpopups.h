@@ -16,7 +16,6 @@
 
 #include <QObject>
 #include <QPoint>
-#include <QPointer>
 #include <QUrl>
 #include <optional>
 #include <vector>
@@ -48,7 +47,7 @@ class TAlarmPopups : public QObject, public TAlarmOpener {
 
   // The popups open now, oldest first, and the list of the others, if open.
   std::vector<TAralmFrm*> Popups() const;
-  TMoreFrm* More() const;
+  TMoreFrm* More() const { return FMore; }
   // What the sound plays under the present settings: the chosen file while
   // it exists, else the chime.
   QUrl SoundSource() const;
@@ -69,8 +68,16 @@ class TAlarmPopups : public QObject, public TAlarmOpener {
   TSnoozeList& FSnoozes;
   TAlarmSound& FSound;
   TMenuPopper& FMenus;
-  std::vector<QPointer<TAralmFrm>> FPopups;
-  QPointer<TMoreFrm> FMore;
+  // The windows open now. Each is forgotten when it begins to close or is
+  // destroyed, whichever comes first; it is known by its QObject then, as a
+  // window being destroyed is no longer what it was made as.
+  struct TOpenPopup {
+    TAralmFrm* Popup;
+    const QObject* Id;
+  };
+  std::vector<TOpenPopup> FPopups;
+  TMoreFrm* FMore = nullptr;
+  const QObject* FMoreId = nullptr;
   std::vector<TSnooze> FMoreAlarms;  // what the list shows, for a snooze of all
   std::optional<QPoint> FLastPlace;
   QTimer* FSoundLimit;

@@ -336,11 +336,14 @@ TEST_F(AlarmPopupsTest, TheListIsPutOffOrClosedAsAWholeAndHoldsTheSoundMeanwhile
   for (const TSnooze& s : Snoozes.Entries()) EXPECT_EQ(QString("2003-06-01 10:06:00"), Text(s.At));
   EXPECT_EQ(1, Sound.Stops);
   EXPECT_EQ(nullptr, Popups.More());
+
+  // The next burst opens a new list of its own, which the old one's end
+  // leaves alone.
+  for (int i = 0; i < 21; ++i) Ring(QStringLiteral("又 %1").arg(i));
+  ASSERT_TRUE(Popups.More());
+  EXPECT_NE(more.data(), Popups.More());
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(more.isNull());
-
-  // The next burst opens a new list of its own.
-  for (int i = 0; i < 21; ++i) Ring(QStringLiteral("又 %1").arg(i));
   ASSERT_TRUE(Popups.More());
   EXPECT_EQ(1, Popups.More()->Count());
   QTest::mouseClick(Popups.More()->findChild<QPushButton*>("btnDismiss"), Qt::LeftButton);
@@ -354,9 +357,13 @@ TEST_F(AlarmPopupsTest, TheRealPlayerWithoutItsPluginIsSilentAndShowsNothing) {
   TQtAlarmSound sound({Dir.Path("koravel-sound.so")});
   EXPECT_FALSE(sound.Tried()) << "nothing is loaded before the first alarm";
   sound.Start(TAlarmPopups::Chime(), srUntilClosed);
+  EXPECT_TRUE(sound.IsPlaying()) << "asked for, while the plugin is looked for";
+  sound.FinishLoading();
   EXPECT_TRUE(sound.Tried());
   EXPECT_FALSE(sound.Loaded());
   EXPECT_FALSE(sound.IsPlaying());
+  sound.Start(TAlarmPopups::Chime(), srUntilClosed);
+  EXPECT_FALSE(sound.IsPlaying()) << "not looked for again";
   sound.Stop();
   EXPECT_TRUE(boxes.Shown.empty());
 }
@@ -370,12 +377,21 @@ TEST_F(AlarmPopupsTest, TheRealPlayerWithoutASoundServerPlaysSilently) {
   {
     TQtAlarmSound sound({Dir.Path("missing.so"), QString::fromUtf8(KORAVEL_SOUND_PLUGIN_BUILT)});
     sound.Start(TAlarmPopups::Chime(), srUntilClosed);
+    sound.FinishLoading();
     EXPECT_TRUE(sound.Loaded());
-    EXPECT_TRUE(sound.IsPlaying()) << "from the request on";
+    EXPECT_TRUE(sound.IsPlaying()) << "the request made while loading is carried out";
     sound.Stop();
     EXPECT_FALSE(sound.IsPlaying());
     sound.Start(QUrl::fromLocalFile(Dir.Path("no such.wav")), srOnce);
+    EXPECT_TRUE(sound.IsPlaying());
     sound.Stop();
+    // Stopped while the plugin was loading: nothing plays once it is there.
+    TQtAlarmSound second({QString::fromUtf8(KORAVEL_SOUND_PLUGIN_BUILT)});
+    second.Start(TAlarmPopups::Chime(), srUntilClosed);
+    second.Stop();
+    second.FinishLoading();
+    EXPECT_TRUE(second.Loaded());
+    EXPECT_FALSE(second.IsPlaying());
   }  // the player's thread ends with it
   EXPECT_TRUE(boxes.Shown.empty());
   qunsetenv("PULSE_SERVER");

@@ -3,13 +3,16 @@
 
 #include <algorithm>
 
-QString DueText(TDateTime due, TDateTime now) {
+QString DueMomentText(TDateTime due, TDateTime now) {
   int dueYear, dueMonth, dueDay, year, month, day;
   DecodeDate(due, dueYear, dueMonth, dueDay);
   DecodeDate(now, year, month, day);
   const bool today = dueYear == year && dueMonth == month && dueDay == day;
-  return QStringLiteral("到期：") +
-         FormatDateTime(today ? QStringLiteral("hh:nn:ss") : QStringLiteral("yyyy-mm-dd hh:nn:ss"), due);
+  return FormatDateTime(today ? QStringLiteral("hh:nn:ss") : QStringLiteral("yyyy-mm-dd hh:nn:ss"), due);
+}
+
+QString DueText(TDateTime due, TDateTime now) {
+  return QStringLiteral("到期：") + DueMomentText(due, now);
 }
 
 QPoint CascadePlace(const std::optional<QPoint>& last, const QRect& area, const QSize& size) {

@@ -21,6 +21,8 @@
 #include "platform/datetime.h"
 
 QString DueText(TDateTime due, TDateTime now);
+// The same without "到期：", as the list of further alarms shows it.
+QString DueMomentText(TDateTime due, TDateTime now);
 
 // How far each popup of a cascade lies from the one before: enough to show
 // the title line of the one beneath.

@@ -72,7 +72,9 @@ void TMoreFrm::ShowOnTop() {
   if (!isVisible()) {
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
       const QRect area = screen->availableGeometry();
-      move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
+      // A window is placed by its frame, which the window manager adds only
+      // once it is shown: room is left for a title bar and borders.
+      move(area.left(), area.bottom() + 1 - height() - kFrameRoom);
     }
     show();
   }

@@ -19,11 +19,15 @@ class TMoreFrm : public QWidget {
   Q_OBJECT
 
  public:
+  // What its frame may add to its height.
+  static constexpr int kFrameRoom = 32;
+
   TMoreFrm();
 
   void Add(const QString& due, const QString& title, const QString& content);
   int Count() const;
-  // Opens it at the centre of the screen's free area, or raises it.
+  // Opens it in the lower left corner of the screen's free area, away from
+  // the cascade of popups, or raises it.
   void ShowOnTop();
 
   // Handlers, public so that tests drive them as clicks would.

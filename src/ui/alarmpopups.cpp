@@ -90,7 +90,7 @@ void TAlarmPopups::AddToMore(const TSnooze& alarm) {
     connect(more, &QObject::destroyed, this, [this, id] { Forget(id); });
   }
   FMoreAlarms.push_back(alarm);
-  FMore->Add(DueText(alarm.Due, FClock.Now()), FromGbk(alarm.Title), FromGbk(alarm.Content));
+  FMore->Add(DueMomentText(alarm.Due, FClock.Now()), FromGbk(alarm.Title), FromGbk(alarm.Content));
   FMore->ShowOnTop();
 }
 

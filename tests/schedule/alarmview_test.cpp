@@ -27,6 +27,7 @@ TEST(AlarmView, DueTextShowsTheDateOnlyForAnotherDay) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.due);
     EXPECT_EQ(QString(c.want), DueText(Moment(c.due), Moment(c.now)));
+    EXPECT_EQ(QString(c.want).mid(3), DueMomentText(Moment(c.due), Moment(c.now)));
   }
   FormatSettings() = saved;
 }

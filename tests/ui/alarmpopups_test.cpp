@@ -290,9 +290,13 @@ TEST_F(AlarmPopupsTest, AThousandAlarmsOfOneSecondOpenAScreenfulAndOneList) {
   EXPECT_EQ(QString("另有 980 个提醒同时到期"), more->windowTitle());
   EXPECT_EQ(QString("另有 980 个提醒同时到期"), more->findChild<QLabel*>("Label1")->text());
   auto* list = more->findChild<QListWidget*>("ListBox1");
-  EXPECT_EQ(QString("到期：10:00:00  提醒 20"), list->item(0)->text());
+  EXPECT_EQ(QString("10:00:00  提醒 20"), list->item(0)->text());
   EXPECT_EQ(QString("内容"), list->item(0)->toolTip());
-  EXPECT_EQ(QString("到期：10:00:00  提醒 999"), list->item(979)->text());
+  EXPECT_EQ(QString("10:00:00  提醒 999"), list->item(979)->text());
+  // In the lower left corner, away from the cascade, which starts in the middle.
+  EXPECT_TRUE(QRect(0, 0, 800, 800).contains(more->frameGeometry()));
+  EXPECT_EQ(0, more->frameGeometry().left());
+  EXPECT_GE(more->frameGeometry().bottom(), 800 - 1 - TMoreFrm::kFrameRoom);
   EXPECT_EQ(1u, Sound.Started.size());
   // Windows that exist, not only those that show: no storm of hidden ones.
   int popupWindows = 0, lists = 0;

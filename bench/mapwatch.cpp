@@ -14,6 +14,9 @@
 //       thread) and prints "<wall clock> <round trip ms>" per answer, then
 //       the longest wait; an answer still missing at the end counts from its
 //       question to then.
+//
+// A window is named NAME when its title is NAME, or NAME followed by the
+// application's name as Qt adds it (" — Koravel").
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -73,6 +76,12 @@ std::string NameOf(Window w) {
   return name;
 }
 
+// Qt adds the application's name to a window's title: "Koravel－提醒窗 — Koravel".
+bool Named(Window w, const std::string& name) {
+  const std::string title = NameOf(w);
+  return title == name || title.rfind(name + " \u2014 ", 0) == 0;
+}
+
 bool Viewable(Window w) {
   XWindowAttributes a;
   return XGetWindowAttributes(gDisplay, w, &a) && a.map_state == IsViewable;
@@ -89,9 +98,9 @@ Window WaitForMap(const std::string& name, double deadline) {
         XSelectInput(gDisplay, w, StructureNotifyMask | PropertyChangeMask);
         XSync(gDisplay, False);
         // Mapped before we listened.
-        if (Viewable(w) && NameOf(w) == name) return w;
+        if (Viewable(w) && Named(w, name)) return w;
       } else if (e.type == MapNotify && e.xmap.event == e.xmap.window) {
-        if (NameOf(e.xmap.window) == name) return e.xmap.window;
+        if (Named(e.xmap.window, name)) return e.xmap.window;
       }
     }
     const double left = deadline - Monotonic();
@@ -107,7 +116,7 @@ Window FindWindow(Window under, const std::string& name) {
   if (!XQueryTree(gDisplay, under, &root, &parent, &children, &count)) return 0;
   Window found = 0;
   for (unsigned i = 0; i < count && !found; ++i) {
-    if (NameOf(children[i]) == name && Viewable(children[i]))
+    if (Named(children[i], name) && Viewable(children[i]))
       found = children[i];
     else
       found = FindWindow(children[i], name);
@@ -154,7 +163,9 @@ int Ping(const std::string& name, double seconds, int interval) {
     std::fprintf(stderr, "no window %s\n", name.c_str());
     return 1;
   }
-  XSelectInput(gDisplay, root, SubstructureNotifyMask);
+  // Qt sends its answer to the root window for those who listen to its
+  // structure (and to the window manager).
+  XSelectInput(gDisplay, root, StructureNotifyMask);
   XSync(gDisplay, False);
   std::map<long, double> asked;  // serial -> when
   long serial = 1;

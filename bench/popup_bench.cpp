@@ -12,18 +12,29 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <algorithm>
 #include <chrono>
 
 #include "benchdata.h"
+#include "platform/gbk.h"
 #include "schedule/mainlogic.h"
 #include "ui/ArlamUnt.h"
+#include "ui/MoreUnt.h"
 #include "ui/alarmpopups.h"
 #include "ui/alarmsound.h"
 
 namespace {
 
 const TDateTime kDue = EncodeDate(2026, 12, 15) + EncodeTime(12, 0, 0, 0);
+
+long ResidentKiB() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
+  return -1;
+}
 
 // A set clock that notes when it is first read after Arm: the tick's reading.
 class TStampClock : public TClock {
@@ -131,6 +142,39 @@ void BM_TickToPopup(benchmark::State& state) {
   state.counters["slowest_ms"] = slowest;
   state.counters["plugin_loaded"] = sound.Loaded();
 }
+// A thousand alarms of one second, as the tick hands them over, through the
+// real popups and sound: the time until all are on the screen (twenty popups
+// and the list of the rest) and the memory it took. The tick's own work for
+// them (a save and a refresh each) is not in it.
+void BM_ThousandAlarms(benchmark::State& state) {
+  QTemporaryDir dir;
+  const TDataDir data(dir.path());
+  TFixedClock clock(kDue + 0.005 / 86400);
+  TNoMenus menus;
+  TSettingsStore settings(data.SettingsPath());
+  TSnoozeList snoozes(data.SnoozesPath());
+  TQtAlarmSound sound({QString::fromUtf8(KORAVEL_SOUND_PLUGIN_BUILT)});
+  TAlarmPopups popups(clock, settings, snoozes, sound, menus);
+  const QByteArray content = ToGbk(QStringLiteral("同一秒到期的提醒"));
+  std::vector<QByteArray> titles;
+  for (int i = 0; i < 1000; ++i) titles.push_back(ToGbk(QStringLiteral("提醒 %1").arg(i)));
+  long grown = 0;
+  for (auto _ : state) {
+    const long before = ResidentKiB();
+    for (const QByteArray& title : titles) popups.OpenAlarm(title, content, kDue);
+    QCoreApplication::processEvents();
+    state.PauseTiming();
+    grown = std::max(grown, ResidentKiB() - before);
+    for (TAralmFrm* popup : popups.Popups()) delete popup;
+    delete popups.More();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    state.ResumeTiming();
+  }
+  sound.FinishLoading();
+  state.counters["rss_grown_MiB"] = double(grown) / 1024.0;
+}
+BENCHMARK(BM_ThousandAlarms)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // The floor of the figure above: the tick's save of the data file alone,
 // which comes between the popup's show and its paint.
 void BM_SaveFloor(benchmark::State& state) {

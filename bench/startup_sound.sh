@@ -2,7 +2,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Start-up time and resident memory of builds of Koravel side by side, in one
 # run, interleaved, on a display of its own: from exec to the main window's
-# map (bench/mapwatch), and the memory 3 s later (VmRSS, VmHWM). Rows:
+# map (bench/mapwatch), the CPU time all its threads had used by then (less
+# at the mercy of other programs on a busy machine than the wall clock), and
+# the memory 3 s later (VmRSS, VmHWM). Rows:
 #
 #   NAME=BINARY            the program as it starts
 #   NAME=BINARY+linked     the same with Qt Multimedia and the sound server's
@@ -22,7 +24,7 @@ here=$(dirname "$(realpath "$0")")
 source "$here/xdisplay.sh"
 start_display 71
 
-declare -A times rss hwm
+declare -A times cpus rss hwm
 names=()
 for row in "$@"; do names+=("${row%%=*}"); done
 
@@ -38,11 +40,13 @@ one_run() {  # name spec -> "ms rss hwm"
   local preload=()
   if [ "$mode" = linked ]; then preload=(env "LD_PRELOAD=$folder/koravel-sound.so"); fi
   read -r ms pid < <("$mapwatch" start Koravel -- "${preload[@]}" "$folder/koravel")
+  local cpu
+  cpu=$(cat /proc/"$pid"/task/*/schedstat | awk '{ns += $1} END {printf "%.1f", ns / 1e6}')
   if [ "$mode" = alarm ]; then
     "$mapwatch" maps "Koravel－提醒窗" 1 10 >/dev/null
   fi
   sleep 3
-  echo "$ms $(rss_of "$pid")"
+  echo "$ms $cpu $(rss_of "$pid")"
   kill "$pid"
   while kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
   rm -rf "$folder"
@@ -51,22 +55,23 @@ one_run() {  # name spec -> "ms rss hwm"
 for run in $(seq 0 "$runs"); do
   for row in "$@"; do
     name=${row%%=*}
-    read -r ms r h < <(one_run "$name" "${row#*=}")
-    echo "  $name run $run/$runs: $ms ms, VmRSS $r MiB, VmHWM $h MiB" >&2
+    read -r ms c r h < <(one_run "$name" "${row#*=}")
+    echo "  $name run $run/$runs: $ms ms, CPU $c ms, VmRSS $r MiB, VmHWM $h MiB" >&2
     ((run == 0)) && continue  # warm-up
     times[$name]+="$ms "
+    cpus[$name]+="$c "
     rss[$name]+="$r "
     hwm[$name]+="$h "
   done
 done
 
 median() { tr ' ' '\n' | grep -v '^$' | sort -n | awk '{a[NR] = $1} END {m = (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2; printf "%.1f", m}'; }
-minmax() { tr ' ' '\n' | grep -v '^$' | sort -n | awk 'NR == 1 {lo = $1} {hi = $1} END {printf "%.1f %.1f", lo, hi}'; }
+minmax() { tr ' ' '\n' | grep -v '^$' | sort -n | awk 'NR == 1 {lo = $1} {hi = $1} END {printf "%.1f %.1f\n", lo, hi}'; }
 echo "Start-up: exec to main window mapped (ms, median of $runs after 1 warm-up, interleaved); memory 3 s after (MiB, medians)"
 echo "load average now: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) CPUs"
-printf "%-10s %8s %8s %8s %8s %8s\n" row median min max VmRSS VmHWM
+printf "%-10s %8s %8s %8s %8s %8s %8s\n" row median min max "CPU ms" VmRSS VmHWM
 for name in "${names[@]}"; do
   read -r lo hi < <(echo "${times[$name]}" | minmax)
-  printf "%-10s %8s %8s %8s %8s %8s\n" "$name" "$(echo "${times[$name]}" | median)" "$lo" "$hi" \
-    "$(echo "${rss[$name]}" | median)" "$(echo "${hwm[$name]}" | median)"
+  printf "%-10s %8s %8s %8s %8s %8s %8s\n" "$name" "$(echo "${times[$name]}" | median)" "$lo" "$hi" \
+    "$(echo "${cpus[$name]}" | median)" "$(echo "${rss[$name]}" | median)" "$(echo "${hwm[$name]}" | median)"
 done

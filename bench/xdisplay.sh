@@ -31,12 +31,12 @@ start_display() {
   sleep 1
 }
 
-# A pristine folder with the program (and its sound plugin, when there is
-# one beside it), as an installation or a portable folder holds them.
+# A pristine folder with the program as "koravel" (and its sound plugin, when
+# there is one beside it), as an installation or a portable folder holds them.
 # install_copy BINARY FOLDER
 install_copy() {
   mkdir -p "$2"
-  cp "$1" "$2/"
+  cp "$1" "$2/koravel"
   local plugin
   plugin=$(dirname "$1")/koravel-sound.so
   if [ -f "$plugin" ]; then cp "$plugin" "$2/"; fi

@@ -93,7 +93,8 @@ void TSnoozeList::Load() {
     FDamaged = true;
     return;
   }
-  for (const QJsonValue& value : list.toArray()) {
+  const QJsonArray entries = list.toArray();
+  for (const auto& value : entries) {
     if (const std::optional<TSnooze> snooze = ParseEntry(value))
       Insert(*snooze);
     else

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QRegion>
 #include <QScreen>
 #include <QShowEvent>
@@ -296,8 +297,10 @@ void TAralmFrm::lnkSnoozeMenuClick() {
     font.setBold(choice->data().toInt() == FDefaultSnooze);
     choice->setFont(font);
   }
+  // The menu runs an event loop of its own, in which the popup may go.
+  const QPointer<TAralmFrm> self(this);
   QAction* chosen = FMenus.Popup(SnoozeMenu, lnkSnooze->mapToGlobal(QPoint(0, lnkSnooze->height())));
-  if (!chosen || FPhase == phClosing || FPhase == phClosed) return;
+  if (!self || !chosen || FClosingTold) return;
   const int minutes = chosen->data().toInt();
   CloseBy([this, minutes] { emit Snoozed(minutes); });
 }

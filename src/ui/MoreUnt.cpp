@@ -83,7 +83,14 @@ void TMoreFrm::ShowOnTop() {
 
 void TMoreFrm::btnSnoozeAllClick() {
   if (FClosingTold) return;
-  emit SnoozedAll();
+  // The list goes even when the snoozes cannot be written: the error is
+  // shown, and a second click would only add them twice.
+  try {
+    emit SnoozedAll();
+  } catch (...) {
+    close();
+    throw;
+  }
   close();
 }
 

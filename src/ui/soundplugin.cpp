@@ -2,13 +2,13 @@
 // The sound plugin: plays the alarm sound with QSoundEffect on a thread of its
 // own. Everything here is what the program does not link: it is loaded at
 // the first alarm (ui/alarmsound.h).
+#include "ui/soundplugin.h"
+
 #include <QObject>
 #include <QSoundEffect>
 #include <QThread>
 #include <atomic>
 #include <cstdint>
-
-#include "ui/alarmsound.h"
 
 namespace {
 
@@ -95,13 +95,6 @@ class TThreadedPlayer : public TAlarmSound {
 
 }  // namespace
 
-class TQtSoundPlugin : public QObject, public TSoundPlugin {
-  Q_OBJECT
-  Q_PLUGIN_METADATA(IID KoravelSoundPlugin_iid)
-  Q_INTERFACES(TSoundPlugin)
-
- public:
-  std::unique_ptr<TAlarmSound> CreatePlayer() override { return std::make_unique<TThreadedPlayer>(); }
-};
-
-#include "soundplugin.moc"
+std::unique_ptr<TAlarmSound> TQtSoundPlugin::CreatePlayer() {
+  return std::make_unique<TThreadedPlayer>();
+}

@@ -355,6 +355,25 @@ TEST_F(AlarmPopupsTest, TheListIsPutOffOrClosedAsAWholeAndHoldsTheSoundMeanwhile
   EXPECT_EQ(3u, Snoozes.Entries().size()) << "dismissed, not put off";
 }
 
+TEST_F(AlarmPopupsTest, ASnoozeThatCannotBeWrittenIsRaisedAndThePopupGoesAllTheSame) {
+  WriteAll(Dir.Path("data"), "");  // a file where the folder should be
+  TSnoozeList unwritable(Dir.Path("data/Koravel-snoozes.json"));
+  TAlarmPopups popups(Clock, Settings, unwritable, Sound, Menus);
+  for (int i = 0; i < 21; ++i)
+    popups.OpenAlarm(ToGbk(QStringLiteral("提醒 %1").arg(i)), {}, Moment("2003-06-01 10:00:00"));
+  TAralmFrm* first = popups.Popups().at(0);
+  EXPECT_EQ(QString("Cannot open file %1").arg(unwritable.Path()), ErrorText([&] { first->lnkSnoozeClick(); }));
+  EXPECT_EQ(size_t(TAlarmPopups::kMaxPopups - 1), popups.Popups().size()) << "closing, not waiting for a second click";
+  EXPECT_EQ(1u, unwritable.Entries().size()) << "it still rings again in this run";
+
+  ASSERT_TRUE(popups.More());
+  EXPECT_NE(kNoError, ErrorText([&] { popups.More()->btnSnoozeAllClick(); }));
+  EXPECT_EQ(nullptr, popups.More());
+  EXPECT_EQ(2u, unwritable.Entries().size());
+  for (TAralmFrm* p : popups.Popups()) p->close();
+  EXPECT_EQ(1, Sound.Stops);
+}
+
 TEST_F(AlarmPopupsTest, TheRealPlayerWithoutItsPluginIsSilentAndShowsNothing) {
   TFakeBoxes& boxes = AppErrorBoxes();
   boxes = TFakeBoxes();

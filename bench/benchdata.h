@@ -61,7 +61,7 @@ struct TBenchList {
 
 class TNoAlarms : public TAlarmOpener {
  public:
-  void OpenAlarm(const QByteArray&, const QByteArray&) override {}
+  void OpenAlarm(const QByteArray&, const QByteArray&, TDateTime) override {}
 };
 
 class TNoBoxes : public TMessageBoxes {
@@ -105,6 +105,18 @@ class TDefaultSettings : public TDesktopSettings {
 };
 
 // A desktop on which nothing opens: the windows run, nothing waits for a person.
+class TNoSound : public TAlarmSound {
+ public:
+  void Start(const QUrl&, TSoundRepeat) override {}
+  void Stop() override {}
+  bool IsPlaying() const override { return false; }
+};
+
+class TNoFiles : public TFilePicker {
+ public:
+  QString OpenFile(QWidget*, const QString&, const QString&, const QString&) override { return QString(); }
+};
+
 struct TBenchDesktop {
   TNoBoxes Boxes;
   TNoAlarms Alarms;
@@ -114,7 +126,9 @@ struct TBenchDesktop {
   TNoTray Tray;
   TNoNotifier Notifier;
   TDefaultSettings Settings;
-  TDesktop Desktop{Boxes, Alarms, Menus, Links, Timer, Tray, Notifier, Settings};
+  TNoSound Sound;
+  TNoFiles Files;
+  TDesktop Desktop{Boxes, Alarms, Menus, Links, Timer, Tray, Notifier, Settings, Sound, Files};
 };
 
 // Every benchmark program runs on the offscreen platform.

@@ -11,6 +11,9 @@ set(KORAVEL_DIST_DIR ${PROJECT_SOURCE_DIR}/dist)
 set(KORAVEL_ICON_SVG ${PROJECT_SOURCE_DIR}/src/ui/res/koravel.svg)
 
 install(TARGETS koravel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The sound plugin, loaded with the first alarm (src/CMakeLists.txt tells the
+# program where).
+install(TARGETS koravel_sound LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/koravel)
 # A desktop session's PATH holds /usr/bin, but need not hold another prefix's
 # bin folder (~/.local/bin): there the menu entry names the program by its
 # full path.

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <QCoreApplication>
 #include <QDBusConnection>
-#include <QSettings>
+#include <QDir>
 #include <cstdio>
 
 #include "platform/appid.h"
 #include "platform/datadir.h"
 #include "platform/datetime.h"
-#include "ui/ArlamUnt.h"
+#include "schedule/snoozes.h"
+#include "store/settings.h"
 #include "ui/MainUnt.h"
+#include "ui/alarmpopups.h"
+#include "ui/alarmsound.h"
 #include "ui/application.h"
 #include "ui/commandline.h"
 #include "ui/desktop.h"
@@ -26,6 +30,18 @@ int Finish(const TCommandLine& commandLine) {
   std::fputs(commandLine.Out.toLocal8Bit().constData(), stdout);
   std::fputs(commandLine.Err.toLocal8Bit().constData(), stderr);
   return commandLine.ExitCode;
+}
+
+// The sound plugin: installed under the library folder, or beside the
+// program; a program run from the build finds the one it was built with.
+QStringList SoundPluginFiles() {
+  const QDir programDir(QCoreApplication::applicationDirPath());
+  QStringList files{programDir.filePath(QStringLiteral(KORAVEL_SOUND_PLUGIN_FROM_BIN "/koravel-sound.so")),
+                    programDir.filePath(QStringLiteral("koravel-sound.so"))};
+#ifdef KORAVEL_SOUND_PLUGIN_BUILT
+  files << QString::fromUtf8(KORAVEL_SOUND_PLUGIN_BUILT);
+#endif
+  return files;
 }
 
 }  // namespace
@@ -62,16 +78,23 @@ int main(int argc, char** argv) {
       return 1;
     }
 
-    QSettings settings(dir.SettingsPath(), QSettings::IniFormat);
+    TSettingsStore settings(dir.SettingsPath());
     TStoredDesktopSettings desktopSettings(settings);
+    TAutostart autostart;
+    FollowAutostartSetting(settings, autostart, commandLine.DataDir);
+    TSnoozeList snoozes(dir.SnoozesPath());
     TSystemClock clock;
-    TPopupOpener alarms;
+    TQtAlarmSound sound(SoundPluginFiles());
     TQtMenuPopper menus;
     TQtLinkOpener links;
+    TQtFilePicker files;
+    TAlarmPopups alarms(clock, settings, snoozes, sound, menus);
     TWallClockTimer timer;
     TQtTray tray;
     TDBusNotifier notifier(QDBusConnection::sessionBus());
-    TMainFrm MainFrm(dir, clock, TDesktop{boxes, alarms, menus, links, timer, tray, notifier, desktopSettings});
+    TMainFrm MainFrm(dir, clock,
+                     TDesktop{boxes, alarms, menus, links, timer, tray, notifier, desktopSettings, sound, files},
+                     settings, snoozes);
     QObject::connect(&instance, &TSingleInstance::Activated, &MainFrm, &TMainFrm::RestoreFromTray);
     QObject::connect(&MainFrm, &TMainFrm::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     if (commandLine.Minimized)

@@ -15,6 +15,7 @@
 #include "platform/datetime.h"
 #include "schedule/seams.h"
 #include "store/datafile.h"
+#include "store/settings.h"
 
 // "2003-06-01 10:30:00" (or "2003-06-01 10:30:00.250") -> moment; texts a
 // person reads instead of raw doubles.
@@ -44,6 +45,12 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 }
 inline void PrintTo(const QByteArray& bytes, std::ostream* out) {
   *out << "bytes " << bytes.toHex(' ').toStdString();
+}
+
+// Settings as a person reads them.
+inline void PrintTo(const TSettings& v, std::ostream* out) {
+  *out << "{sound " << v.SoundOn << " file \"" << v.SoundFile.toStdString() << "\" repeat " << v.Repeat << " snooze "
+       << v.SnoozeMinutes << " notify " << v.DesktopNotifications << " autostart " << v.Autostart << "}";
 }
 
 // The message of the platform error an action raises, or kNoError.
@@ -120,12 +127,13 @@ class TFakeRows : public TListRows {
 
 struct TOpenedAlarm {
   QByteArray Title, Content;
+  TDateTime Due = 0;
 };
 
 class TFakeAlarms : public TAlarmOpener {
  public:
-  void OpenAlarm(const QByteArray& title, const QByteArray& content) override {
-    Opened.push_back({title, content});
+  void OpenAlarm(const QByteArray& title, const QByteArray& content, TDateTime due) override {
+    Opened.push_back({title, content, due});
     if (OnOpen) OnOpen();
   }
   std::vector<TOpenedAlarm> Opened;

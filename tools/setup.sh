@@ -9,8 +9,11 @@ extra=()
 for a in "$@"; do
   if [[ "$a" == --fuzz ]]; then extra+=(clang libclang-rt-14-dev); else extra+=("$a"); fi
 done
-packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libgl-dev libgtest-dev libbenchmark-dev
-  fonts-arphic-uming clang-tidy desktop-file-utils appstream dbus-daemon "${extra[@]}")
+# qt6-multimedia-dev plays the alarm sound; libqt6multimedia6 brings its
+# PulseAudio output, through which Qt 6.4's sound effects play on Debian 12.
+packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev qt6-multimedia-dev libqt6multimedia6 libgl-dev
+  libgtest-dev libbenchmark-dev fonts-arphic-uming clang-tidy desktop-file-utils appstream dbus-daemon python3
+  "${extra[@]}")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

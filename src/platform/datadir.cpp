@@ -66,3 +66,7 @@ TDataDirChoice ChooseDataDir(const QString& commandLineDir, const QString& execu
     choice.Problem = QStringLiteral("数据文件夹不能写入：\n%1\n\n").arg(folder) + kWhatToDo;
   return choice;
 }
+
+QString TDataDir::SnoozesPath() const {
+  return QDir(FDir).filePath(QStringLiteral("Koravel-snoozes.json"));
+}

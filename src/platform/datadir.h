@@ -19,6 +19,7 @@ class TDataDir {
   QString DataFilePath() const;  // "Vesk.Dat"
   QString ArchivePath() const;   // "备忘录.rtf"
   QString SettingsPath() const;  // "Koravel.ini"
+  QString SnoozesPath() const;   // "Koravel-snoozes.json"
 
  private:
   QString FDir;

@@ -214,7 +214,7 @@ bool TMainLogic::Tick() {
 void TMainLogic::Ring(const std::vector<uint32_t>& due, TDateTime now) {
   for (const uint32_t i : due) {
     FBuffers.FRecord = ReadRecord(FImage, i);
-    FAlarms.OpenAlarm(SlotText(FBuffers.FRecord.Title), SlotText(FBuffers.FRecord.Content));
+    FAlarms.OpenAlarm(SlotText(FBuffers.FRecord.Title), SlotText(FBuffers.FRecord.Content), FBuffers.FRecord.NextTime);
   }
   // Changed in a copy: the tick's image stays the file's until the save is done.
   TDataImage image = FImage;

@@ -30,12 +30,12 @@ class TListRows {
   virtual QString Caption(int row) const = 0;
 };
 
-// Opens an alarm popup for a reminder (GBK title and content) and returns at
-// once: the popup animates and draws by itself.
+// Opens an alarm popup for a reminder (GBK title and content, and the moment
+// it was due) and returns at once: the popup animates and draws by itself.
 class TAlarmOpener {
  public:
   virtual ~TAlarmOpener() = default;
-  virtual void OpenAlarm(const QByteArray& title, const QByteArray& content) = 0;
+  virtual void OpenAlarm(const QByteArray& title, const QByteArray& content, TDateTime due) = 0;
 };
 
 enum class TMsgIcon { Information, Question, Error };

@@ -6,9 +6,11 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QRegion>
 #include <QScreen>
 #include <QShowEvent>
@@ -20,8 +22,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/gbk.h"
 #include "ui/application.h"
+#include "ui/desktop.h"
 
 namespace {
 
@@ -30,10 +32,21 @@ const char* const kPicture = ":/alarm/alarm.png";
 // spaced alike whatever script it is written in.
 const char* const kLineSample = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
-// A record's text field ends at its first zero.
-QByteArray UpToZero(const QByteArray& bytes) {
-  const qsizetype end = bytes.indexOf('\0');
-  return end < 0 ? bytes : bytes.left(end);
+// Every popup starts from the same picture; decoded once, shared until a
+// popup draws on its copy.
+const QImage& Picture() {
+  static const QImage picture = QImage(QString::fromLatin1(kPicture)).convertToFormat(QImage::Format_RGB32);
+  return picture;
+}
+
+// Where no menu seam is handed in, menus are real.
+TMenuPopper& RealMenus() {
+  static TQtMenuPopper menus;
+  return menus;
+}
+
+QString SnoozeChoiceText(int minutes) {
+  return minutes % 60 == 0 ? QStringLiteral("%1 小时后").arg(minutes / 60) : QStringLiteral("%1 分钟后").arg(minutes);
 }
 
 }  // namespace
@@ -64,8 +77,16 @@ void TAlarmImage::paintEvent(QPaintEvent*) {
   painter.drawPixmap(rect(), FShown);
 }
 
-TAralmFrm::TAralmFrm() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+TAralmFrm::TAralmFrm() : TAralmFrm(RealMenus()) {}
+
+TAralmFrm::TAralmFrm(TMenuPopper& menus)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
+      FMenus(menus) {
   setAttribute(Qt::WA_DeleteOnClose);
+  // The person may be typing elsewhere when the alarm rings: the popup must
+  // not take the keys. It takes the focus once clicked (TakeFocus).
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  setFocusPolicy(Qt::NoFocus);
   setWindowTitle(QStringLiteral("Koravel－提醒窗"));
   setFixedSize(203, 201);
   QPalette face = palette();
@@ -77,12 +98,12 @@ TAralmFrm::TAralmFrm() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint |
   Image1->setObjectName(QStringLiteral("Image1"));
   Image1->setGeometry(0, 0, 203, 201);
   Image1->setToolTip(QStringLiteral("双击关闭"));
-  Image1->SetPicture(QImage(QString::fromLatin1(kPicture)).convertToFormat(QImage::Format_RGB32));
+  Image1->SetPicture(Picture());
   Image1->installEventFilter(this);
 
   Memo1 = new QPlainTextEdit(this);
   Memo1->setObjectName(QStringLiteral("Memo1"));
-  Memo1->setGeometry(9, 30, 184, 160);
+  Memo1->setGeometry(9, 30, 184, kContentBottom - 30);
   Memo1->setFrameShape(QFrame::NoFrame);
   Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   Memo1->setFont(SongFont(14));
@@ -102,6 +123,29 @@ TAralmFrm::TAralmFrm() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint |
   Label1->setPalette(black);
   Label1->installEventFilter(this);
 
+  Label2 = new QLabel(this);
+  Label2->setObjectName(QStringLiteral("Label2"));
+  Label2->setGeometry(9, 158, 184, 14);
+  Label2->setTextFormat(Qt::PlainText);
+  Label2->setFont(SongFont(12));
+  Label2->setPalette(black);
+  Label2->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+  lnkSnooze = MakeLink("lnkSnooze", QStringLiteral("稍后提醒"), QRect(9, 180, 49, 14), 12);
+  lnkSnoozeMenu = MakeLink("lnkSnoozeMenu", QStringLiteral("▼"), QRect(59, 180, 12, 14), 9);
+  lnkSnoozeMenu->setToolTip(QStringLiteral("选择稍后提醒的时间"));
+  lnkDismiss = MakeLink("lnkDismiss", QStringLiteral("知道了"), QRect(84, 180, 37, 14), 12);
+  lnkDismiss->setToolTip(QStringLiteral("关闭提醒"));
+  SetDefaultSnooze(FDefaultSnooze);
+
+  SnoozeMenu = new QMenu(this);
+  SnoozeMenu->setObjectName(QStringLiteral("SnoozeMenu"));
+  for (const int minutes : kSnoozeChoices) {
+    QAction* choice = SnoozeMenu->addAction(SnoozeChoiceText(minutes));
+    choice->setObjectName(QStringLiteral("mnuSnooze%1").arg(minutes));
+    choice->setData(minutes);
+  }
+
   FAnimation = new QVariantAnimation(this);
   FAnimation->setObjectName(QStringLiteral("FAnimation"));
   FAnimation->setDuration(kAnimationMs);
@@ -112,10 +156,43 @@ TAralmFrm::TAralmFrm() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint |
 
 TAralmFrm* TAralmFrm::Open(const QString& title, const QString& content) {
   auto* popup = new TAralmFrm;
-  popup->Label1->setText(title);
-  popup->Memo1->setPlainText(content);
+  popup->SetTexts(title, content, QString());
   popup->show();
   return popup;
+}
+
+void TAralmFrm::SetTexts(const QString& title, const QString& content, const QString& due) {
+  Label1->setText(title);
+  Memo1->setPlainText(content);
+  Label2->setText(due);
+}
+
+void TAralmFrm::SetDefaultSnooze(int minutes) {
+  FDefaultSnooze = minutes;
+  lnkSnooze->setToolTip(QStringLiteral("%1再提醒（右击可选时间）").arg(SnoozeChoiceText(minutes)));
+}
+
+void TAralmFrm::SetPlace(const QPoint& place) {
+  FPlace = place;
+}
+
+QLabel* TAralmFrm::MakeLink(const char* name, const QString& text, const QRect& place, int pixelSize) {
+  auto* link = new QLabel(text, this);
+  link->setObjectName(QLatin1String(name));
+  link->setGeometry(place);
+  link->setTextFormat(Qt::PlainText);
+  QFont font = SongFont(pixelSize);
+  font.setUnderline(pixelSize >= 12);
+  link->setFont(font);
+  QPalette blue = link->palette();
+  blue.setColor(QPalette::WindowText, Qt::blue);
+  link->setPalette(blue);
+  link->setCursor(Qt::PointingHandCursor);
+  // Links answer the mouse only: a key meant for another window must never
+  // put an alarm off or away.
+  link->setFocusPolicy(Qt::NoFocus);
+  link->installEventFilter(this);
+  return link;
 }
 
 QStringList TAralmFrm::MemoLines() const {
@@ -160,12 +237,32 @@ void TAralmFrm::closeEvent(QCloseEvent* event) {
   FormClose(event);
 }
 
+void TAralmFrm::mousePressEvent(QMouseEvent* event) {
+  TakeFocus();
+  QWidget::mousePressEvent(event);
+}
+
 bool TAralmFrm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == lnkSnooze || watched == lnkSnoozeMenu || watched == lnkDismiss) {
+    auto* link = static_cast<QLabel*>(watched);
+    if (event->type() == QEvent::MouseButtonPress) {
+      TakeFocus();
+      return true;
+    }
+    if (event->type() == QEvent::MouseButtonRelease) {
+      const auto* mouse = static_cast<QMouseEvent*>(event);
+      // Like a link: it acts when the button comes up over it.
+      if (link->rect().contains(mouse->position().toPoint())) LinkClicked(link, mouse->button());
+      return true;
+    }
+    return QWidget::eventFilter(watched, event);
+  }
   if (watched != Image1 && watched != Label1) return QWidget::eventFilter(watched, event);
   switch (event->type()) {
     case QEvent::MouseButtonPress: {
       const auto* mouse = static_cast<QMouseEvent*>(event);
       FPressGlobal = mouse->globalPosition().toPoint();
+      TakeFocus();
       Image1MouseDown(mouse->button());
       return true;
     }
@@ -184,8 +281,66 @@ bool TAralmFrm::eventFilter(QObject* watched, QEvent* event) {
   }
 }
 
+void TAralmFrm::LinkClicked(QLabel* link, Qt::MouseButton button) {
+  if (link == lnkSnooze && button == Qt::LeftButton)
+    lnkSnoozeClick();
+  else if ((link == lnkSnooze && button == Qt::RightButton) || (link == lnkSnoozeMenu && button == Qt::LeftButton))
+    lnkSnoozeMenuClick();
+  else if (link == lnkDismiss && button == Qt::LeftButton)
+    lnkDismissClick();
+}
+
+void TAralmFrm::lnkSnoozeClick() {
+  const int minutes = FDefaultSnooze;
+  CloseBy([this, minutes] { emit Snoozed(minutes); });
+}
+
+void TAralmFrm::lnkSnoozeMenuClick() {
+  const QList<QAction*> choices = SnoozeMenu->actions();
+  for (QAction* choice : choices) {
+    QFont font = choice->font();
+    font.setBold(choice->data().toInt() == FDefaultSnooze);
+    choice->setFont(font);
+  }
+  // The menu runs an event loop of its own, in which the popup may go.
+  const QPointer<TAralmFrm> self(this);
+  QAction* chosen = FMenus.Popup(SnoozeMenu, lnkSnooze->mapToGlobal(QPoint(0, lnkSnooze->height())));
+  if (!self || !chosen || FClosingTold) return;
+  const int minutes = chosen->data().toInt();
+  CloseBy([this, minutes] { emit Snoozed(minutes); });
+}
+
+void TAralmFrm::lnkDismissClick() {
+  CloseBy([this] { emit Dismissed(); });
+}
+
+void TAralmFrm::CloseBy(const std::function<void()>& tell) {
+  if (FClosingTold) return;
+  FAnimatedClose = true;
+  // The popup goes even when its listener fails (a snooze file that cannot
+  // be written): the error is shown, and a second click would only add a
+  // second snooze.
+  try {
+    tell();
+  } catch (...) {
+    close();
+    throw;
+  }
+  close();
+}
+
+void TAralmFrm::TakeFocus() {
+  QWindow* window = windowHandle();
+  if (!window || !window->flags().testFlag(Qt::WindowDoesNotAcceptFocus)) return;
+  // On the window only: changing the widget's flags would hide and re-create it.
+  window->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+  activateWindow();
+}
+
 void TAralmFrm::FormShow() {
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+  if (FPlace) {
+    move(*FPlace);
+  } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->geometry();
     move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
   }
@@ -194,6 +349,10 @@ void TAralmFrm::FormShow() {
 }
 
 void TAralmFrm::FormClose(QCloseEvent* event) {
+  if (!FClosingTold) {
+    FClosingTold = true;
+    emit Closing();
+  }
   // Only our own close animates: a close from elsewhere (the application
   // quitting) must not be held up, or the quit would be refused.
   if (FAnimatedClose && FPhase != phClosed) {
@@ -262,16 +421,15 @@ void TAralmFrm::DrawContent() {
   painter.setPen(Memo1->palette().color(QPalette::Text));
   const int ascent = QFontMetrics(Memo1->font()).ascent();
   const int step = LineHeight();
+  // Lines that do not fit end at the content's lower edge: the due line and
+  // the links keep their room below it.
+  painter.setClipRect(QRect(0, Memo1->y(), picture.width(), kContentBottom - Memo1->y()));
   int y = Memo1->y();
   for (const QString& line : MemoLines()) {
-    if (y >= picture.height()) break;
+    if (y >= kContentBottom) break;
     painter.drawText(QPoint(Memo1->x(), y + ascent), line);
     y += step;
   }
   painter.end();
   Image1->SetPicture(picture);
-}
-
-void TPopupOpener::OpenAlarm(const QByteArray& title, const QByteArray& content) {
-  TAralmFrm::Open(FromGbk(UpToZero(title)), FromGbk(UpToZero(content)));
 }

@@ -8,6 +8,12 @@
 // its own copy of the picture, follows the mouse when dragged and collapses
 // and frees itself on a double click. Opening returns at once; the popup
 // animates by itself on the event loop.
+//
+// Below the text it shows when the alarm was due and two links: "稍后提醒"
+// (a click puts the alarm off by the default time, a right click or the
+// arrow beside it offers other times) and "知道了". It opens without taking
+// the keyboard from the window the person is typing in, and takes it only
+// when clicked; no key does anything to it.
 
 #include <QByteArray>
 #include <QColor>
@@ -18,13 +24,16 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
+#include <optional>
 
-#include "schedule/seams.h"
-
+class QAction;
 class QCloseEvent;
 class QLabel;
+class QMenu;
 class QPlainTextEdit;
 class QVariantAnimation;
+class TMenuPopper;
 
 // The popup's picture control: paints its picture with the pixels of the
 // transparent colour (the lower-left pixel's) letting the window colour show.
@@ -53,11 +62,25 @@ class TAralmFrm : public QWidget {
  public:
   static constexpr int kAnimationMs = 500;
 
-  // A popup with no owner; it deletes itself once closed.
+  // The snooze times the menu offers, in minutes.
+  static constexpr int kSnoozeChoices[] = {5, 10, 30, 60};
+  // The lower edge of the content: the due line and the links lie below it.
+  static constexpr int kContentBottom = 154;
+
+  // A popup with no owner; it deletes itself once closed. Its snooze menu
+  // opens through menus.
+  explicit TAralmFrm(TMenuPopper& menus);
   TAralmFrm();
 
-  // Creates, fills and shows a popup; it lives on by itself.
+  // Creates, fills and shows a popup at the centre of the screen; it lives
+  // on by itself.
   static TAralmFrm* Open(const QString& title, const QString& content);
+
+  // Before it is shown: the texts, the due line ("到期：..."), the minutes a
+  // click on "稍后提醒" puts it off by, and where it opens (else centred).
+  void SetTexts(const QString& title, const QString& content, const QString& due);
+  void SetDefaultSnooze(int minutes);
+  void SetPlace(const QPoint& place);
 
   // The lines Memo1 breaks its text into: at its line breaks, then wrapped to
   // its width in its font.
@@ -70,16 +93,35 @@ class TAralmFrm : public QWidget {
   // that follows it (the content drawn, or the close).
   void FinishAnimation();
 
+  // Handlers of the links, public so that tests drive them as clicks would.
+  void lnkSnoozeClick();
+  void lnkSnoozeMenuClick();
+  void lnkDismissClick();
+
+ signals:
+  // The person put the alarm off by minutes; the popup is closing.
+  void Snoozed(int minutes);
+  // The person clicked "知道了"; the popup is closing.
+  void Dismissed();
+  // The popup began to close, whichever way: its alarm is over.
+  void Closing();
+
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
 
  private:
   // The controls; tests find them by these object names.
   TAlarmImage* Image1;
   QPlainTextEdit* Memo1;
   QLabel* Label1;
+  QLabel* Label2;  // the due line
+  QLabel* lnkSnooze;
+  QLabel* lnkSnoozeMenu;  // the arrow that opens SnoozeMenu
+  QLabel* lnkDismiss;
+  QMenu* SnoozeMenu;
 
   enum TPhase { phNone, phOpening, phOpen, phClosing, phClosed };
 
@@ -87,6 +129,13 @@ class TAralmFrm : public QWidget {
   void FormClose(QCloseEvent* event);
   void Image1MouseDown(Qt::MouseButton button);
   void Image1DblClick();
+
+  QLabel* MakeLink(const char* name, const QString& text, const QRect& place, int pixelSize);
+  void LinkClicked(QLabel* link, Qt::MouseButton button);
+  // Gives the popup the keyboard, once the person has clicked it.
+  void TakeFocus();
+  // Starts the animated close after a link, telling who listens first.
+  void CloseBy(const std::function<void()>& tell);
 
   void StartAnimation(double from, double to);
   void AnimationStep(double scale);
@@ -96,14 +145,12 @@ class TAralmFrm : public QWidget {
   QVariantAnimation* FAnimation;
   TPhase FPhase = phNone;
   bool FAnimatedClose = false;
+  bool FClosingTold = false;
+  TMenuPopper& FMenus;
+  int FDefaultSnooze = 5;
+  std::optional<QPoint> FPlace;
   // Where the system move is unavailable the window follows the mouse itself.
   bool FFollowMouse = false;
   QPoint FPressGlobal;
   QPoint FPressWindowPos;
-};
-
-// The alarm tick's way to open popups: GBK title and content.
-class TPopupOpener : public TAlarmOpener {
- public:
-  void OpenAlarm(const QByteArray& title, const QByteArray& content) override;
 };

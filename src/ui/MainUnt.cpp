@@ -28,6 +28,7 @@
 #include "ui/AboutUnt.h"
 #include "ui/AddUnt.h"
 #include "ui/MissedUnt.h"
+#include "ui/SetUnt.h"
 #include "ui/application.h"
 #include "ui/placement.h"
 
@@ -134,13 +135,25 @@ QToolButton* SpeedButton(QWidget* parent, const char* name, const QString& capti
 
 // --- the window ---
 
+TMainFrm::TMainFrm(TDataDir dir, const TClock& clock, const TDesktop& desktop, TSettingsStore& settings,
+                   TSnoozeList& snoozes)
+    : TMainFrm(std::move(dir), clock, desktop, &settings, &snoozes) {}
+
 TMainFrm::TMainFrm(TDataDir dir, const TClock& clock, const TDesktop& desktop)
+    : TMainFrm(std::move(dir), clock, desktop, nullptr, nullptr) {}
+
+TMainFrm::TMainFrm(TDataDir dir, const TClock& clock, const TDesktop& desktop, TSettingsStore* settings,
+                   TSnoozeList* snoozes)
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
       Timer1(desktop.Timer),
       FClock(clock),
       FDir(std::move(dir)),
-      FDesktop(desktop) {
+      FDesktop(desktop),
+      FOwnSettings(settings ? nullptr : std::make_unique<TSettingsStore>(FDir.SettingsPath())),
+      FOwnSnoozes(snoozes ? nullptr : std::make_unique<TSnoozeList>(FDir.SnoozesPath())),
+      FSettings(settings ? *settings : *FOwnSettings),
+      FSnoozes(snoozes ? *snoozes : *FOwnSnoozes) {
   setObjectName(QStringLiteral("MainFrm"));
   setAttribute(Qt::WA_DeleteOnClose, false);
   BuildControls();
@@ -158,10 +171,17 @@ TMainFrm::TMainFrm(TDataDir dir, const TClock& clock, const TDesktop& desktop)
   FAlarms = std::make_unique<TNotifyingAlarms>(FDesktop.Alarms, FDesktop.Notifier,
                                                [this] { return FDesktop.Settings.Notifications(); });
   FLogic = std::make_unique<TMainLogic>(*FRows, *FAlarms, FDesktop.Boxes, FClock, FDir);
+  // A snooze put off from a popup may ring before what the timer waits for.
+  FSnoozes.OnChange = [this] {
+    if (FTimerOn) ScheduleTick();
+  };
   FormCreate();
 }
 
-TMainFrm::~TMainFrm() = default;
+TMainFrm::~TMainFrm() {
+  // The snoozes may outlive this window.
+  FSnoozes.OnChange = nullptr;
+}
 
 void TMainFrm::FormCreate() {
   SetProgramDateFormats();
@@ -283,6 +303,8 @@ void TMainFrm::BuildMenus() {
   mnuShow->setObjectName(QStringLiteral("mnuShow"));
   N1 = PopupMenu1->addAction(QIcon(QStringLiteral(":/icons/add.svg")), QStringLiteral("新建提醒条"));
   N1->setObjectName(QStringLiteral("N1"));
+  N6 = PopupMenu1->addAction(QIcon(QStringLiteral(":/icons/settings.svg")), QStringLiteral("设置"));
+  N6->setObjectName(QStringLiteral("N6"));
   N2 = PopupMenu1->addAction(QIcon(QStringLiteral(":/icons/about.svg")), QStringLiteral("关于"));
   N2->setObjectName(QStringLiteral("N2"));
   N4 = PopupMenu1->addSeparator();
@@ -290,6 +312,7 @@ void TMainFrm::BuildMenus() {
   N3 = PopupMenu1->addAction(QIcon(QStringLiteral(":/icons/exit.svg")), QStringLiteral("退出"));
   N3->setObjectName(QStringLiteral("N3"));
   connect(N1, &QAction::triggered, this, &TMainFrm::sbtnAddClick);
+  connect(N6, &QAction::triggered, this, &TMainFrm::N6Click);
   connect(N2, &QAction::triggered, this, &TMainFrm::sbtnAboutClick);
   connect(N3, &QAction::triggered, this, &TMainFrm::N3Click);
   connect(mnuShow, &QAction::triggered, this, &TMainFrm::RestoreFromTray);
@@ -350,6 +373,12 @@ void TMainFrm::FormShow() {
   FStartedAt = FClock.Now();
   // Once the window is up, and without holding up the tick.
   if (!FLogic->MissedAtStartUp().empty()) QTimer::singleShot(0, this, &TMainFrm::ShowMissed);
+  // Snoozes that came due while the program was not running ring now.
+  RingSnoozes();
+}
+
+void TMainFrm::RingSnoozes() {
+  RingDueSnoozes(FSnoozes, *FAlarms, FClock.Now());
 }
 
 void TMainFrm::ShowMissed() {
@@ -361,9 +390,13 @@ void TMainFrm::ShowMissed() {
 }
 
 namespace {
-// Just after the turn of the second after now, when a tick reads the clock.
+// Just after the turn of a second, when a tick reads the clock.
+TDateTime JustAfter(int64_t second) {
+  return (double(second) + 0.005) / 86400.0;
+}
+
 TDateTime NextSecond(const TClock& clock) {
-  return (double(SecondOf(clock.Now()) + 1) + 0.005) / 86400.0;
+  return JustAfter(SecondOf(clock.Now()) + 1);
 }
 }  // namespace
 
@@ -371,8 +404,12 @@ void TMainFrm::ScheduleTick() {
   // A look at least once a minute, whatever is due: a change of the time
   // zone, which no timer reports, shows then.
   const TDateTime latest = FClock.Now() + 60.0 / 86400.0;
-  const std::optional<TDateTime> wake = FLogic->NextWake();
-  Timer1.ArmAt(wake ? std::min(*wake, latest) : latest);
+  TDateTime wake = latest;
+  if (const std::optional<TDateTime> due = FLogic->NextWake()) wake = std::min(wake, *due);
+  // A snooze rings in the tick of its second, like a reminder.
+  if (const std::optional<TDateTime> snooze = FSnoozes.NextDue())
+    wake = std::min(wake, JustAfter(std::max(SecondOf(*snooze), SecondOf(FClock.Now()))));
+  Timer1.ArmAt(wake);
 }
 
 void TMainFrm::Timer1Timer() {
@@ -385,6 +422,7 @@ void TMainFrm::Timer1Timer() {
     return;
   }
   if (FTimerOn) ScheduleTick();
+  RingSnoozes();
 }
 
 void TMainFrm::WatchDataFile() {
@@ -476,6 +514,11 @@ void TMainFrm::mnuToLogClick() {
 void TMainFrm::N5Click() {
   FLogic->DeleteSelected(false);
   if (FTimerOn) ScheduleTick();
+}
+
+void TMainFrm::N6Click() {
+  std::unique_ptr<TSetFrm> settings(new TSetFrm(this, FSettings, FDesktop.Sound, FDesktop.Files));
+  settings->exec();
 }
 
 void TMainFrm::sbtnAboutClick() {

@@ -12,6 +12,8 @@
 #include "platform/datadir.h"
 #include "platform/datetime.h"
 #include "schedule/mainlogic.h"
+#include "schedule/snoozes.h"
+#include "store/settings.h"
 #include "ui/desktop.h"
 #include "ui/reminderlist.h"
 
@@ -39,10 +41,17 @@ class TMainFrm : public QWidget {
   static constexpr int kModeColumnWidth = 198;
   static constexpr int kMinTitleColumnWidth = 64;
 
+  // settings and snoozes are shared with the popups (desktop.Alarms), which
+  // file the snoozes the person asks for.
+  TMainFrm(TDataDir dir, const TClock& clock, const TDesktop& desktop, TSettingsStore& settings, TSnoozeList& snoozes);
+  // The same with settings and snoozes of its own, read from dir.
   TMainFrm(TDataDir dir, const TClock& clock, const TDesktop& desktop);
   ~TMainFrm() override;
 
   TMainLogic& Logic() { return *FLogic; }
+  TSettingsStore& Settings() { return FSettings; }
+  // The snoozes; NextDue() is when the next one rings.
+  TSnoozeList& Snoozes() { return FSnoozes; }
   // Brings the window back from the notification area or from behind others.
   void RestoreFromTray();
   // Starts with only the tray icon showing (minimised where there is no
@@ -68,6 +77,9 @@ class TMainFrm : public QWidget {
   // The window "错过的提醒" for what the start-up catch-up moved on; nothing
   // when it moved nothing on.
   void ShowMissed();
+  void N6Click();
+  // Opens the popups of the snoozes whose moment has come.
+  void RingSnoozes();
 
  signals:
   // The window was closed: the program ends.
@@ -95,6 +107,7 @@ class TMainFrm : public QWidget {
   QMenu* PopupMenu1;
   QAction* mnuShow;
   QAction* N1;
+  QAction* N6;  // 设置
   QAction* N2;
   QAction* N4;
   QAction* N3;
@@ -103,6 +116,7 @@ class TMainFrm : public QWidget {
   QAction* mnuToLog;
   QAction* N5;
 
+  TMainFrm(TDataDir dir, const TClock& clock, const TDesktop& desktop, TSettingsStore* settings, TSnoozeList* snoozes);
   void FormCreate();
   void BuildControls();
   void BuildMenus();
@@ -125,6 +139,10 @@ class TMainFrm : public QWidget {
   const TClock& FClock;
   TDataDir FDir;
   TDesktop FDesktop;
+  std::unique_ptr<TSettingsStore> FOwnSettings;  // when none was handed in
+  std::unique_ptr<TSnoozeList> FOwnSnoozes;
+  TSettingsStore& FSettings;
+  TSnoozeList& FSnoozes;
   std::unique_ptr<TListViewRows> FRows;
   std::unique_ptr<TNotifyingAlarms> FAlarms;
   std::unique_ptr<TMainLogic> FLogic;

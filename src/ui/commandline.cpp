@@ -4,7 +4,10 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <memory>
 
+#include "platform/errors.h"
+#include "store/settings.h"
 #include "version.h"
 
 namespace {
@@ -87,4 +90,37 @@ void SetStartAtLogin(TAutostart& autostart, bool enabled, const QString& givenDa
     autostart.Enable(QCoreApplication::applicationFilePath(), AutostartArguments(givenDataDir));
   else
     autostart.Disable();
+}
+
+void FollowAutostartSetting(TSettingsStore& settings, TAutostart& autostart, const QString& givenDataDir) {
+  settings.OnChange = nullptr;
+  if (settings.Values().Autostart != autostart.IsEnabled()) {
+    TSettings values = settings.Values();
+    values.Autostart = autostart.IsEnabled();
+    // Only what the dialog shows is at stake: it can still be read from the entry next time.
+    try {
+      settings.Save(values);
+    } catch (const EPlatformError&) {
+    }
+  }
+  // Putting the setting back is a change too; it must not come round again.
+  auto reverting = std::make_shared<bool>(false);
+  settings.OnChange = [&settings, &autostart, givenDataDir, reverting](const TSettings& before,
+                                                                       const TSettings& after) {
+    if (*reverting || before.Autostart == after.Autostart) return;
+    try {
+      SetStartAtLogin(autostart, after.Autostart, givenDataDir);
+    } catch (...) {
+      TSettings back = after;
+      back.Autostart = before.Autostart;
+      *reverting = true;
+      try {
+        settings.Save(back);
+      } catch (...) {
+        // The first error is the one to tell.
+      }
+      *reverting = false;
+      throw;
+    }
+  };
 }

@@ -9,6 +9,8 @@
 
 #include "platform/autostart.h"
 
+class TSettingsStore;
+
 struct TCommandLine {
   // False: the program ends at once with ExitCode, after printing Out and Err.
   bool Run = true;
@@ -33,3 +35,9 @@ TCommandLine ParseCommandLine(const QStringList& arguments);
 void SetStartAtLogin(TAutostart& autostart, bool enabled, const QString& givenDataDir);
 // The arguments of that entry.
 QStringList AutostartArguments(const QString& givenDataDir);
+
+// The settings dialog's "开机时启动" follows the entry that is really there
+// (the desktop's own settings may have removed it), and from now on a change
+// of the setting writes or removes the entry. When that fails, the setting
+// goes back to what it was and the error is raised to the one who saved.
+void FollowAutostartSetting(TSettingsStore& settings, TAutostart& autostart, const QString& givenDataDir);

@@ -2,14 +2,16 @@
 #include "ui/desktop.h"
 
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSettings>
 #include <QSystemTrayIcon>
 #include <QUrl>
 
+#include "platform/errors.h"
 #include "platform/gbk.h"
+#include "store/settings.h"
 
 TMsgResult TQtMessageBoxes::Show(const QString& text, const QString& caption, TMsgIcon icon, TMsgButtons buttons) {
   QMessageBox box;
@@ -59,29 +61,33 @@ void TQtTray::ShowMessage(QSystemTrayIcon& icon, const QString& title, const QSt
 TNotifyingAlarms::TNotifyingAlarms(TAlarmOpener& alarms, TNotifier& notifier, std::function<bool()> enabled)
     : FAlarms(alarms), FNotifier(notifier), FEnabled(std::move(enabled)) {}
 
-void TNotifyingAlarms::OpenAlarm(const QByteArray& title, const QByteArray& content) {
-  FAlarms.OpenAlarm(title, content);
+void TNotifyingAlarms::OpenAlarm(const QByteArray& title, const QByteArray& content, TDateTime due) {
+  FAlarms.OpenAlarm(title, content, due);
   if (!FEnabled()) return;
   QString text = FromGbk(content);
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   FNotifier.Notify(FromGbk(title), text);
 }
 
-namespace {
-const QString kNotificationsKey = QStringLiteral("Desktop/Notifications");
-const QString kTrayHintKey = QStringLiteral("Desktop/TrayHintShown");
-}  // namespace
-
 bool TStoredDesktopSettings::Notifications() const {
-  return FSettings.value(kNotificationsKey, true).toBool();
+  return FSettings.Values().DesktopNotifications;
 }
 
 bool TStoredDesktopSettings::TrayHintShown() const {
-  return FSettings.value(kTrayHintKey, false).toBool();
+  return FSettings.Values().TrayHintShown;
 }
 
 void TStoredDesktopSettings::SetTrayHintShown() {
-  FSettings.setValue(kTrayHintKey, true);
-  // Written now: the message is for once, even if the program ends badly later.
-  FSettings.sync();
+  TSettings values = FSettings.Values();
+  values.TrayHintShown = true;
+  // Written now: the message is for once, even if the program ends badly
+  // later. A file that cannot be written costs only the message again.
+  try {
+    FSettings.Save(values);
+  } catch (const EPlatformError&) {
+  }
+}
+
+QString TQtFilePicker::OpenFile(QWidget* parent, const QString& caption, const QString& start, const QString& filter) {
+  return QFileDialog::getOpenFileName(parent, caption, start, filter);
 }

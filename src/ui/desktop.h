@@ -2,8 +2,9 @@
 #pragma once
 // What the forms ask of the desktop: message boxes, alarm popups, popup menus
 // that return the item chosen, the program that opens a link, the timer that
-// wakes the alarm tick, the notification area, desktop notifications and the
-// few settings these read. The program hands the real ones to the main
+// wakes the alarm tick, the notification area, desktop notifications, the
+// few settings these read, the alarm sound and the file chooser. The program
+// hands the real ones to the main
 // window, which hands them on to the dialogs it opens; tests hand in fakes
 // the same way.
 
@@ -13,12 +14,14 @@
 
 #include "platform/waketimer.h"
 #include "schedule/seams.h"
+#include "ui/alarmsound.h"
 
 class QAction;
 class QMenu;
-class QSettings;
 class QSystemTrayIcon;
 class QUrl;
+class QWidget;
+class TSettingsStore;
 
 // Opens a menu at a screen point and waits; the action chosen, or null when
 // the menu was dismissed.
@@ -67,6 +70,13 @@ class TDesktopSettings {
   virtual void SetTrayHintShown() = 0;
 };
 
+// Asks the person for a file to open; an empty text when they cancel.
+class TFilePicker {
+ public:
+  virtual ~TFilePicker() = default;
+  virtual QString OpenFile(QWidget* parent, const QString& caption, const QString& start, const QString& filter) = 0;
+};
+
 struct TDesktop {
   TMessageBoxes& Boxes;
   TAlarmOpener& Alarms;
@@ -76,6 +86,8 @@ struct TDesktop {
   TTray& Tray;
   TNotifier& Notifier;
   TDesktopSettings& Settings;
+  TAlarmSound& Sound;
+  TFilePicker& Files;
 };
 
 // Opens alarms through another opener and also posts each one as a desktop
@@ -85,7 +97,7 @@ struct TDesktop {
 class TNotifyingAlarms : public TAlarmOpener {
  public:
   TNotifyingAlarms(TAlarmOpener& alarms, TNotifier& notifier, std::function<bool()> enabled);
-  void OpenAlarm(const QByteArray& title, const QByteArray& content) override;
+  void OpenAlarm(const QByteArray& title, const QByteArray& content, TDateTime due) override;
 
  private:
   TAlarmOpener& FAlarms;
@@ -115,14 +127,19 @@ class TQtTray : public TTray {
   void ShowMessage(QSystemTrayIcon& icon, const QString& title, const QString& text) override;
 };
 
-// The settings kept in a QSettings store (an INI file beside the data file).
+// The settings kept in the settings file beside the data file.
 class TStoredDesktopSettings : public TDesktopSettings {
  public:
-  explicit TStoredDesktopSettings(QSettings& settings) : FSettings(settings) {}
+  explicit TStoredDesktopSettings(TSettingsStore& settings) : FSettings(settings) {}
   bool Notifications() const override;
   bool TrayHintShown() const override;
   void SetTrayHintShown() override;
 
  private:
-  QSettings& FSettings;
+  TSettingsStore& FSettings;
+};
+
+class TQtFilePicker : public TFilePicker {
+ public:
+  QString OpenFile(QWidget* parent, const QString& caption, const QString& start, const QString& filter) override;
 };

@@ -14,6 +14,8 @@ TEST(DataDir, FilesLieInTheDirectory) {
   const TDataDir dir(QStringLiteral("/opt/koravel"));
   EXPECT_EQ(QStringLiteral("/opt/koravel/Vesk.Dat"), dir.DataFilePath());
   EXPECT_EQ(QStringLiteral("/opt/koravel/备忘录.rtf"), dir.ArchivePath());
+  EXPECT_EQ(QStringLiteral("/opt/koravel/Koravel.ini"), dir.SettingsPath());
+  EXPECT_EQ(QStringLiteral("/opt/koravel/Koravel-snoozes.json"), dir.SnoozesPath());
 }
 
 namespace {

@@ -75,6 +75,10 @@ TEST_F(TickTest, ALateTickRingsEverySecondItMissedOnce) {
   TickAt("2003-06-01 10:00:00.010");
   TickAt("2003-06-01 10:00:03.010");
   EXPECT_EQ(QStringList({"one", "two", "three"}), AlarmTitles());
+  // Each popup is told the second its reminder was due, not the late tick's.
+  EXPECT_EQ(QString("2003-06-01 10:00:01"), Text(Alarms.Opened[0].Due));
+  EXPECT_EQ(QString("2003-06-01 10:00:02"), Text(Alarms.Opened[1].Due));
+  EXPECT_EQ(QString("2003-06-01 10:00:03"), Text(Alarms.Opened[2].Due));
   TickAt("2003-06-01 10:00:03.900");
   TickAt("2003-06-01 10:00:04.010");
   EXPECT_EQ(QStringList({"one", "two", "three", "four"}), AlarmTitles());

@@ -5,14 +5,19 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVariantAnimation>
+#include <QWindow>
 
 #include "platform/gbk.h"
+#include "ui/alarmpopups.h"
 #include "ui/application.h"
+#include "uitest.h"
 
 namespace {
 
@@ -44,13 +49,14 @@ std::string InkBands(const QImage& picture, const QImage& untouched, int lineHei
 }
 
 // Every pixel that differs from the untouched picture, as "x,y #rrggbb" for the
-// first one that is not pure blue or lies outside the text box's columns.
+// first one that is not pure blue or lies outside the text box's columns or
+// below the content's lower edge.
 QString StrayInk(const QImage& picture, const QImage& untouched) {
   for (int y = 0; y < picture.height(); ++y)
     for (int x = 0; x < picture.width(); ++x) {
       if (picture.pixel(x, y) == untouched.pixel(x, y)) continue;
       const QColor c = picture.pixelColor(x, y);
-      if (c != QColor(Qt::blue) || y < 30 || x < 9 || x >= 9 + 184)
+      if (c != QColor(Qt::blue) || y < 30 || y >= TAralmFrm::kContentBottom || x < 9 || x >= 9 + 184)
         return QStringLiteral("%1,%2 %3").arg(x).arg(y).arg(c.name());
     }
   return QString();
@@ -73,8 +79,8 @@ class ArlamUntTest : public ::testing::Test {
   void SetUp() override { gPreviousHandler = qInstallMessageHandler(QuietAboutMasks); }
   void TearDown() override {
     qInstallMessageHandler(gPreviousHandler);
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (qobject_cast<TAralmFrm*>(w)) delete w;
+    // Gathered first: a popup takes its menu, another top-level widget, along.
+    for (TAralmFrm* popup : Popups()) delete popup;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   static std::vector<TAralmFrm*> Popups() {
@@ -123,7 +129,7 @@ TEST_F(ArlamUntTest, ControlsSitWhereThePopupShowsThem) {
   EXPECT_EQ(QColor(Qt::black), label->palette().color(QPalette::WindowText));
   EXPECT_FALSE(label->autoFillBackground());
 
-  EXPECT_EQ(QRect(9, 30, 184, 160), memo->geometry());
+  EXPECT_EQ(QRect(9, 30, 184, TAralmFrm::kContentBottom - 30), memo->geometry());
   EXPECT_FALSE(memo->isVisible());
   EXPECT_EQ(QStringLiteral("三楼"), memo->toPlainText());
   EXPECT_EQ(QStringLiteral("宋体"), memo->font().family());
@@ -224,10 +230,11 @@ TEST_F(ArlamUntTest, ContentLinesAreDrawnInBlueOneLineHeightApart) {
     delete popup;
   }
 
-  // More lines than fit: drawn down to the picture's edge and cut off there.
+  // More lines than fit: drawn down to the content's lower edge and cut off
+  // there, above the due line and the links.
   TAralmFrm* popup = TAralmFrm::Open(QStringLiteral("标题"), manyLines);
   popup->FinishAnimation();
-  const int lineSlots = (201 - 30 + popup->LineHeight() - 1) / popup->LineHeight();
+  const int lineSlots = (TAralmFrm::kContentBottom - 30 + popup->LineHeight() - 1) / popup->LineHeight();
   EXPECT_EQ(std::string(lineSlots, 'X'),
             InkBands(Part<TAlarmImage>(popup, "Image1")->Picture(), Untouched(), popup->LineHeight()));
   EXPECT_EQ("", StrayInk(Part<TAlarmImage>(popup, "Image1")->Picture(), Untouched()).toStdString());
@@ -425,9 +432,15 @@ TEST_F(ArlamUntTest, TwoPopupsOwnSeparatePicturesAndCloseApart) {
 }
 
 TEST_F(ArlamUntTest, OpenerTakesGbkTextsUpToTheirZero) {
-  TPopupOpener opener;
+  TTempDataDir dir;
+  TFixedClock clock(Moment("2003-06-01 10:00:00.005"));
+  TSettingsStore settings(dir.Dir().SettingsPath());
+  TSnoozeList snoozes(dir.Dir().SnoozesPath());
+  TFakeSound sound;
+  TFakeMenus menus;
+  TAlarmPopups opener(clock, settings, snoozes, sound, menus);
   opener.OpenAlarm(ToGbk(QStringLiteral("交电费")) + QByteArray("\0junk", 5),
-                   ToGbk(QStringLiteral("月底前\r\n网上交")) + QByteArray(3, '\0'));
+                   ToGbk(QStringLiteral("月底前\r\n网上交")) + QByteArray(3, '\0'), Moment("2003-06-01 10:00:00"));
   const std::vector<TAralmFrm*> popups = Popups();
   ASSERT_EQ(1u, popups.size());
   TAralmFrm* popup = popups.front();
@@ -437,6 +450,191 @@ TEST_F(ArlamUntTest, OpenerTakesGbkTextsUpToTheirZero) {
   EXPECT_TRUE(popup->Animating());
   popup->FinishAnimation();
   EXPECT_EQ("XX", InkBands(Part<TAlarmImage>(popup, "Image1")->Picture(), Untouched(), popup->LineHeight()));
+}
+
+}  // namespace
+
+namespace {
+
+TAralmFrm* OpenWith(TMenuPopper& menus, const QString& due, int snooze = 5) {
+  auto* popup = new TAralmFrm(menus);
+  popup->SetTexts(QStringLiteral("开会"), QStringLiteral("三楼会议室"), due);
+  popup->SetDefaultSnooze(snooze);
+  popup->show();
+  popup->FinishAnimation();
+  return popup;
+}
+
+// A left click as a person makes it: press and release over the control.
+void Click(QWidget* control, Qt::MouseButton button = Qt::LeftButton) {
+  QTest::mouseClick(control, button, {}, control->rect().center());
+}
+
+TEST_F(ArlamUntTest, DueLineAndLinksSitBelowTheTextInThePopupsColours) {
+  TFakeMenus menus;
+  TAralmFrm* popup = OpenWith(menus, QStringLiteral("到期：10:00:00"));
+  auto* due = Part<QLabel>(popup, "Label2");
+  EXPECT_EQ(QStringLiteral("到期：10:00:00"), due->text());
+  EXPECT_EQ(QRect(9, 158, 184, 14), due->geometry());
+  EXPECT_GE(due->y(), TAralmFrm::kContentBottom);
+  EXPECT_EQ(QStringLiteral("宋体"), due->font().family());
+  EXPECT_EQ(QColor(Qt::black), due->palette().color(QPalette::WindowText));
+  EXPECT_FALSE(due->autoFillBackground());
+
+  // Each row: link, text, underlined.
+  const struct {
+    const char* name;
+    const char* text;
+    bool underlined;
+  } kLinks[] = {{"lnkSnooze", "稍后提醒", true}, {"lnkSnoozeMenu", "▼", false}, {"lnkDismiss", "知道了", true}};
+  QRect row;
+  for (const auto& l : kLinks) {
+    SCOPED_TRACE(l.name);
+    auto* link = Part<QLabel>(popup, l.name);
+    EXPECT_EQ(QString::fromUtf8(l.text), link->text());
+    EXPECT_EQ(l.underlined, link->font().underline());
+    EXPECT_EQ(QColor(Qt::blue), link->palette().color(QPalette::WindowText));
+    EXPECT_EQ(Qt::PointingHandCursor, link->cursor().shape());
+    EXPECT_EQ(Qt::NoFocus, link->focusPolicy());
+    EXPECT_TRUE(link->isVisible());
+    EXPECT_GT(link->y(), due->geometry().bottom()) << "below the due line";
+    EXPECT_LE(link->geometry().bottom(), 200) << "within the picture";
+    EXPECT_FALSE(row.intersects(link->geometry())) << "links do not overlap";
+    // Wide enough for the whole text.
+    EXPECT_GE(link->width(), QFontMetrics(link->font()).horizontalAdvance(link->text()));
+    row |= link->geometry();
+  }
+  EXPECT_EQ(QStringLiteral("5 分钟后再提醒（右击可选时间）"), Part<QLabel>(popup, "lnkSnooze")->toolTip());
+  EXPECT_EQ(QSize(203, 201), popup->size()) << "the picture keeps its size";
+}
+
+TEST_F(ArlamUntTest, SnoozeLinkPutsTheAlarmOffByTheDefaultAndCloses) {
+  TFakeMenus menus;
+  QPointer<TAralmFrm> popup = OpenWith(menus, QStringLiteral("到期：10:00:00"), 10);
+  QSignalSpy snoozed(popup.data(), &TAralmFrm::Snoozed);
+  QSignalSpy dismissed(popup.data(), &TAralmFrm::Dismissed);
+  QSignalSpy closing(popup.data(), &TAralmFrm::Closing);
+  Click(Part<QLabel>(popup, "lnkSnooze"));
+  ASSERT_EQ(1, snoozed.count());
+  EXPECT_EQ(10, snoozed.at(0).at(0).toInt());
+  EXPECT_EQ(0, dismissed.count());
+  EXPECT_EQ(1, closing.count());
+  EXPECT_TRUE(menus.Opened.empty());
+  EXPECT_TRUE(popup->Animating()) << "it collapses as on a double click";
+  // A second click while it collapses puts nothing off twice.
+  Click(Part<QLabel>(popup, "lnkSnooze"));
+  EXPECT_EQ(1, snoozed.count());
+  popup->FinishAnimation();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(popup.isNull());
+}
+
+TEST_F(ArlamUntTest, DismissLinkClosesWithoutASnooze) {
+  TFakeMenus menus;
+  QPointer<TAralmFrm> popup = OpenWith(menus, QString());
+  QSignalSpy snoozed(popup.data(), &TAralmFrm::Snoozed);
+  QSignalSpy dismissed(popup.data(), &TAralmFrm::Dismissed);
+  QSignalSpy closing(popup.data(), &TAralmFrm::Closing);
+  // Other buttons do nothing.
+  Click(Part<QLabel>(popup, "lnkDismiss"), Qt::RightButton);
+  Click(Part<QLabel>(popup, "lnkDismiss"), Qt::MiddleButton);
+  EXPECT_EQ(0, closing.count());
+  Click(Part<QLabel>(popup, "lnkDismiss"));
+  EXPECT_EQ(0, snoozed.count());
+  EXPECT_EQ(1, dismissed.count());
+  EXPECT_EQ(1, closing.count());
+  popup->FinishAnimation();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(popup.isNull());
+}
+
+TEST_F(ArlamUntTest, SnoozeMenuOffersFourTimesOnTheArrowOrARightClick) {
+  TFakeMenus menus;
+  // Each row: how the menu is opened, the item chosen (0: dismissed), minutes.
+  const struct {
+    const char* link;
+    Qt::MouseButton button;
+    int choice;
+  } kCases[] = {
+      {"lnkSnoozeMenu", Qt::LeftButton, 10}, {"lnkSnoozeMenu", Qt::LeftButton, 60}, {"lnkSnooze", Qt::RightButton, 30},
+      {"lnkSnooze", Qt::RightButton, 5},     {"lnkSnoozeMenu", Qt::LeftButton, 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.link) + " " + std::to_string(c.choice));
+    menus.Opened.clear();
+    QPointer<TAralmFrm> popup = OpenWith(menus, QString(), 30);
+    auto* menu = Part<QMenu>(popup, "SnoozeMenu");
+    QStringList texts;
+    for (QAction* a : menu->actions()) texts << a->text();
+    EXPECT_EQ(QStringList({"5 分钟后", "10 分钟后", "30 分钟后", "1 小时后"}), texts);
+    menus.Choice = c.choice ? popup->findChild<QAction*>(QStringLiteral("mnuSnooze%1").arg(c.choice)) : nullptr;
+    QSignalSpy snoozed(popup.data(), &TAralmFrm::Snoozed);
+    Click(Part<QLabel>(popup, c.link), c.button);
+    ASSERT_EQ(1u, menus.Opened.size());
+    EXPECT_EQ(menu, menus.Opened[0].Menu);
+    auto* snoozeLink = Part<QLabel>(popup, "lnkSnooze");
+    EXPECT_EQ(snoozeLink->mapToGlobal(QPoint(0, snoozeLink->height())), menus.Opened[0].At) << "below the link";
+    // The default time is marked.
+    for (QAction* a : menu->actions()) EXPECT_EQ(a->data().toInt() == 30, a->font().bold()) << a->text().toStdString();
+    if (c.choice) {
+      ASSERT_EQ(1, snoozed.count());
+      EXPECT_EQ(c.choice, snoozed.at(0).at(0).toInt());
+      EXPECT_TRUE(popup->Animating());
+    } else {
+      EXPECT_EQ(0, snoozed.count());
+      EXPECT_FALSE(popup->Animating());
+      EXPECT_TRUE(popup->isVisible());
+    }
+    delete popup;
+  }
+}
+
+TEST_F(ArlamUntTest, OpensWithoutTakingTheKeyboardAndKeysDoNothingToIt) {
+  TFakeMenus menus;
+  QPointer<TAralmFrm> popup = OpenWith(menus, QStringLiteral("到期：10:00:00"));
+  // Whatever the window system answers to the show arrives as events.
+  QCoreApplication::processEvents();
+  // What keeps a window manager from handing it the keyboard when it
+  // appears. (The offscreen platform activates every window it shows, so
+  // that part is seen on a real desktop only.)
+  EXPECT_TRUE(popup->testAttribute(Qt::WA_ShowWithoutActivating));
+  EXPECT_TRUE(popup->windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
+  // Nothing in it can hold the keyboard.
+  EXPECT_EQ(Qt::NoFocus, popup->focusPolicy());
+  for (QWidget* child : popup->findChildren<QWidget*>()) {
+    if (child->isVisible()) {
+      EXPECT_EQ(Qt::NoFocus, child->focusPolicy()) << child->objectName().toStdString();
+    }
+  }
+  EXPECT_FALSE(QApplication::focusWidget() && popup->isAncestorOf(QApplication::focusWidget()));
+
+  // Keys that reach it all the same change nothing.
+  QSignalSpy closing(popup.data(), &TAralmFrm::Closing);
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_Escape, Qt::Key_Delete}) {
+    QTest::keyClick(popup.data(), key);
+    for (const char* link : {"lnkSnooze", "lnkSnoozeMenu", "lnkDismiss"})
+      QTest::keyClick(Part<QLabel>(popup, link), key);
+  }
+  EXPECT_EQ(0, closing.count());
+  EXPECT_TRUE(menus.Opened.empty());
+  EXPECT_TRUE(popup->isVisible());
+  EXPECT_FALSE(popup->Animating());
+
+  // A click gives it the keyboard.
+  QTest::mousePress(Part<TAlarmImage>(popup, "Image1"), Qt::LeftButton, {}, QPoint(100, 100));
+  QTest::mouseRelease(Part<TAlarmImage>(popup, "Image1"), Qt::LeftButton, {}, QPoint(100, 100));
+  EXPECT_FALSE(popup->windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
+  EXPECT_TRUE(popup->isVisible()) << "the window is not re-created";
+  EXPECT_EQ(popup.data(), QApplication::activeWindow());
+  delete popup;
+}
+
+TEST_F(ArlamUntTest, AGivenPlaceIsKeptInsteadOfTheCentre) {
+  TFakeMenus menus;
+  auto* popup = new TAralmFrm(menus);
+  popup->SetPlace(QPoint(326, 327));
+  popup->show();
+  EXPECT_EQ(QPoint(326, 327), popup->pos());
 }
 
 }  // namespace

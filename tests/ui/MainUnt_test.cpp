@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -26,6 +28,7 @@
 #include "ui/AboutUnt.h"
 #include "ui/AddUnt.h"
 #include "ui/ArlamUnt.h"
+#include "ui/SetUnt.h"
 #include "ui/application.h"
 #include "uitest.h"
 
@@ -150,8 +153,10 @@ TEST_F(MainFrmTest, TheWindowAsDesigned) {
 
   QStringList items;
   for (QAction* action : Find<QMenu>("PopupMenu1")->actions()) items << (action->isSeparator() ? "-" : action->text());
-  EXPECT_EQ(QStringList({"显示主窗口", "新建提醒条", "关于", "-", "退出"}), items);
+  EXPECT_EQ(QStringList({"显示主窗口", "新建提醒条", "设置", "关于", "-", "退出"}), items);
+  EXPECT_EQ(Find<QAction>("N6"), Find<QMenu>("PopupMenu1")->actions().at(2));
   EXPECT_FALSE(Find<QAction>("N1")->icon().isNull());
+  EXPECT_FALSE(Find<QAction>("N6")->icon().isNull());
   EXPECT_FALSE(Find<QAction>("N3")->icon().isNull());
   EXPECT_EQ(QString("删到备忘"), Find<QAction>("mnuToLog")->text());
   EXPECT_EQ(QString("直接删除"), Find<QAction>("N5")->text());
@@ -623,6 +628,105 @@ TEST_F(MainFrmTest, AboutOpensFromTheButtonAndTheMenu) {
   EXPECT_TRUE(ModalSeen.startsWith("TAboutFrm:")) << ModalSeen.toStdString();
   EXPECT_TRUE(frm.findChildren<TAboutFrm*>().isEmpty());
   EXPECT_TRUE(frm.findChildren<TAddFrm*>().isEmpty());
+}
+
+TEST_F(MainFrmTest, SettingsOpenFromTheMenuWithTheSettingsOfTheDataFolder) {
+  TSettings stored;
+  stored.SnoozeMinutes = 30;
+  TSettingsStore(Dir.Dir().SettingsPath()).Save(stored);
+  TMainFrm& frm = Show();
+  EXPECT_EQ(QString("设置"), Find<QAction>("N6")->text());
+  EXPECT_EQ(stored, frm.Settings().Values());
+  QString snooze;
+  QTimer::singleShot(0, [&] {
+    if (auto* dialog = qobject_cast<TSetFrm*>(QApplication::activeModalWidget())) {
+      snooze = dialog->findChild<QComboBox*>("cbSnooze")->currentText();
+      QTest::mouseClick(dialog->findChild<QCheckBox*>("chkAutostart"), Qt::LeftButton, {}, QPoint(6, 9));
+      dialog->btnOKClick();
+    }
+  });
+  Find<QAction>("N6")->trigger();
+  EXPECT_EQ(QString("30 分钟"), snooze);
+  EXPECT_TRUE(frm.Settings().Values().Autostart);
+  EXPECT_TRUE(TSettingsStore(Dir.Dir().SettingsPath()).Values().Autostart);
+  EXPECT_TRUE(frm.findChildren<TSetFrm*>().isEmpty()) << "destroyed once closed";
+}
+
+TEST_F(MainFrmTest, ASnoozeDueWhileNotRunningRingsAtStartUp) {
+  WriteThree();
+  {
+    TSnoozeList snoozes(Dir.Dir().SnoozesPath());
+    snoozes.Add({TSnooze{Gbk("早上的"), Gbk("吃药"), Moment("2003-06-01 08:00:00"), Moment("2003-06-01 08:05:00")},
+                 TSnooze{Gbk("以后的"), {}, Moment("2003-06-01 09:00:00"), Moment("2003-06-01 10:05:00")}});
+  }
+  TMainFrm& frm = Show();
+  ASSERT_EQ(1u, Alarms.Opened.size());
+  EXPECT_EQ(Gbk("早上的"), Alarms.Opened[0].Title);
+  EXPECT_EQ(Gbk("吃药"), Alarms.Opened[0].Content);
+  EXPECT_EQ(QString("2003-06-01 08:00:00"), Text(Alarms.Opened[0].Due));
+  ASSERT_EQ(1u, frm.Snoozes().Entries().size());
+  EXPECT_EQ(QString("2003-06-01 10:05:00"), Text(*frm.Snoozes().NextDue()));
+  EXPECT_EQ(1u, TSnoozeList(Dir.Dir().SnoozesPath()).Entries().size());
+  EXPECT_TRUE(Boxes.Shown.empty());
+}
+
+TEST_F(MainFrmTest, ASnoozeRingsFromTheTickAtItsSecondBesideTheReminders) {
+  WriteThree();  // 乙 is due at 10:00:00
+  {
+    TSnoozeList snoozes(Dir.Dir().SnoozesPath());
+    snoozes.Add(TSnooze{Gbk("稍后"), Gbk("再看"), Moment("2003-06-01 09:55:00"), Moment("2003-06-01 10:00:00")});
+  }
+  TMainFrm& frm = Show();
+  Clock.Set(Moment("2003-06-01 09:59:59.005"));
+  frm.Timer1Timer();
+  EXPECT_TRUE(Alarms.Opened.empty());
+  Clock.Set(Moment("2003-06-01 10:00:00.005"));
+  frm.Timer1Timer();
+  ASSERT_EQ(2u, Alarms.Opened.size());
+  EXPECT_EQ(Gbk("乙"), Alarms.Opened[0].Title);
+  EXPECT_EQ(Gbk("稍后"), Alarms.Opened[1].Title);
+  EXPECT_EQ(QString("2003-06-01 09:55:00"), Text(Alarms.Opened[1].Due));
+  EXPECT_TRUE(frm.Snoozes().Entries().empty());
+  EXPECT_EQ(MakeDataFile({MakeRecord(Gbk("甲"), rmDaily, "0610070000", "2003-06-10 07:00:00", Gbk("第一条")),
+                          MakeRecord(Gbk("乙"), rmDaily, "0601100000", "2003-06-02 10:00:00", Gbk("第二条")),
+                          MakeRecord(Gbk("丙"), rmDaily, "0610090000", "2003-06-10 09:00:00", Gbk("第三条"))}),
+            ReadAll(Dir.DataFile()))
+      << "the data file knows nothing of snoozes";
+  frm.Timer1Timer();
+  EXPECT_EQ(2u, Alarms.Opened.size());
+}
+
+TEST_F(MainFrmTest, ASnoozePutOffWhileTheTimerSleepsWakesItInItsSecond) {
+  WriteThree();  // 乙 is due at 10:00:00
+  TMainFrm& frm = Show();
+  Clock.Set(Moment("2003-06-01 09:50:00.005"));
+  frm.Timer1Timer();
+  ASSERT_TRUE(Fakes.Timer.IsArmed);
+  EXPECT_NEAR(Moment("2003-06-01 09:51:00.005"), Fakes.Timer.ArmedAt, 1e-9) << "at most a minute ahead";
+
+  frm.Snoozes().Add(TSnooze{Gbk("稍后"), {}, Moment("2003-06-01 09:45:00"), Moment("2003-06-01 09:50:30")});
+  EXPECT_NEAR(Moment("2003-06-01 09:50:30.005"), Fakes.Timer.ArmedAt, 1e-9);
+  Clock.Set(Moment("2003-06-01 09:50:30.005"));
+  frm.Timer1Timer();
+  ASSERT_EQ(1u, Alarms.Opened.size());
+  EXPECT_EQ(Gbk("稍后"), Alarms.Opened[0].Title);
+  EXPECT_NEAR(Moment("2003-06-01 09:51:30.005"), Fakes.Timer.ArmedAt, 1e-9) << "back to the minute's look";
+}
+
+TEST_F(MainFrmTest, DamagedSettingsAndSnoozeFilesShowNothingAndTheTickRuns) {
+  WriteThree();
+  WriteAll(Dir.Dir().SettingsPath(), "[Sound]\nOn=perhaps\n[Snooze]\nMinutes=10\n[Sou");
+  WriteAll(Dir.Dir().SnoozesPath(), "{\"snoozes\": [{\"title\": \"cut");
+  TMainFrm& frm = Show();
+  EXPECT_TRUE(Boxes.Shown.empty());
+  EXPECT_TRUE(frm.Settings().Damaged());
+  EXPECT_TRUE(frm.Settings().Values().SoundOn);
+  EXPECT_EQ(10, frm.Settings().Values().SnoozeMinutes);
+  EXPECT_TRUE(frm.Snoozes().Damaged());
+  Clock.Set(Moment("2003-06-01 10:00:00.005"));
+  frm.Timer1Timer();
+  EXPECT_EQ(1u, Alarms.Opened.size());
+  EXPECT_TRUE(Boxes.Shown.empty());
 }
 
 TEST_F(MainFrmTest, ExitClosesTheWindowAndStopsTheTimer) {

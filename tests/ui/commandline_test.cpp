@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "platform/datadir.h"
+#include "platform/errors.h"
+#include "store/settings.h"
 #include "testutil.h"
 #include "version.h"
 
@@ -90,6 +93,36 @@ TEST(CommandLine, StartAtLoginWritesTheEntryForThisProgram) {
     EXPECT_FALSE(autostart.IsEnabled());
     EXPECT_FALSE(QFile::exists(autostart.EntryPath()));
   }
+}
+
+TEST(CommandLine, TheAutostartSettingFollowsTheEntryAndWritesIt) {
+  QTemporaryDir config, data;
+  TAutostart autostart(config.path());
+  const QString ini = data.filePath("Koravel.ini");
+  WriteAll(ini, "[Desktop]\nAutostart=true\nNotifications=false\n");
+  TSettingsStore settings(ini);
+  // No entry is there: the setting says so, the rest stays.
+  FollowAutostartSetting(settings, autostart, data.path());
+  EXPECT_FALSE(settings.Values().Autostart);
+  EXPECT_FALSE(settings.Values().DesktopNotifications);
+  EXPECT_FALSE(TSettingsStore(ini).Values().Autostart);
+
+  TSettings values = settings.Values();
+  values.Autostart = true;
+  settings.Save(values);
+  EXPECT_TRUE(autostart.IsEnabled());
+  EXPECT_TRUE(QString::fromUtf8(ReadAll(autostart.EntryPath())).contains("--data-dir"));
+  values.Autostart = false;
+  settings.Save(values);
+  EXPECT_FALSE(QFile::exists(autostart.EntryPath()));
+
+  // An entry that cannot be written: the setting goes back and the error reaches the saver.
+  ASSERT_TRUE(QDir(config.filePath("autostart")).removeRecursively());
+  WriteAll(config.filePath("autostart"), "a file in the way");
+  values.Autostart = true;
+  EXPECT_THROW(settings.Save(values), EPlatformError);
+  EXPECT_FALSE(settings.Values().Autostart);
+  EXPECT_FALSE(TSettingsStore(ini).Values().Autostart);
 }
 
 // The application is named "Koravel" and no organisation: the user's data

@@ -10,7 +10,8 @@
 
 extern "C" const char* __lsan_default_suppressions() {
   // Allocations that Qt and its plugins keep for the life of the process.
-  return "leak:libQt6Core\nleak:libQt6Gui\nleak:libQt6Widgets\nleak:libfontconfig\nleak:libglib\nleak:libdbus\n";
+  return "leak:libQt6Core\nleak:libQt6Gui\nleak:libQt6Widgets\nleak:libfontconfig\nleak:libglib\nleak:libdbus\n"
+         "leak:libQt6Multimedia\nleak:libpulse\n";
 }
 
 TFakeBoxes& AppErrorBoxes() {

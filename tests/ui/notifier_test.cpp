@@ -12,6 +12,7 @@
 
 #include "platform/appid.h"
 #include "platform/gbk.h"
+#include "store/settings.h"
 #include "testutil.h"
 #include "uitest.h"
 
@@ -168,6 +169,28 @@ TEST(Notifier, WithoutABusNothingIsSent) {
   EXPECT_EQ(QString("text"), arguments[4].toString());
 }
 
+TEST(StoredDesktopSettings, ReadAndWriteTheSettingsFile) {
+  QTemporaryDir dir;
+  const QString ini = dir.filePath("Koravel.ini");
+  TSettingsStore store(ini);
+  TStoredDesktopSettings settings(store);
+  EXPECT_TRUE(settings.Notifications());
+  EXPECT_FALSE(settings.TrayHintShown());
+  settings.SetTrayHintShown();
+  EXPECT_TRUE(settings.TrayHintShown());
+  EXPECT_TRUE(TSettingsStore(ini).Values().TrayHintShown) << "written at once";
+
+  TSettings values = store.Values();
+  values.DesktopNotifications = false;
+  store.Save(values);
+  EXPECT_FALSE(settings.Notifications());
+
+  // A file that cannot be written costs only the message again.
+  TSettingsStore lost(dir.filePath("no such folder/Koravel.ini"));
+  TStoredDesktopSettings unwritable(lost);
+  EXPECT_NO_THROW(unwritable.SetTrayHintShown());
+}
+
 TEST(NotifyingAlarms, EachAlarmOpensItsPopupAndIsPostedWhileTheSettingIsOn) {
   TFakeAlarms alarms;
   TFakeNotifier notifier;
@@ -189,8 +212,10 @@ TEST(NotifyingAlarms, EachAlarmOpensItsPopupAndIsPostedWhileTheSettingIsOn) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.title);
     on = c.on;
-    opener.OpenAlarm(Gbk(c.title), Gbk(c.content));
+    const TDateTime due = Moment("2003-06-01 10:00:00") + double(posts);
+    opener.OpenAlarm(Gbk(c.title), Gbk(c.content), due);
     ASSERT_FALSE(alarms.Opened.empty());
+    EXPECT_EQ(due, alarms.Opened.back().Due);
     EXPECT_EQ(Gbk(c.title), alarms.Opened.back().Title);
     EXPECT_EQ(Gbk(c.content), alarms.Opened.back().Content);
     if (c.on) ++posts;

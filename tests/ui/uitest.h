@@ -81,6 +81,42 @@ class TFakeMenus : public TMenuPopper {
   std::function<void()> OnPopup;
 };
 
+// The alarm sound without a device: what was started and stopped. A single
+// play "ends" when a test clears Playing.
+class TFakeSound : public TAlarmSound {
+ public:
+  void Start(const QUrl& source, TSoundRepeat repeat) override {
+    Started.push_back({source, repeat});
+    Playing = true;
+  }
+  void Stop() override {
+    ++Stops;
+    Playing = false;
+  }
+  bool IsPlaying() const override { return Playing; }
+  struct TStart {
+    QUrl Source;
+    TSoundRepeat Repeat;
+  };
+  std::vector<TStart> Started;
+  int Stops = 0;
+  bool Playing = false;
+};
+
+// Answers every file question with Answer and records the questions.
+class TFakeFiles : public TFilePicker {
+ public:
+  QString OpenFile(QWidget*, const QString& caption, const QString& start, const QString& filter) override {
+    Asked.push_back({caption, start, filter});
+    return Answer;
+  }
+  struct TAsked {
+    QString Caption, Start, Filter;
+  };
+  std::vector<TAsked> Asked;
+  QString Answer;
+};
+
 // Every link the forms asked for, instead of a real mail program.
 class TFakeLinks : public TLinkOpener {
  public:
@@ -149,5 +185,7 @@ struct TFakeDesktop {
   TFakeTray Tray;
   TFakeNotifier Notifier;
   TFakeDesktopSettings Settings;
-  TDesktop Desktop{Boxes, Alarms, Menus, Links, Timer, Tray, Notifier, Settings};
+  TFakeSound Sound;
+  TFakeFiles Files;
+  TDesktop Desktop{Boxes, Alarms, Menus, Links, Timer, Tray, Notifier, Settings, Sound, Files};
 };

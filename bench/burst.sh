@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Many alarms in one second, on a display of its own: COUNT reminders due at
+# the same moment, and meanwhile the program is asked every 100 ms whether it
+# answers (bench/mapwatch ping) and its memory is read every 250 ms. Then:
+# the longest wait for an answer, the peak memory, the popup windows and the
+# list window, and whether every reminder moved on exactly once.
+#
+#   bench/burst.sh MAPWATCH COUNT SECONDS NAME=BINARY...
+#   e.g. bench/burst.sh build-release/bench/mapwatch 1000 40 \
+#          today=/work/baseline/koravel-today new=build-release/src/koravel
+set -euo pipefail
+mapwatch=$(realpath "$1") count=$2 seconds=$3
+shift 3
+here=$(dirname "$(realpath "$0")")
+source "$here/xdisplay.sh"
+start_display 73
+
+for row in "$@"; do
+  name=${row%%=*}
+  folder=$BENCH_TMP/$name
+  install_copy "$(realpath "${row#*=}")" "$folder"
+  due=$(($(date +%s) + 8))
+  python3 "$here/datafile.py" "$folder/Vesk.Dat" "$count" "$due" "同时"
+  read -r ms pid < <("$mapwatch" start Koravel -- "$folder/koravel")
+  base=$(rss_of "$pid")
+  while (($(date +%s) < due - 2)); do sleep 0.1; done
+  "$mapwatch" ping Koravel "$seconds" 100 >"$BENCH_TMP/ping-$name.txt" &
+  ping=$!
+  peak=0
+  end=$(($(date +%s) + seconds))
+  while (($(date +%s) < end)); do
+    rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status")
+    ((rss > peak)) && peak=$rss
+    sleep 0.25
+  done
+  wait "$ping"
+  hwm=$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status")
+  popups=$(xdotool search --name "^Koravel－提醒窗\$" 2>/dev/null | wc -l)
+  list=$(xdotool search --name "^另有 " getwindowname %@ 2>/dev/null | head -1 || true)
+  kill "$pid"
+  while kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
+  echo "== $name: $count reminders due at one second"
+  echo "memory before (VmRSS VmHWM, MiB): $base; peak VmRSS $(awk -v p="$peak" 'BEGIN {printf "%.1f", p / 1024}') MiB, VmHWM $(awk -v p="$hwm" 'BEGIN {printf "%.1f", p / 1024}') MiB"
+  tail -1 "$BENCH_TMP/ping-$name.txt"
+  # Seconds after the due moment in which some answer took more than 1 s.
+  awk -v d="$due" '$2 > 1000 {printf "  waited %.0f ms, answered %.1f s after the due second\n", $2, $1 - d}' \
+    "$BENCH_TMP/ping-$name.txt" | head -5
+  echo "popup windows open at the end: $popups; list window: ${list:-none}"
+  python3 "$here/datafile.py" --check "$folder/Vesk.Dat" "$due"
+done

@@ -1,0 +1,200 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// An alarm on the screen: from the tick's reading of the clock in the second
+// a reminder is due to the popup's first paint, with the sound on or off,
+// through the real popups and the real player (its plugin, loaded at the
+// first alarm of the process, in the background). The goal is 20 ms. Runs on
+// the offscreen platform; the figure is per alarm (manual time). Counters:
+// the first alarm of the process, the slowest, and on average the moment the
+// popup was shown and the moment the tick ended: the popup is painted once
+// the tick has saved the file and refreshed the list and the event loop
+// runs again.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <algorithm>
+#include <chrono>
+
+#include "benchdata.h"
+#include "platform/gbk.h"
+#include "schedule/mainlogic.h"
+#include "ui/ArlamUnt.h"
+#include "ui/MoreUnt.h"
+#include "ui/alarmpopups.h"
+#include "ui/alarmsound.h"
+
+namespace {
+
+const TDateTime kDue = EncodeDate(2026, 12, 15) + EncodeTime(12, 0, 0, 0);
+
+long ResidentKiB() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
+  return -1;
+}
+
+// A set clock that notes when it is first read after Arm: the tick's reading.
+class TStampClock : public TClock {
+ public:
+  TDateTime Now() const override {
+    if (FArmed) {
+      FArmed = false;
+      FRead = std::chrono::steady_clock::now();
+    }
+    return FNow;
+  }
+  void Set(TDateTime now) { FNow = now; }
+  void Arm() { FArmed = true; }
+  std::chrono::steady_clock::time_point Read() const { return FRead; }
+
+ private:
+  TDateTime FNow = 0;
+  mutable bool FArmed = false;
+  mutable std::chrono::steady_clock::time_point FRead;
+};
+
+// Notes when an alarm popup is shown (its window asked for) and first painted.
+class TPaintWatch : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!qobject_cast<TAralmFrm*>(watched)) return false;
+    if (event->type() == QEvent::Show && !Shown) {
+      Shown = true;
+      ShownAt = std::chrono::steady_clock::now();
+    } else if (event->type() == QEvent::Paint && !Painted) {
+      Painted = true;
+      When = std::chrono::steady_clock::now();
+    }
+    return false;
+  }
+  bool Shown = false, Painted = false;
+  std::chrono::steady_clock::time_point ShownAt, When;
+};
+
+double Ms(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// One reminder due at kDue among count - 1 that are not.
+QByteArray FileWithOneDue(uint32_t count) {
+  QByteArray file = BenchDataFile(count, kDue, false);
+  TReminderRecord record;
+  std::memcpy(&record, file.constData() + 8, sizeof record);
+  record.NextTime = kDue;
+  record.Mode = rmDaily;
+  std::memcpy(file.data() + 8, &record, sizeof record);
+  return file;
+}
+
+void BM_TickToPopup(benchmark::State& state) {
+  QTemporaryDir dir;
+  const TDataDir data(dir.path());
+  const QByteArray file = FileWithOneDue(uint32_t(state.range(0)));
+  TStampClock clock;
+  TBenchList list;
+  TNoBoxes boxes;
+  TNoMenus menus;
+  TSettingsStore settings(data.SettingsPath());
+  TSettings values;
+  values.SoundOn = state.range(1) != 0;
+  settings.Save(values);
+  TSnoozeList snoozes(data.SnoozesPath());
+  TQtAlarmSound sound({QString::fromUtf8(KORAVEL_SOUND_PLUGIN_BUILT)});
+  TAlarmPopups popups(clock, settings, snoozes, sound, menus);
+  TMainLogic logic(list.Rows, popups, boxes, clock, data);
+  TPaintWatch watch;
+  qApp->installEventFilter(&watch);
+
+  double first = -1, slowest = 0, shown = 0, ticked = 0;
+  for (auto _ : state) {
+    WriteBenchFile(data.DataFilePath(), file);
+    clock.Set(kDue - 1.0 / 86400);
+    logic.StartUp();
+    watch.Painted = watch.Shown = false;
+    // Within the second the reminder is due, as the timer fires it.
+    clock.Set(kDue + 0.005 / 86400);
+    clock.Arm();
+    logic.Tick();
+    const auto tickEnd = std::chrono::steady_clock::now();
+    QElapsedTimer guard;
+    guard.start();
+    while (!watch.Painted && guard.elapsed() < 5000) QCoreApplication::processEvents();
+    const double ms = Ms(clock.Read(), watch.When);
+    shown += Ms(clock.Read(), watch.ShownAt);
+    ticked += Ms(clock.Read(), tickEnd);
+    state.SetIterationTime(ms / 1000.0);
+    if (first < 0) first = ms;
+    slowest = std::max(slowest, ms);
+    if (!watch.Painted || sound.IsPlaying() != values.SoundOn) state.SkipWithError("no popup, or the sound wrong");
+    for (TAralmFrm* popup : popups.Popups()) delete popup;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  sound.FinishLoading();
+  qApp->removeEventFilter(&watch);
+  // Where the time goes, on average: to the popup's show, to the tick's end
+  // (the save and the list refresh come after the show).
+  state.counters["show_ms"] = shown / double(state.iterations());
+  state.counters["tick_end_ms"] = ticked / double(state.iterations());
+  state.counters["first_ms"] = first;
+  state.counters["slowest_ms"] = slowest;
+  state.counters["plugin_loaded"] = sound.Loaded();
+}
+// A thousand alarms of one second, as the tick hands them over, through the
+// real popups and sound: the time until all are on the screen (twenty popups
+// and the list of the rest) and the memory it took. The tick's own work for
+// them (a save and a refresh each) is not in it.
+void BM_ThousandAlarms(benchmark::State& state) {
+  QTemporaryDir dir;
+  const TDataDir data(dir.path());
+  TFixedClock clock(kDue + 0.005 / 86400);
+  TNoMenus menus;
+  TSettingsStore settings(data.SettingsPath());
+  TSnoozeList snoozes(data.SnoozesPath());
+  TQtAlarmSound sound({QString::fromUtf8(KORAVEL_SOUND_PLUGIN_BUILT)});
+  TAlarmPopups popups(clock, settings, snoozes, sound, menus);
+  const QByteArray content = ToGbk(QStringLiteral("同一秒到期的提醒"));
+  std::vector<QByteArray> titles;
+  for (int i = 0; i < 1000; ++i) titles.push_back(ToGbk(QStringLiteral("提醒 %1").arg(i)));
+  long grown = 0;
+  for (auto _ : state) {
+    const long before = ResidentKiB();
+    for (const QByteArray& title : titles) popups.OpenAlarm(title, content, kDue);
+    QCoreApplication::processEvents();
+    state.PauseTiming();
+    grown = std::max(grown, ResidentKiB() - before);
+    for (TAralmFrm* popup : popups.Popups()) delete popup;
+    delete popups.More();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    state.ResumeTiming();
+  }
+  sound.FinishLoading();
+  state.counters["rss_grown_MiB"] = double(grown) / 1024.0;
+}
+BENCHMARK(BM_ThousandAlarms)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The floor of the figure above: the tick's save of the data file alone,
+// which comes between the popup's show and its paint.
+void BM_SaveFloor(benchmark::State& state) {
+  QTemporaryDir dir;
+  const TDataDir data(dir.path());
+  WriteBenchFile(data.DataFilePath(), FileWithOneDue(uint32_t(state.range(0))));
+  const TDataImage image = LoadDataImage(data.DataFilePath());
+  for (auto _ : state) SaveDataImage(data.DataFilePath(), image);
+}
+BENCHMARK(BM_SaveFloor)->Arg(1)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+// Arguments: reminders in the file, sound on.
+BENCHMARK(BM_TickToPopup)
+    ->ArgsProduct({{1, 10000}, {1, 0}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(50);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return RunBenchmarks(argc, argv);
+}

@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "schedule/alarmview.h"
+
+#include <algorithm>
+
+QString DueMomentText(TDateTime due, TDateTime now) {
+  int dueYear, dueMonth, dueDay, year, month, day;
+  DecodeDate(due, dueYear, dueMonth, dueDay);
+  DecodeDate(now, year, month, day);
+  const bool today = dueYear == year && dueMonth == month && dueDay == day;
+  return FormatDateTime(today ? QStringLiteral("hh:nn:ss") : QStringLiteral("yyyy-mm-dd hh:nn:ss"), due);
+}
+
+QString DueText(TDateTime due, TDateTime now) {
+  return QStringLiteral("到期：") + DueMomentText(due, now);
+}
+
+QPoint CascadePlace(const std::optional<QPoint>& last, const QRect& area, const QSize& size) {
+  // The room the top-left corner has; none when the popup is larger than the area.
+  const int right = std::max(area.left(), area.left() + area.width() - size.width());
+  const int bottom = std::max(area.top(), area.top() + area.height() - size.height());
+  if (!last) return QPoint(area.left() + (right - area.left()) / 2, area.top() + (bottom - area.top()) / 2);
+  QPoint next = *last + QPoint(kCascadeStep, kCascadeStep);
+  if (next.x() > right || next.x() < area.left()) next.setX(area.left());
+  if (next.y() > bottom || next.y() < area.top()) next.setY(area.top());
+  return next;
+}

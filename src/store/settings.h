@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The program's settings: an INI file beside the data file ("Koravel.ini"),
+// so that a portable folder carries its settings along. For example:
+//
+//   [Sound]
+//   On=true
+//   File=              ; empty: the program's own chime
+//   Repeat=untilclosed ; or once
+//   [Snooze]
+//   Minutes=5
+//   [Desktop]
+//   Notifications=true
+//   Autostart=false
+//   TrayHintShown=false ; the notification area said once that closing keeps Koravel running
+//
+// A missing file, a missing key or a value that cannot be read gives that
+// setting's default, and nothing is shown: an alarm clock must still ring
+// with a broken settings file. What could not be read is not thrown away
+// silently either: before the first rewrite of such a file it is copied
+// whole to "Koravel.ini.bak". Keys of other versions are left as they are.
+
+#include <QString>
+#include <functional>
+
+enum TSoundRepeat {
+  srOnce,         // the sound plays once per alarm
+  srUntilClosed,  // it repeats until the last popup is closed, at most kSoundLimitSeconds
+};
+
+struct TSettings {
+  // The longest a repeating alarm sound lasts.
+  static constexpr int kSoundLimitSeconds = 60;
+  static constexpr int kMinSnoozeMinutes = 1;
+  static constexpr int kMaxSnoozeMinutes = 24 * 60;
+
+  bool SoundOn = true;
+  QString SoundFile;  // a WAV file; empty: the chime
+  TSoundRepeat Repeat = srUntilClosed;
+  int SnoozeMinutes = 5;             // what a single click on "稍后提醒" gives
+  bool DesktopNotifications = true;  // also post a notification on the desktop
+  bool Autostart = false;            // start with the desktop session
+  bool TrayHintShown = false;        // the close box's message has been shown once
+
+  bool operator==(const TSettings&) const = default;
+};
+
+class TSettingsStore {
+ public:
+  // Reads the file at once; never raises.
+  explicit TSettingsStore(QString path);
+
+  const QString& Path() const { return FPath; }
+  QString BackupPath() const { return FPath + QStringLiteral(".bak"); }
+  const TSettings& Values() const { return FValues; }
+  // The file held something that could not be read: a syntax error or a
+  // value of the wrong kind. It stays untouched until the next Save.
+  bool Damaged() const { return FDamaged; }
+
+  // Writes every setting. A damaged file is first copied to BackupPath().
+  // Raises the platform's file errors when the file cannot be written.
+  void Save(const TSettings& values);
+
+  // Called after a Save with the values before and after, so that what
+  // lives outside the file (the autostart entry, notifications) can follow.
+  std::function<void(const TSettings& before, const TSettings& after)> OnChange;
+
+ private:
+  void Load();
+
+  QString FPath;
+  TSettings FValues;
+  bool FDamaged = false;
+};

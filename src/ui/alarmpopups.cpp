@@ -1,0 +1,148 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/alarmpopups.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <algorithm>
+
+#include "platform/filestream.h"
+#include "platform/gbk.h"
+#include "schedule/alarmview.h"
+#include "ui/ArlamUnt.h"
+#include "ui/MoreUnt.h"
+#include "ui/desktop.h"
+
+namespace {
+
+// A record's text field ends at its first zero.
+QByteArray UpToZero(const QByteArray& bytes) {
+  const qsizetype end = bytes.indexOf('\0');
+  return end < 0 ? bytes : bytes.left(end);
+}
+
+QRect FreeArea() {
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) return screen->availableGeometry();
+  return QRect(0, 0, 800, 600);
+}
+
+}  // namespace
+
+const QUrl& TAlarmPopups::Chime() {
+  static const QUrl chime(QStringLiteral("qrc:/sound/chime.wav"));
+  return chime;
+}
+
+TAlarmPopups::TAlarmPopups(const TClock& clock, const TSettingsStore& settings, TSnoozeList& snoozes,
+                           TAlarmSound& sound, TMenuPopper& menus)
+    : FClock(clock), FSettings(settings), FSnoozes(snoozes), FSound(sound), FMenus(menus) {
+  setObjectName(QStringLiteral("AlarmPopups"));
+  FSoundLimit = new QTimer(this);
+  FSoundLimit->setObjectName(QStringLiteral("SoundLimit"));
+  FSoundLimit->setSingleShot(true);
+  FSoundLimit->setInterval(TSettings::kSoundLimitSeconds * 1000);
+  connect(FSoundLimit, &QTimer::timeout, this, &TAlarmPopups::SoundLimitReached);
+}
+
+TAlarmPopups::~TAlarmPopups() {
+  if (FSounding) FSound.Stop();
+}
+
+void TAlarmPopups::OpenAlarm(const QByteArray& title, const QByteArray& content, TDateTime due) {
+  const TSnooze alarm{UpToZero(title), UpToZero(content), due, due};
+  if (FPopups.size() < size_t(kMaxPopups))
+    OpenPopup(alarm);
+  else
+    AddToMore(alarm);
+  StartSound();
+}
+
+std::vector<TAralmFrm*> TAlarmPopups::Popups() const {
+  std::vector<TAralmFrm*> open;
+  for (const TOpenPopup& p : FPopups) open.push_back(p.Popup);
+  return open;
+}
+
+void TAlarmPopups::OpenPopup(const TSnooze& alarm) {
+  auto* popup = new TAralmFrm(FMenus);
+  popup->SetTexts(FromGbk(alarm.Title), FromGbk(alarm.Content), DueText(alarm.Due, FClock.Now()));
+  popup->SetDefaultSnooze(FSettings.Values().SnoozeMinutes);
+  FLastPlace = CascadePlace(FLastPlace, FreeArea(), popup->size());
+  popup->SetPlace(*FLastPlace);
+  connect(popup, &TAralmFrm::Snoozed, this, [this, alarm](int minutes) { Snooze({alarm}, minutes); });
+  // Closing when it begins to close, destroyed when deleted without a close.
+  const QObject* id = popup;
+  connect(popup, &TAralmFrm::Closing, this, [this, id] { Forget(id); });
+  connect(popup, &QObject::destroyed, this, [this, id] { Forget(id); });
+  FPopups.push_back({popup, popup});
+  popup->show();
+}
+
+void TAlarmPopups::AddToMore(const TSnooze& alarm) {
+  if (!FMore) {
+    FMore = new TMoreFrm;
+    FMoreId = FMore;
+    FMoreAlarms.clear();
+    TMoreFrm* more = FMore;
+    const QObject* id = more;
+    connect(more, &TMoreFrm::SnoozedAll, this, [this] { Snooze(FMoreAlarms, FSettings.Values().SnoozeMinutes); });
+    connect(more, &TMoreFrm::Closing, this, [this, id] { Forget(id); });
+    connect(more, &QObject::destroyed, this, [this, id] { Forget(id); });
+  }
+  FMoreAlarms.push_back(alarm);
+  FMore->Add(DueMomentText(alarm.Due, FClock.Now()), FromGbk(alarm.Title), FromGbk(alarm.Content));
+  FMore->ShowOnTop();
+}
+
+void TAlarmPopups::Snooze(const std::vector<TSnooze>& alarms, int minutes) {
+  const TDateTime at = SnoozeMoment(FClock.Now(), minutes);
+  std::vector<TSnooze> snoozes = alarms;
+  for (TSnooze& snooze : snoozes) snooze.At = at;
+  FSnoozes.Add(snoozes);
+}
+
+QUrl TAlarmPopups::SoundSource() const {
+  return SoundSourceFor(FSettings.Values().SoundFile);
+}
+
+QUrl TAlarmPopups::SoundSourceFor(const QString& file) {
+  if (!file.isEmpty() && FileExists(file)) return QUrl::fromLocalFile(file);
+  return Chime();
+}
+
+void TAlarmPopups::StartSound() {
+  const TSettings& settings = FSettings.Values();
+  if (!settings.SoundOn || FSound.IsPlaying()) return;
+  FSound.Start(SoundSource(), settings.Repeat);
+  FSounding = true;
+  if (settings.Repeat == srUntilClosed)
+    FSoundLimit->start();
+  else
+    FSoundLimit->stop();
+}
+
+void TAlarmPopups::SoundLimitReached() {
+  FSoundLimit->stop();
+  if (!FSounding) return;
+  FSounding = false;
+  FSound.Stop();
+}
+
+void TAlarmPopups::Forget(const QObject* window) {
+  // A window being deleted may not yet have cleared its guards.
+  FPopups.erase(
+      std::remove_if(FPopups.begin(), FPopups.end(), [window](const TOpenPopup& p) { return p.Id == window; }),
+      FPopups.end());
+  if (FMore && FMoreId == window) {
+    FMore = nullptr;
+    FMoreId = nullptr;
+    FMoreAlarms.clear();
+  }
+  if (!FPopups.empty() || FMore) return;
+  FLastPlace.reset();
+  FSoundLimit->stop();
+  if (FSounding) {
+    FSounding = false;
+    FSound.Stop();
+  }
+}

@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// Every alarm popup goes through here: the alarm tick and the snoozes open
+// them, this places them, plays one sound for all of them, and files the
+// snoozes the person asks for.
+//
+// - Places: a cascade (schedule/alarmview.h), each popup a step from the one
+//   before, within the screen's free area.
+// - At most kMaxPopups popups are open at once, a screenful; alarms beyond
+//   them are listed in one window (TMoreFrm), so that a thousand alarms of
+//   one second cost a list, not a thousand windows.
+// - One sound: it starts with the first alarm and stops when the last popup
+//   (and the list) is closed or snoozed, or after TSettings::kSoundLimitSeconds
+//   when it repeats. A later alarm starts it again once it has stopped.
+// - "稍后提醒" adds a snooze to the list of snoozes, which rings it again.
+
+#include <QObject>
+#include <QPoint>
+#include <QUrl>
+#include <optional>
+#include <vector>
+
+#include "platform/datetime.h"
+#include "schedule/seams.h"
+#include "schedule/snoozes.h"
+#include "store/settings.h"
+
+class QTimer;
+class TAlarmSound;
+class TAralmFrm;
+class TMenuPopper;
+class TMoreFrm;
+
+class TAlarmPopups : public QObject, public TAlarmOpener {
+  Q_OBJECT
+
+ public:
+  static constexpr int kMaxPopups = 20;
+  // The chime the program brings along.
+  static const QUrl& Chime();
+
+  TAlarmPopups(const TClock& clock, const TSettingsStore& settings, TSnoozeList& snoozes, TAlarmSound& sound,
+               TMenuPopper& menus);
+  ~TAlarmPopups() override;
+
+  void OpenAlarm(const QByteArray& title, const QByteArray& content, TDateTime due) override;
+
+  // The popups open now, oldest first, and the list of the others, if open.
+  std::vector<TAralmFrm*> Popups() const;
+  TMoreFrm* More() const { return FMore; }
+  // What the sound plays under the present settings: the chosen file while
+  // it exists, else the chime.
+  QUrl SoundSource() const;
+  static QUrl SoundSourceFor(const QString& file);
+  // The sound's time limit ran out: the handler of the limit timer.
+  void SoundLimitReached();
+
+ private:
+  void OpenPopup(const TSnooze& alarm);
+  void AddToMore(const TSnooze& alarm);
+  void Snooze(const std::vector<TSnooze>& alarms, int minutes);
+  void StartSound();
+  // A popup or the list goes away; the sound stops with the last of them.
+  void Forget(const QObject* window);
+
+  const TClock& FClock;
+  const TSettingsStore& FSettings;
+  TSnoozeList& FSnoozes;
+  TAlarmSound& FSound;
+  TMenuPopper& FMenus;
+  // The windows open now. Each is forgotten when it begins to close or is
+  // destroyed, whichever comes first; it is known by its QObject then, as a
+  // window being destroyed is no longer what it was made as.
+  struct TOpenPopup {
+    TAralmFrm* Popup;
+    const QObject* Id;
+  };
+  std::vector<TOpenPopup> FPopups;
+  TMoreFrm* FMore = nullptr;
+  const QObject* FMoreId = nullptr;
+  std::vector<TSnooze> FMoreAlarms;  // what the list shows, for a snooze of all
+  std::optional<QPoint> FLastPlace;
+  QTimer* FSoundLimit;
+  bool FSounding = false;  // we started the sound and have not stopped it
+};

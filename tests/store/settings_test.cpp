@@ -1,0 +1,160 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "store/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "testutil.h"
+
+namespace {
+
+class SettingsTest : public ::testing::Test {
+ protected:
+  QString Path() const { return Dir.Dir().SettingsPath(); }
+  TTempDataDir Dir;
+};
+
+TSettings Changed() {
+  TSettings values;
+  values.SoundOn = false;
+  values.SoundFile = QStringLiteral("/home/me/声音/铃, 叮.wav");
+  values.Repeat = srOnce;
+  values.SnoozeMinutes = 30;
+  values.DesktopNotifications = false;
+  values.Autostart = true;
+  return values;
+}
+
+TEST_F(SettingsTest, NoFileGivesTheDefaultsAndWritesNothing) {
+  const TSettingsStore store(Path());
+  const TSettings want;
+  EXPECT_EQ(want, store.Values());
+  EXPECT_TRUE(want.SoundOn);
+  EXPECT_TRUE(want.SoundFile.isEmpty());
+  EXPECT_EQ(srUntilClosed, want.Repeat);
+  EXPECT_EQ(5, want.SnoozeMinutes);
+  EXPECT_TRUE(want.DesktopNotifications);
+  EXPECT_FALSE(want.Autostart);
+  EXPECT_FALSE(store.Damaged());
+  EXPECT_FALSE(QFile::exists(Path()));
+}
+
+TEST_F(SettingsTest, SavedSettingsAreReadBackByTheNextStart) {
+  {
+    TSettingsStore store(Path());
+    store.Save(Changed());
+    EXPECT_EQ(Changed(), store.Values());
+  }
+  const TSettingsStore again(Path());
+  EXPECT_EQ(Changed(), again.Values());
+  EXPECT_FALSE(again.Damaged());
+  EXPECT_FALSE(QFile::exists(again.BackupPath()));
+  // The keys a person or another program finds in the file.
+  const QByteArray text = ReadAll(Path());
+  for (const char* line : {"[Sound]", "On=false", "Repeat=once", "[Snooze]", "Minutes=30", "[Desktop]",
+                           "Notifications=false", "Autostart=true"})
+    EXPECT_TRUE(text.contains(line)) << line << "\n" << text.toStdString();
+}
+
+TEST_F(SettingsTest, SaveTellsWhatChangedAfterwards) {
+  TSettingsStore store(Path());
+  std::vector<std::pair<TSettings, TSettings>> told;
+  store.OnChange = [&](const TSettings& before, const TSettings& after) {
+    told.emplace_back(before, after);
+    // Told once the file holds the new values.
+    EXPECT_EQ(after, TSettingsStore(Path()).Values());
+  };
+  store.Save(Changed());
+  ASSERT_EQ(1u, told.size());
+  EXPECT_EQ(TSettings(), told[0].first);
+  EXPECT_EQ(Changed(), told[0].second);
+}
+
+TEST_F(SettingsTest, KeysOfOtherVersionsSurviveASave) {
+  WriteAll(Path(), "[Sound]\nOn=false\n[Later]\nColour=blue\n");
+  TSettingsStore store(Path());
+  EXPECT_FALSE(store.Values().SoundOn);
+  TSettings values = store.Values();
+  values.SnoozeMinutes = 10;
+  store.Save(values);
+  const QByteArray text = ReadAll(Path());
+  EXPECT_TRUE(text.contains("[Later]\nColour=blue")) << text.toStdString();
+  EXPECT_TRUE(text.contains("Minutes=10")) << text.toStdString();
+  EXPECT_FALSE(QFile::exists(store.BackupPath())) << "nothing was damaged";
+}
+
+// A settings file an editor or a crash left behind: the program starts with
+// what can be read, shows nothing, and keeps the whole file aside before it
+// first writes over it.
+TEST_F(SettingsTest, DamagedFilesGiveTheDefaultsForWhatCannotBeRead) {
+  TSettings soundOff;
+  soundOff.SoundOn = false;
+  TSettings halfHour;
+  halfHour.SnoozeMinutes = 30;
+  TSettings autostart;
+  autostart.Autostart = true;
+  // Each row: file, values read, damaged.
+  const struct {
+    const char* name;
+    QByteArray file;
+    TSettings want;
+    bool damaged;
+  } kCases[] = {
+      {"empty", "", TSettings(), false},
+      {"cut in a key", "[Sound]\nOn=false\nRepe", soundOff, true},
+      {"cut in a section", "[Snooze]\nMinutes=30\n[Sou", halfHour, true},
+      {"not a truth value", "[Sound]\nOn=maybe\n[Desktop]\nAutostart=true\n", autostart, true},
+      {"not a number", "[Snooze]\nMinutes=abc\n", TSettings(), true},
+      {"no such repeat", "[Sound]\nRepeat=7\n", TSettings(), true},
+      {"snooze of no time", "[Snooze]\nMinutes=0\n", TSettings(), true},
+      {"snooze beyond a day", "[Snooze]\nMinutes=1441\n", TSettings(), true},
+      {"a list for a file", "[Sound]\nFile=a,b\n", TSettings(), true},
+      {"a typed value", "[Desktop]\nNotifications=@Variant(\\0\\0\\0\\x7f)\n", TSettings(), true},
+      {"binary", QByteArray("\x01\x02\xff\xfe\x00 junk\n=\n", 13), TSettings(), true},
+      {"all well", "[Sound]\nOn=false\n", soundOff, false},
+      {"written by hand", "[Snooze]\nMinutes = 30 \n", halfHour, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    // A folder of its own for each file: the INI reader keeps what it read
+    // of a path for the rest of the process.
+    const TTempDataDir dir;
+    const QString path = dir.Dir().SettingsPath();
+    WriteAll(path, c.file);
+    TSettingsStore store(path);
+    EXPECT_EQ(c.want, store.Values());
+    EXPECT_EQ(c.damaged, store.Damaged());
+    EXPECT_EQ(c.file, ReadAll(path)) << "reading leaves the file alone";
+
+    TSettings values = store.Values();
+    values.Repeat = srOnce;
+    store.Save(values);
+    EXPECT_EQ(c.damaged, QFile::exists(store.BackupPath()));
+    if (c.damaged) {
+      EXPECT_EQ(c.file, ReadAll(store.BackupPath())) << "kept whole";
+    }
+    const TSettingsStore again(path);
+    EXPECT_EQ(values, again.Values());
+    EXPECT_FALSE(again.Damaged()) << ReadAll(path).toStdString();
+  }
+}
+
+TEST_F(SettingsTest, ASecondDamageReplacesTheOlderBackup) {
+  WriteAll(Path(), "[Sound]\nOn=first");
+  TSettingsStore(Path()).Save(TSettings());
+  WriteAll(Path(), "[Sound]\nOn=second");
+  TSettingsStore store(Path());
+  store.Save(TSettings());
+  EXPECT_EQ(QByteArray("[Sound]\nOn=second"), ReadAll(store.BackupPath()));
+}
+
+TEST_F(SettingsTest, AFileThatCannotBeWrittenRaisesAndKeepsTheValues) {
+  // A file stands where the folder should be.
+  WriteAll(Dir.Path("data"), "");
+  TSettingsStore store(Dir.Path("data/Koravel.ini"));
+  EXPECT_EQ(QString("Cannot create file %1").arg(store.Path()), ErrorText([&] { store.Save(Changed()); }));
+  EXPECT_EQ(TSettings(), store.Values());
+}
+
+}  // namespace

@@ -1,0 +1,424 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/alarmpopups.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+#include "platform/gbk.h"
+#include "ui/ArlamUnt.h"
+#include "ui/MoreUnt.h"
+#include "ui/alarmsound.h"
+#include "uitest.h"
+
+namespace {
+
+// The offscreen platform cannot shape windows and says so at every step of
+// a popup's animation.
+QtMessageHandler gPreviousHandler = nullptr;
+void QuietAboutMasks(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (message.contains(QLatin1String("does not support setting window masks"))) return;
+  gPreviousHandler(type, context, message);
+}
+
+class AlarmPopupsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gPreviousHandler = qInstallMessageHandler(QuietAboutMasks);
+    FSaved = FormatSettings();
+    SetProgramDateFormats();
+  }
+  void TearDown() override {
+    // Gathered first: a popup takes its menu, another top-level widget, along.
+    std::vector<QWidget*> windows;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (qobject_cast<TAralmFrm*>(w) || qobject_cast<TMoreFrm*>(w)) windows.push_back(w);
+    for (QWidget* w : windows) delete w;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    FormatSettings() = FSaved;
+    qInstallMessageHandler(gPreviousHandler);
+  }
+
+  // An alarm due at moment, as the tick opens it.
+  void Ring(const QString& title, const char* due = "2003-06-01 10:00:00", const QString& content = QString()) {
+    Popups.OpenAlarm(ToGbk(title), ToGbk(content), Moment(due));
+  }
+  QStringList OpenTitles() const {
+    QStringList titles;
+    for (TAralmFrm* popup : Popups.Popups()) titles << popup->findChild<QLabel*>(QStringLiteral("Label1"))->text();
+    return titles;
+  }
+  // Closes a popup as "知道了" does, to its end.
+  static void Dismiss(TAralmFrm* popup) {
+    popup->lnkDismissClick();
+    popup->FinishAnimation();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  static void Snooze(TAralmFrm* popup) {
+    popup->lnkSnoozeClick();
+    popup->FinishAnimation();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  void SetSettings(const std::function<void(TSettings&)>& change) {
+    TSettings values = Settings.Values();
+    change(values);
+    Settings.Save(values);
+  }
+  QStringList SnoozeTitles() const {
+    QStringList titles;
+    for (const TSnooze& s : Snoozes.Entries()) titles << FromGbk(s.Title);
+    return titles;
+  }
+
+  TTempDataDir Dir;
+  TFixedClock Clock{Moment("2003-06-01 10:00:00.005")};
+  TSettingsStore Settings{Dir.Dir().SettingsPath()};
+  TSnoozeList Snoozes{Dir.Dir().SnoozesPath()};
+  TFakeSound Sound;
+  TFakeMenus Menus;
+  TAlarmPopups Popups{Clock, Settings, Snoozes, Sound, Menus};
+
+ private:
+  TFormatSettings FSaved;
+};
+
+TEST_F(AlarmPopupsTest, APopupShowsItsReminderAndWhenItWasDue) {
+  Ring("交电费", "2003-06-01 10:00:00", "月底前");
+  Ring("昨天的", "2003-05-31 23:59:59");
+  const std::vector<TAralmFrm*> open = Popups.Popups();
+  ASSERT_EQ(2u, open.size());
+  EXPECT_EQ(QString("交电费"), open[0]->findChild<QLabel*>("Label1")->text());
+  EXPECT_EQ(QString("月底前"), open[0]->findChild<QPlainTextEdit*>("Memo1")->toPlainText());
+  EXPECT_EQ(QString("到期：10:00:00"), open[0]->findChild<QLabel*>("Label2")->text());
+  EXPECT_EQ(QString("到期：2003-05-31 23:59:59"), open[1]->findChild<QLabel*>("Label2")->text());
+  EXPECT_TRUE(open[0]->isVisible());
+}
+
+TEST_F(AlarmPopupsTest, OneSoundStartsWithTheFirstPopupAndStopsWithTheLast) {
+  Ring("一");
+  ASSERT_EQ(1u, Sound.Started.size());
+  EXPECT_EQ(TAlarmPopups::Chime(), Sound.Started[0].Source);
+  EXPECT_EQ(QUrl("qrc:/sound/chime.wav"), Sound.Started[0].Source);
+  EXPECT_EQ(srUntilClosed, Sound.Started[0].Repeat);
+  Ring("二");
+  Ring("三");
+  EXPECT_EQ(1u, Sound.Started.size()) << "one sound for several popups";
+
+  std::vector<TAralmFrm*> open = Popups.Popups();
+  Dismiss(open[1]);
+  Snooze(open[0]);
+  EXPECT_EQ(0, Sound.Stops);
+  EXPECT_TRUE(Sound.Playing);
+  // The last one: the sound stops when it begins to close, not after its animation.
+  open[2]->lnkDismissClick();
+  EXPECT_EQ(1, Sound.Stops);
+  EXPECT_FALSE(Sound.Playing);
+  open[2]->FinishAnimation();
+  EXPECT_EQ(1, Sound.Stops);
+}
+
+TEST_F(AlarmPopupsTest, TheLastPopupSnoozedOrClosedAnyWayStopsTheSound) {
+  // Each row: how the last popup goes.
+  const struct {
+    const char* name;
+    std::function<void(TAralmFrm*)> close;
+  } kCases[] = {
+      {"snooze", [](TAralmFrm* p) { p->lnkSnoozeClick(); }},
+      {"snooze menu",
+       [this](TAralmFrm* p) {
+         Menus.Choice = p->findChild<QAction*>("mnuSnooze60");
+         p->lnkSnoozeMenuClick();
+       }},
+      {"dismiss", [](TAralmFrm* p) { p->lnkDismissClick(); }},
+      {"double click",
+       [](TAralmFrm* p) {
+         QTest::mouseDClick(p->findChild<TAlarmImage*>("Image1"), Qt::LeftButton, {}, QPoint(100, 100));
+       }},
+      {"closed from elsewhere", [](TAralmFrm* p) { p->close(); }},
+      {"deleted", [](TAralmFrm* p) { delete p; }},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Sound = TFakeSound();
+    Ring("甲");
+    ASSERT_EQ(1u, Sound.Started.size());
+    c.close(Popups.Popups().at(0));
+    EXPECT_EQ(1, Sound.Stops);
+    EXPECT_TRUE(Popups.Popups().empty());
+    for (TAralmFrm* p : Popups.Popups()) p->FinishAnimation();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+TEST_F(AlarmPopupsTest, TheSoundEndsAfterItsLimitAndALaterAlarmStartsItAgain) {
+  auto* limit = Popups.findChild<QTimer*>("SoundLimit");
+  ASSERT_TRUE(limit);
+  EXPECT_EQ(60 * 1000, limit->interval());
+  EXPECT_FALSE(limit->isActive());
+  Ring("一");
+  EXPECT_TRUE(limit->isActive());
+  Popups.SoundLimitReached();
+  EXPECT_EQ(1, Sound.Stops);
+  EXPECT_FALSE(limit->isActive());
+  EXPECT_EQ(1u, Popups.Popups().size()) << "the popup stays";
+
+  Ring("二");
+  EXPECT_EQ(2u, Sound.Started.size());
+  EXPECT_TRUE(limit->isActive());
+  Dismiss(Popups.Popups().at(0));
+  Dismiss(Popups.Popups().at(0));
+  EXPECT_EQ(2, Sound.Stops);
+  EXPECT_FALSE(limit->isActive());
+}
+
+TEST_F(AlarmPopupsTest, OnceThePlayIsOverAnotherAlarmPlaysItOnceMore) {
+  SetSettings([](TSettings& v) { v.Repeat = srOnce; });
+  Ring("一");
+  ASSERT_EQ(1u, Sound.Started.size());
+  EXPECT_EQ(srOnce, Sound.Started[0].Repeat);
+  EXPECT_FALSE(Popups.findChild<QTimer*>("SoundLimit")->isActive());
+  Ring("二");
+  EXPECT_EQ(1u, Sound.Started.size()) << "still playing";
+  Sound.Playing = false;  // the chime came to its end
+  Ring("三");
+  EXPECT_EQ(2u, Sound.Started.size());
+}
+
+TEST_F(AlarmPopupsTest, NoSoundWhenItIsOff) {
+  SetSettings([](TSettings& v) { v.SoundOn = false; });
+  Ring("静");
+  EXPECT_TRUE(Sound.Started.empty());
+  Dismiss(Popups.Popups().at(0));
+  EXPECT_EQ(0, Sound.Stops) << "nothing of ours to stop";
+}
+
+TEST_F(AlarmPopupsTest, TheChosenFilePlaysWhileItExists) {
+  const QString file = Dir.Path("铃声.wav");
+  WriteAll(file, "RIFF");
+  SetSettings([&](TSettings& v) { v.SoundFile = file; });
+  EXPECT_EQ(QUrl::fromLocalFile(file), Popups.SoundSource());
+  Ring("一");
+  EXPECT_EQ(QUrl::fromLocalFile(file), Sound.Started.at(0).Source);
+  QFile::remove(file);
+  EXPECT_EQ(TAlarmPopups::Chime(), Popups.SoundSource()) << "a file gone: the chime rather than silence";
+}
+
+TEST_F(AlarmPopupsTest, TheChimeIsInTheResources) {
+  QFile chime(":/sound/chime.wav");
+  ASSERT_TRUE(chime.open(QIODevice::ReadOnly));
+  const QByteArray head = chime.read(44);
+  EXPECT_TRUE(head.startsWith("RIFF"));
+  EXPECT_EQ(QByteArray("WAVE"), head.mid(8, 4));
+}
+
+TEST_F(AlarmPopupsTest, PopupsOpenInACascadeAndTheNextAfterTheLastIsCentredAgain) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  ASSERT_EQ(QRect(0, 0, 800, 800), area) << "the offscreen platform's screen";
+  for (const char* title : {"一", "二", "三"}) Ring(title);
+  std::vector<QPoint> places;
+  for (TAralmFrm* p : Popups.Popups()) places.push_back(p->pos());
+  EXPECT_EQ((std::vector<QPoint>{{298, 299}, {326, 327}, {354, 355}}), places);
+
+  for (TAralmFrm* p : Popups.Popups()) Dismiss(p);
+  Ring("四");
+  EXPECT_EQ(QPoint(298, 299), Popups.Popups().at(0)->pos());
+  // One still open: the next goes on from the last place.
+  Ring("五");
+  EXPECT_EQ(QPoint(326, 327), Popups.Popups().at(1)->pos());
+}
+
+TEST_F(AlarmPopupsTest, ASnoozeIsFiledWithItsOwnTextsAndRingsAgainAtItsTime) {
+  Ring("交电费", "2003-06-01 10:00:00", "月底前");
+  Clock.Set(Moment("2003-06-01 10:00:07.300"));
+  Snooze(Popups.Popups().at(0));
+  ASSERT_EQ(1u, Snoozes.Entries().size());
+  const TSnooze& s = Snoozes.Entries()[0];
+  EXPECT_EQ(Gbk("交电费"), s.Title);
+  EXPECT_EQ(Gbk("月底前"), s.Content);
+  EXPECT_EQ(QString("2003-06-01 10:00:00"), Text(s.Due));
+  EXPECT_EQ(QString("2003-06-01 10:05:07"), Text(s.At));
+  EXPECT_EQ(1u, TSnoozeList(Snoozes.Path()).Entries().size()) << "saved at once";
+
+  // It rings through the same popups when its time has come.
+  RingDueSnoozes(Snoozes, Popups, Moment("2003-06-01 10:05:06.900"));
+  EXPECT_TRUE(Popups.Popups().empty());
+  Clock.Set(Moment("2003-06-01 10:05:07.005"));
+  RingDueSnoozes(Snoozes, Popups, Clock.Now());
+  ASSERT_EQ(1u, Popups.Popups().size());
+  EXPECT_EQ(QStringList({"交电费"}), OpenTitles());
+  EXPECT_EQ(QString("到期：10:00:00"), Popups.Popups().at(0)->findChild<QLabel*>("Label2")->text());
+  EXPECT_EQ(2u, Sound.Started.size()) << "with its sound";
+  EXPECT_TRUE(Snoozes.Entries().empty());
+}
+
+TEST_F(AlarmPopupsTest, TheSnoozeTimeIsTheSettingOrTheMenusChoice) {
+  SetSettings([](TSettings& v) { v.SnoozeMinutes = 10; });
+  Ring("默认");
+  Ring("菜单");
+  std::vector<TAralmFrm*> open = Popups.Popups();
+  EXPECT_EQ(QString("10 分钟后再提醒（右击可选时间）"), open[0]->findChild<QLabel*>("lnkSnooze")->toolTip());
+  Snooze(open[0]);
+  Menus.Choice = open[1]->findChild<QAction*>("mnuSnooze60");
+  open[1]->lnkSnoozeMenuClick();
+  ASSERT_EQ(2u, Snoozes.Entries().size());
+  EXPECT_EQ(QString("2003-06-01 10:10:00"), Text(Snoozes.Entries()[0].At));
+  EXPECT_EQ(QString("2003-06-01 11:00:00"), Text(Snoozes.Entries()[1].At));
+}
+
+TEST_F(AlarmPopupsTest, AThousandAlarmsOfOneSecondOpenAScreenfulAndOneList) {
+  for (int i = 0; i < 1000; ++i) Ring(QStringLiteral("提醒 %1").arg(i), "2003-06-01 10:00:00", "内容");
+  const std::vector<TAralmFrm*> open = Popups.Popups();
+  EXPECT_EQ(size_t(TAlarmPopups::kMaxPopups), open.size());
+  EXPECT_EQ(20, TAlarmPopups::kMaxPopups);
+  EXPECT_EQ(QString("提醒 0"), open.front()->findChild<QLabel*>("Label1")->text());
+  EXPECT_EQ(QString("提醒 19"), open.back()->findChild<QLabel*>("Label1")->text());
+  for (TAralmFrm* p : open) EXPECT_TRUE(QRect(0, 0, 800, 800).contains(p->geometry()));
+
+  TMoreFrm* more = Popups.More();
+  ASSERT_TRUE(more);
+  EXPECT_TRUE(more->isVisible());
+  EXPECT_EQ(980, more->Count());
+  EXPECT_EQ(QString("另有 980 个提醒同时到期"), more->windowTitle());
+  EXPECT_EQ(QString("另有 980 个提醒同时到期"), more->findChild<QLabel*>("Label1")->text());
+  auto* list = more->findChild<QListWidget*>("ListBox1");
+  EXPECT_EQ(QString("10:00:00  提醒 20"), list->item(0)->text());
+  EXPECT_EQ(QString("内容"), list->item(0)->toolTip());
+  EXPECT_EQ(QString("10:00:00  提醒 999"), list->item(979)->text());
+  // In the lower left corner, away from the cascade, which starts in the middle.
+  EXPECT_TRUE(QRect(0, 0, 800, 800).contains(more->frameGeometry()));
+  EXPECT_EQ(0, more->frameGeometry().left());
+  EXPECT_GE(more->frameGeometry().bottom(), 800 - 1 - TMoreFrm::kFrameRoom);
+  EXPECT_EQ(1u, Sound.Started.size());
+  // Windows that exist, not only those that show: no storm of hidden ones.
+  int popupWindows = 0, lists = 0;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    popupWindows += qobject_cast<TAralmFrm*>(w) != nullptr;
+    lists += qobject_cast<TMoreFrm*>(w) != nullptr;
+  }
+  EXPECT_EQ(20, popupWindows);
+  EXPECT_EQ(1, lists);
+
+  // More of them later: the same window counts on.
+  Ring("再一个");
+  EXPECT_EQ(more, Popups.More());
+  EXPECT_EQ(981, more->Count());
+  EXPECT_EQ(QString("另有 981 个提醒同时到期"), more->windowTitle());
+  EXPECT_EQ(size_t(TAlarmPopups::kMaxPopups), Popups.Popups().size());
+}
+
+TEST_F(AlarmPopupsTest, TheListIsPutOffOrClosedAsAWholeAndHoldsTheSoundMeanwhile) {
+  for (int i = 0; i < 23; ++i) Ring(QStringLiteral("提醒 %1").arg(i));
+  QPointer<TMoreFrm> more = Popups.More();
+  ASSERT_TRUE(more);
+  EXPECT_EQ(3, more->Count());
+  EXPECT_EQ(Qt::NoFocus, more->findChild<QPushButton*>("btnSnoozeAll")->focusPolicy());
+  EXPECT_EQ(Qt::NoFocus, more->findChild<QPushButton*>("btnDismiss")->focusPolicy());
+  EXPECT_TRUE(more->testAttribute(Qt::WA_ShowWithoutActivating));
+
+  // A popup closed while the list is open: the next alarm gets a popup again.
+  Dismiss(Popups.Popups().at(0));
+  Ring("新的");
+  EXPECT_EQ(size_t(TAlarmPopups::kMaxPopups), Popups.Popups().size());
+  EXPECT_EQ(QString("新的"), OpenTitles().back());
+  EXPECT_EQ(3, more->Count());
+
+  for (TAralmFrm* p : Popups.Popups()) Dismiss(p);
+  EXPECT_EQ(0, Sound.Stops) << "the list still stands for three alarms";
+
+  Clock.Set(Moment("2003-06-01 10:01:00.000"));
+  QTest::mouseClick(more->findChild<QPushButton*>("btnSnoozeAll"), Qt::LeftButton);
+  EXPECT_EQ(QStringList({"提醒 20", "提醒 21", "提醒 22"}), SnoozeTitles());
+  for (const TSnooze& s : Snoozes.Entries()) EXPECT_EQ(QString("2003-06-01 10:06:00"), Text(s.At));
+  EXPECT_EQ(1, Sound.Stops);
+  EXPECT_EQ(nullptr, Popups.More());
+
+  // The next burst opens a new list of its own, which the old one's end
+  // leaves alone.
+  for (int i = 0; i < 21; ++i) Ring(QStringLiteral("又 %1").arg(i));
+  ASSERT_TRUE(Popups.More());
+  EXPECT_NE(more.data(), Popups.More());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(more.isNull());
+  ASSERT_TRUE(Popups.More());
+  EXPECT_EQ(1, Popups.More()->Count());
+  QTest::mouseClick(Popups.More()->findChild<QPushButton*>("btnDismiss"), Qt::LeftButton);
+  EXPECT_EQ(nullptr, Popups.More());
+  EXPECT_EQ(3u, Snoozes.Entries().size()) << "dismissed, not put off";
+}
+
+TEST_F(AlarmPopupsTest, ASnoozeThatCannotBeWrittenIsRaisedAndThePopupGoesAllTheSame) {
+  WriteAll(Dir.Path("data"), "");  // a file where the folder should be
+  TSnoozeList unwritable(Dir.Path("data/Koravel-snoozes.json"));
+  TAlarmPopups popups(Clock, Settings, unwritable, Sound, Menus);
+  for (int i = 0; i < 21; ++i)
+    popups.OpenAlarm(ToGbk(QStringLiteral("提醒 %1").arg(i)), {}, Moment("2003-06-01 10:00:00"));
+  TAralmFrm* first = popups.Popups().at(0);
+  EXPECT_EQ(QString("Cannot open file %1").arg(unwritable.Path()), ErrorText([&] { first->lnkSnoozeClick(); }));
+  EXPECT_EQ(size_t(TAlarmPopups::kMaxPopups - 1), popups.Popups().size()) << "closing, not waiting for a second click";
+  EXPECT_EQ(1u, unwritable.Entries().size()) << "it still rings again in this run";
+
+  ASSERT_TRUE(popups.More());
+  EXPECT_NE(kNoError, ErrorText([&] { popups.More()->btnSnoozeAllClick(); }));
+  EXPECT_EQ(nullptr, popups.More());
+  EXPECT_EQ(2u, unwritable.Entries().size());
+  for (TAralmFrm* p : popups.Popups()) p->close();
+  EXPECT_EQ(1, Sound.Stops);
+}
+
+TEST_F(AlarmPopupsTest, TheRealPlayerWithoutItsPluginIsSilentAndShowsNothing) {
+  TFakeBoxes& boxes = AppErrorBoxes();
+  boxes = TFakeBoxes();
+  TQtAlarmSound sound({Dir.Path("koravel-sound.so")});
+  EXPECT_FALSE(sound.Tried()) << "nothing is loaded before the first alarm";
+  sound.Start(TAlarmPopups::Chime(), srUntilClosed);
+  EXPECT_TRUE(sound.IsPlaying()) << "asked for, while the plugin is looked for";
+  sound.FinishLoading();
+  EXPECT_TRUE(sound.Tried());
+  EXPECT_FALSE(sound.Loaded());
+  EXPECT_FALSE(sound.IsPlaying());
+  sound.Start(TAlarmPopups::Chime(), srUntilClosed);
+  EXPECT_FALSE(sound.IsPlaying()) << "not looked for again";
+  sound.Stop();
+  EXPECT_TRUE(boxes.Shown.empty());
+}
+
+#ifdef KORAVEL_SOUND_PLUGIN_BUILT
+TEST_F(AlarmPopupsTest, TheRealPlayerWithoutASoundServerPlaysSilently) {
+  // A server address where none listens, so no real one is reached or started.
+  qputenv("PULSE_SERVER", QByteArray("unix:") + Dir.Path("no-server").toLocal8Bit());
+  TFakeBoxes& boxes = AppErrorBoxes();
+  boxes = TFakeBoxes();
+  {
+    TQtAlarmSound sound({Dir.Path("missing.so"), QString::fromUtf8(KORAVEL_SOUND_PLUGIN_BUILT)});
+    sound.Start(TAlarmPopups::Chime(), srUntilClosed);
+    sound.FinishLoading();
+    EXPECT_TRUE(sound.Loaded());
+    EXPECT_TRUE(sound.IsPlaying()) << "the request made while loading is carried out";
+    sound.Stop();
+    EXPECT_FALSE(sound.IsPlaying());
+    sound.Start(QUrl::fromLocalFile(Dir.Path("no such.wav")), srOnce);
+    EXPECT_TRUE(sound.IsPlaying());
+    sound.Stop();
+    // Stopped while the plugin was loading: nothing plays once it is there.
+    TQtAlarmSound second({QString::fromUtf8(KORAVEL_SOUND_PLUGIN_BUILT)});
+    second.Start(TAlarmPopups::Chime(), srUntilClosed);
+    second.Stop();
+    second.FinishLoading();
+    EXPECT_TRUE(second.Loaded());
+    EXPECT_FALSE(second.IsPlaying());
+  }  // the player's thread ends with it
+  EXPECT_TRUE(boxes.Shown.empty());
+  qunsetenv("PULSE_SERVER");
+}
+#endif
+
+}  // namespace

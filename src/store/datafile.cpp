@@ -92,10 +92,11 @@ constexpr int64_t kCarriedTail = int64_t{1024} * 1024;
 // 2 MiB that costs a few faults instead of thousands, and the scans that
 // follow miss the TLB far less.
 void AdviseLargePages(char* data, int64_t size) {
-  constexpr uintptr_t kHuge = 2 * 1024 * 1024;
-  const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + uintptr_t(size)) & ~(kHuge - 1);
-  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  constexpr uintptr_t kHuge = uintptr_t{2} * 1024 * 1024;
+  const uintptr_t start = reinterpret_cast<uintptr_t>(data);
+  const uintptr_t begin = (start + kHuge - 1) & ~(kHuge - 1);
+  const uintptr_t end = (start + uintptr_t(size)) & ~(kHuge - 1);
+  if (end > begin) ::madvise(data + (begin - start), end - begin, MADV_HUGEPAGE);
 }
 
 // Where the records Count names end, in 64 bits: a damaged Count must not

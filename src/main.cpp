@@ -89,6 +89,7 @@ int main(int argc, char** argv) {
     TQtLinkOpener links;
     TQtFilePicker files;
     TAlarmPopups alarms(clock, settings, snoozes, sound, menus);
+    alarms.KeepSpare();
     TWallClockTimer timer;
     TQtTray tray;
     TDBusNotifier notifier(QDBusConnection::sessionBus());

@@ -37,11 +37,6 @@ QString CurrentExceptionText() {
   }
 }
 
-// The moment just after the turn of a second, when a tick reads the clock.
-TDateTime JustAfter(int64_t second) {
-  return (double(second) + 0.005) / 86400.0;
-}
-
 }  // namespace
 
 TMainLogic::TMainLogic(TListRows& rows, TAlarmOpener& alarms, TMessageBoxes& boxes, const TClock& clock, TDataDir dir)
@@ -142,9 +137,9 @@ TMainLogic::TSecondWindow TMainLogic::ExaminedWindow(int64_t nowSecond) {
 
 std::optional<TDateTime> TMainLogic::NextWake() const {
   const int64_t nowSecond = SecondOf(FClock.Now());
-  if (FTickFailed || FChangePending || !FHaveImage) return JustAfter(nowSecond + 1);
+  if (FTickFailed || FChangePending || !FHaveImage) return JustAfterTurnOf(nowSecond + 1);
   if (!FEarliestDue) return std::nullopt;
-  return JustAfter(std::max(*FEarliestDue, nowSecond));
+  return JustAfterTurnOf(std::max(*FEarliestDue, nowSecond));
 }
 
 void TMainLogic::FileMayHaveChanged() {
@@ -259,4 +254,8 @@ void TMainLogic::DeleteSelected(bool toArchive) {
 QByteArray TMainLogic::ReadContent(int row) {
   FBuffers.FRecord = ReadRecordFromFile(FDir.DataFilePath(), TFileMode::fmOpenReadExclusive, uint32_t(row));
   return SlotText(FBuffers.FRecord.Content);
+}
+
+TDateTime JustAfterTurnOf(int64_t second) {
+  return (double(second) + 0.001) / 86400.0;
 }

@@ -112,3 +112,8 @@ class TMainLogic {
   QStringList FNotes;         // found, not shown yet
   std::set<QString> FShownNotes;
 };
+
+// When a tick for a second runs: a millisecond after its turn. The wall-clock
+// timer never fires early, so the tick reads that second; later would only
+// make the alarm late.
+TDateTime JustAfterTurnOf(int64_t second);

@@ -390,13 +390,8 @@ void TMainFrm::ShowMissed() {
 }
 
 namespace {
-// Just after the turn of a second, when a tick reads the clock.
-TDateTime JustAfter(int64_t second) {
-  return (double(second) + 0.005) / 86400.0;
-}
-
 TDateTime NextSecond(const TClock& clock) {
-  return JustAfter(SecondOf(clock.Now()) + 1);
+  return JustAfterTurnOf(SecondOf(clock.Now()) + 1);
 }
 }  // namespace
 
@@ -408,7 +403,7 @@ void TMainFrm::ScheduleTick() {
   if (const std::optional<TDateTime> due = FLogic->NextWake()) wake = std::min(wake, *due);
   // A snooze rings in the tick of its second, like a reminder.
   if (const std::optional<TDateTime> snooze = FSnoozes.NextDue())
-    wake = std::min(wake, JustAfter(std::max(SecondOf(*snooze), SecondOf(FClock.Now()))));
+    wake = std::min(wake, JustAfterTurnOf(std::max(SecondOf(*snooze), SecondOf(FClock.Now()))));
   Timer1.ArmAt(wake);
 }
 

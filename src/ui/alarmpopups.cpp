@@ -46,6 +46,25 @@ TAlarmPopups::TAlarmPopups(const TClock& clock, const TSettingsStore& settings, 
 
 TAlarmPopups::~TAlarmPopups() {
   if (FSounding) FSound.Stop();
+  delete FSpare.data();
+}
+
+void TAlarmPopups::KeepSpare() {
+  if (FSpareTimer) return;
+  FSpareTimer = new QTimer(this);
+  FSpareTimer->setObjectName(QStringLiteral("SpareTimer"));
+  FSpareTimer->setSingleShot(true);
+  FSpareTimer->setInterval(kSpareDelayMs);
+  connect(FSpareTimer, &QTimer::timeout, this, &TAlarmPopups::MakeSpare);
+  FSpareTimer->start();
+}
+
+void TAlarmPopups::MakeSpare() {
+  if (FSpare) return;
+  auto* spare = new TAralmFrm(FMenus);
+  spare->ensurePolished();
+  spare->winId();
+  FSpare = spare;
 }
 
 void TAlarmPopups::OpenAlarm(const QByteArray& title, const QByteArray& content, TDateTime due) {
@@ -64,7 +83,9 @@ std::vector<TAralmFrm*> TAlarmPopups::Popups() const {
 }
 
 void TAlarmPopups::OpenPopup(const TSnooze& alarm) {
-  auto* popup = new TAralmFrm(FMenus);
+  TAralmFrm* popup = FSpare ? FSpare.data() : new TAralmFrm(FMenus);
+  FSpare = nullptr;
+  if (FSpareTimer) FSpareTimer->start();
   popup->SetTexts(FromGbk(alarm.Title), FromGbk(alarm.Content), DueText(alarm.Due, FClock.Now()));
   popup->SetDefaultSnooze(FSettings.Values().SnoozeMinutes);
   FLastPlace = CascadePlace(FLastPlace, FreeArea(), popup->size());

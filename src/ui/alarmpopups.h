@@ -16,6 +16,7 @@
 
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <QUrl>
 #include <optional>
 #include <vector>
@@ -24,10 +25,10 @@
 #include "schedule/seams.h"
 #include "schedule/snoozes.h"
 #include "store/settings.h"
+#include "ui/ArlamUnt.h"
 
 class QTimer;
 class TAlarmSound;
-class TAralmFrm;
 class TMenuPopper;
 class TMoreFrm;
 
@@ -55,8 +56,19 @@ class TAlarmPopups : public QObject, public TAlarmOpener {
   // The sound's time limit ran out: the handler of the limit timer.
   void SoundLimitReached();
 
+  // From now on one popup is kept made ahead, hidden, its window already
+  // known to the window system, so that an alarm only fills it in and shows
+  // it: the alarm appears that much sooner after its second. It is made a
+  // little later (kSpareDelayMs), out of the way of the start-up and of the
+  // alarm that used the last one.
+  void KeepSpare();
+  static constexpr int kSpareDelayMs = 2000;
+  // The popup kept ahead, if one is made.
+  TAralmFrm* Spare() const { return FSpare; }
+
  private:
   void OpenPopup(const TSnooze& alarm);
+  void MakeSpare();
   void AddToMore(const TSnooze& alarm);
   void Snooze(const std::vector<TSnooze>& alarms, int minutes);
   void StartSound();
@@ -81,5 +93,7 @@ class TAlarmPopups : public QObject, public TAlarmOpener {
   std::vector<TSnooze> FMoreAlarms;  // what the list shows, for a snooze of all
   std::optional<QPoint> FLastPlace;
   QTimer* FSoundLimit;
+  QTimer* FSpareTimer = nullptr;  // made by KeepSpare
+  QPointer<TAralmFrm> FSpare;
   bool FSounding = false;  // we started the sound and have not stopped it
 };

@@ -61,7 +61,8 @@ TEST(FuzzCorpus, EveryFileKeepsEveryInvariant) {
 TEST(FuzzCorpus, ABrokenSaveIsReported) {
   const QByteArray file = ReadInput(QStringLiteral(KORAVEL_FUZZ_CORPUS "/normal-three"));
   ASSERT_FALSE(file.isEmpty());
-  ASSERT_TRUE(Replay(file).empty());
+  const std::vector<std::string> first = Replay(file);
+  ASSERT_TRUE(first.empty()) << (first.empty() ? std::string() : first[0]);
   const TSysCalls saved = SysCalls();
   SysCalls().Rename = [](const char*, const char*) {
     errno = EIO;

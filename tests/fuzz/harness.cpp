@@ -142,7 +142,7 @@ QByteArray WithoutMoments(const TFileState& state) {
 
 // The moment just after the turn of a second, when the timer's tick reads the clock.
 TDateTime JustAfter(int64_t second) {
-  return (double(second) + 0.005) / 86400.0;
+  return JustAfterTurnOf(second);
 }
 
 // A moment a clock may show: the program's clock never stands outside these.

@@ -705,7 +705,7 @@ TEST_F(MainFrmTest, ASnoozePutOffWhileTheTimerSleepsWakesItInItsSecond) {
   EXPECT_NEAR(Moment("2003-06-01 09:51:00.005"), Fakes.Timer.ArmedAt, 1e-9) << "at most a minute ahead";
 
   frm.Snoozes().Add(TSnooze{Gbk("稍后"), {}, Moment("2003-06-01 09:45:00"), Moment("2003-06-01 09:50:30")});
-  EXPECT_NEAR(Moment("2003-06-01 09:50:30.005"), Fakes.Timer.ArmedAt, 1e-9);
+  EXPECT_NEAR(Moment("2003-06-01 09:50:30.001"), Fakes.Timer.ArmedAt, 1e-9);
   Clock.Set(Moment("2003-06-01 09:50:30.005"));
   frm.Timer1Timer();
   ASSERT_EQ(1u, Alarms.Opened.size());

@@ -103,6 +103,43 @@ TEST_F(AlarmPopupsTest, APopupShowsItsReminderAndWhenItWasDue) {
   EXPECT_TRUE(open[0]->isVisible());
 }
 
+TEST_F(AlarmPopupsTest, ASpareMadeAheadIsTheNextPopupAndAnotherIsMadeLater) {
+  EXPECT_EQ(nullptr, Popups.findChild<QTimer*>("SpareTimer")) << "none unless asked for";
+  Popups.KeepSpare();
+  auto* timer = Popups.findChild<QTimer*>("SpareTimer");
+  ASSERT_NE(nullptr, timer);
+  EXPECT_TRUE(timer->isActive());
+  EXPECT_EQ(TAlarmPopups::kSpareDelayMs, timer->interval());
+  EXPECT_EQ(nullptr, Popups.Spare()) << "not during the start-up";
+  // The delay runs out at once here.
+  const auto runOut = [&] {
+    timer->setInterval(0);
+    timer->start();
+    return QTest::qWaitFor([&] { return Popups.Spare() != nullptr; }, 2000);
+  };
+  ASSERT_TRUE(runOut());
+  TAralmFrm* spare = Popups.Spare();
+  EXPECT_FALSE(spare->isVisible());
+  EXPECT_TRUE(spare->testAttribute(Qt::WA_WState_Created)) << "its window is made";
+
+  Ring("交电费", "2003-06-01 10:00:00", "月底前");
+  ASSERT_EQ(1u, Popups.Popups().size());
+  EXPECT_EQ(spare, Popups.Popups()[0]);
+  EXPECT_TRUE(spare->isVisible());
+  EXPECT_EQ(QString("交电费"), spare->findChild<QLabel*>("Label1")->text());
+  EXPECT_EQ(QString("到期：10:00:00"), spare->findChild<QLabel*>("Label2")->text());
+  EXPECT_EQ(nullptr, Popups.Spare());
+  EXPECT_TRUE(timer->isActive()) << "the next one is made later";
+
+  // Before then, an alarm makes its own popup.
+  Ring("开会");
+  ASSERT_EQ(2u, Popups.Popups().size());
+  EXPECT_NE(spare, Popups.Popups()[1]);
+  ASSERT_TRUE(runOut());
+  EXPECT_NE(spare, Popups.Spare());
+  EXPECT_EQ(QStringList({"交电费", "开会"}), OpenTitles());
+}
+
 TEST_F(AlarmPopupsTest, OneSoundStartsWithTheFirstPopupAndStopsWithTheLast) {
   Ring("一");
   ASSERT_EQ(1u, Sound.Started.size());

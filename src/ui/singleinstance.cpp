@@ -79,8 +79,10 @@ TSingleInstance::TSingleInstance(const QString& dataDir, QObject* parent)
   FServer.setSocketOptions(QLocalServer::UserAccessOption);
   connect(&FServer, &QLocalServer::newConnection, this, &TSingleInstance::AcceptClients);
   // The server closes itself when accepting fails (no file descriptors
-  // left); it is opened again while this copy holds the folder.
-  FRelisten.setInterval(2000);
+  // left) and says nothing; it is looked at and opened again while this
+  // copy holds the folder. Once a minute: an idle program must not wake
+  // more often than that for it.
+  FRelisten.setInterval(kRelistenMs);
   connect(&FRelisten, &QTimer::timeout, this, [this] {
     if (!FServer.isListening()) Listen();
   });

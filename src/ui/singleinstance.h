@@ -28,6 +28,8 @@ class TSingleInstance : public QObject {
   static constexpr int kMaxMessage = 64;
   // Clients served at once; more are turned away.
   static constexpr int kMaxClients = 16;
+  // How often a server that closed itself is looked for and opened again.
+  static constexpr int kRelistenMs = 60000;
 
   explicit TSingleInstance(const QString& dataDir, QObject* parent = nullptr);
   ~TSingleInstance() override;

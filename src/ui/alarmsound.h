@@ -5,9 +5,10 @@
 // The real one plays through Qt Multimedia, which brings the sound server's
 // client libraries along. Most starts of the program never ring an alarm, so
 // that weight is not linked into the program: the player lives in a plugin
-// ("koravel-sound.so", beside the program) that is loaded at the first
-// alarm, on a thread of its own, and its sound plays on another. A slow disk
-// or a slow or hung sound server never holds up a popup or the tick.
+// ("koravel-sound.so", in lib/koravel of the installation or beside the
+// program) that is loaded at the first alarm, on a thread of its own, and
+// its sound plays on another. A slow disk or a slow or hung sound server
+// never holds up a popup or the tick.
 
 #include <QObject>
 #include <QStringList>

@@ -80,8 +80,9 @@ TSingleInstance::TSingleInstance(const QString& dataDir, QObject* parent)
   connect(&FServer, &QLocalServer::newConnection, this, &TSingleInstance::AcceptClients);
   // The server closes itself when accepting fails (no file descriptors
   // left) and says nothing; it is looked at and opened again while this
-  // copy holds the folder. Once a minute: an idle program must not wake
-  // more often than that for it.
+  // copy holds the folder. Every five minutes: a second start meanwhile
+  // finds no answer, which is rare and said in a message; an idle program
+  // must not wake for it more often.
   FRelisten.setInterval(kRelistenMs);
   connect(&FRelisten, &QTimer::timeout, this, [this] {
     if (!FServer.isListening()) Listen();

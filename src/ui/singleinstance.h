@@ -29,7 +29,7 @@ class TSingleInstance : public QObject {
   // Clients served at once; more are turned away.
   static constexpr int kMaxClients = 16;
   // How often a server that closed itself is looked for and opened again.
-  static constexpr int kRelistenMs = 60000;
+  static constexpr int kRelistenMs = 5 * 60 * 1000;
 
   explicit TSingleInstance(const QString& dataDir, QObject* parent = nullptr);
   ~TSingleInstance() override;

@@ -61,7 +61,7 @@ else
   "$folder/koravel" >"$BENCH_TMP/koravel.log" 2>&1 &
   BENCH_PIDS+=($!)
   begin=$("$build/bench/mapwatch" maps "Koravel－提醒窗" 1 20)
-  popup=$(xdotool search --name "^Koravel－提醒窗" | head -1)
+  popup=$(xdotool search --onlyvisible --name "^Koravel－提醒窗" | head -1)
   if [ "$scenario" = limit ]; then sleep 66; else sleep 4; fi
   if [ "$scenario" != limit ]; then
     # "知道了" lies at 84, 180 (37 x 14) within the popup.

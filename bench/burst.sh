@@ -36,6 +36,7 @@ for row in "$@"; do
   done
   wait "$ping"
   hwm=$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status")
+  # The program keeps one popup made ahead, hidden: only visible ones count.
   popups=$(xdotool search --onlyvisible --name "^Koravel－提醒窗\$" 2>/dev/null | wc -l)
   list=$(xdotool search --onlyvisible --name "^另有 " getwindowname %@ 2>/dev/null | head -1 || true)
   kill "$pid"
@@ -43,7 +44,6 @@ for row in "$@"; do
   echo "== $name: $count reminders due at one second"
   echo "memory before (VmRSS VmHWM, MiB): $base; peak VmRSS $(awk -v p="$peak" 'BEGIN {printf "%.1f", p / 1024}') MiB, VmHWM $(awk -v p="$hwm" 'BEGIN {printf "%.1f", p / 1024}') MiB"
   tail -1 "$BENCH_TMP/ping-$name.txt"
-  # (The program keeps one popup made ahead, hidden: only visible ones count.)
   # Seconds after the due moment in which some answer took more than 1 s.
   awk -v d="$due" '$2 > 1000 {printf "  waited %.0f ms, answered %.1f s after the due second\n", $2, $1 - d}' \
     "$BENCH_TMP/ping-$name.txt" | head -5

@@ -37,7 +37,7 @@ for row in "$@"; do
   wait "$ping"
   hwm=$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status")
   # The program keeps one popup made ahead, hidden: only visible ones count.
-  popups=$(xdotool search --onlyvisible --name "^Koravel－提醒窗\$" 2>/dev/null | wc -l)
+  popups=$( (xdotool search --onlyvisible --name "^Koravel－提醒窗\$" 2>/dev/null || true) | wc -l)
   list=$(xdotool search --onlyvisible --name "^另有 " getwindowname %@ 2>/dev/null | head -1 || true)
   kill "$pid"
   while kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
@@ -46,7 +46,7 @@ for row in "$@"; do
   tail -1 "$BENCH_TMP/ping-$name.txt"
   # Seconds after the due moment in which some answer took more than 1 s.
   awk -v d="$due" '$2 > 1000 {printf "  waited %.0f ms, answered %.1f s after the due second\n", $2, $1 - d}' \
-    "$BENCH_TMP/ping-$name.txt" | head -5
+    "$BENCH_TMP/ping-$name.txt" | head -5 || true  # head may close the pipe early
   echo "popup windows open at the end: $popups; list window: ${list:-none}"
   python3 "$here/datafile.py" --check "$folder/Vesk.Dat" "$due"
 done

@@ -187,8 +187,13 @@ bool TMainLogic::Tick() {
     if (FEarliestDue && *FEarliestDue <= window.UpTo) {
       std::vector<uint32_t> due;
       const uint32_t present = FImage.RecordsPresent();
+      // The alarm waits for this scan: a plain comparison, a second wider on
+      // each side than the window, passes over the records far from it
+      // before the exact test.
+      const double from = double(window.After - 1) / 86400.0, to = double(window.UpTo + 2) / 86400.0;
       for (uint32_t i = 0; i < present; ++i) {
         const TDateTime next = ReadNextTime(FImage, i);
+        if (!(next > from && next < to)) continue;
         if (IsSoundMoment(next) && window.Contains(SecondOf(next))) due.push_back(i);
       }
       if (!due.empty()) Ring(due, now);

@@ -110,6 +110,7 @@ void TMainLogic::Keep(const TDataImage& image) {
 
 void TMainLogic::FindEarliestDue() {
   FEarliestDue.reset();
+  FEarliestRecords.clear();
   FDamaged.clear();
   if (!CheckSignature(ReadHeader(FImage))) return;
   const uint32_t present = FImage.RecordsPresent();
@@ -120,7 +121,12 @@ void TMainLogic::FindEarliestDue() {
       continue;
     }
     const int64_t second = SecondOf(next);
-    if (second > FLastSecond && (!FEarliestDue || second < *FEarliestDue)) FEarliestDue = second;
+    if (second <= FLastSecond || (FEarliestDue && second > *FEarliestDue)) continue;
+    if (!FEarliestDue || second < *FEarliestDue) {
+      FEarliestDue = second;
+      FEarliestRecords.clear();
+    }
+    FEarliestRecords.push_back(i);
   }
 }
 
@@ -186,15 +192,22 @@ bool TMainLogic::Tick() {
     const TSecondWindow window = ExaminedWindow(nowSecond);
     if (FEarliestDue && *FEarliestDue <= window.UpTo) {
       std::vector<uint32_t> due;
-      const uint32_t present = FImage.RecordsPresent();
-      // The alarm waits for this scan: a plain comparison, a second wider on
-      // each side than the window, passes over the records far from it
-      // before the exact test.
-      const double from = double(window.After - 1) / 86400.0, to = double(window.UpTo + 2) / 86400.0;
-      for (uint32_t i = 0; i < present; ++i) {
-        const TDateTime next = ReadNextTime(FImage, i);
-        if (!(next > from && next < to)) continue;
-        if (IsSoundMoment(next) && window.Contains(SecondOf(next))) due.push_back(i);
+      if (window.After < *FEarliestDue && *FEarliestDue == window.UpTo) {
+        // On time: nothing falls due between the seconds examined and the
+        // earliest one, so what is due is what falls in that second, known
+        // already. The alarm does not wait for a scan of the whole file.
+        due = FEarliestRecords;
+      } else {
+        // A late tick covers several seconds. A plain comparison, a second
+        // wider on each side than the window, passes over the records far
+        // from it before the exact test.
+        const uint32_t present = FImage.RecordsPresent();
+        const double from = double(window.After - 1) / 86400.0, to = double(window.UpTo + 2) / 86400.0;
+        for (uint32_t i = 0; i < present; ++i) {
+          const TDateTime next = ReadNextTime(FImage, i);
+          if (!(next > from && next < to)) continue;
+          if (IsSoundMoment(next) && window.Contains(SecondOf(next))) due.push_back(i);
+        }
       }
       if (!due.empty()) Ring(due, now);
       FindEarliestDue();

@@ -105,6 +105,7 @@ class TMainLogic {
   bool FTickFailed = false;             // the last tick met an error: try again each second
   int64_t FLastSecond = 0;              // the last second the tick examined
   std::optional<int64_t> FEarliestDue;  // after FLastSecond, in FImage
+  std::vector<uint32_t> FEarliestRecords;  // the records due in that second
   std::vector<uint32_t> FDamaged;       // in FImage
 
   bool FTickBoxOpen = false;  // a box raised by a tick is open

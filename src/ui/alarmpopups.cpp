@@ -64,6 +64,10 @@ void TAlarmPopups::MakeSpare() {
   auto* spare = new TAralmFrm(FMenus);
   spare->ensurePolished();
   spare->winId();
+  // Drawn once, out of sight, with texts of the kind alarms have: the fonts
+  // and their Chinese fallbacks are loaded now, not when an alarm is filled in.
+  spare->SetTexts(QStringLiteral("提醒"), QStringLiteral("提醒内容 0123456789"), QStringLiteral("到期：10:00:00"));
+  spare->grab();
   FSpare = spare;
 }
 

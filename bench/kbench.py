@@ -260,6 +260,10 @@ class Koravel:
         self.dir = tempfile.mkdtemp(prefix="%s-" % tag, dir=session.root)
         self.exe = os.path.join(self.dir, "koravel")
         shutil.copy2(exe, self.exe)
+        # The sound plugin goes along, beside the program, where it looks for it.
+        plugin = os.path.join(os.path.dirname(os.path.abspath(exe)), "koravel-sound.so")
+        if os.path.isfile(plugin):
+            shutil.copy2(plugin, os.path.join(self.dir, "koravel-sound.so"))
         if isinstance(data, (bytes, bytearray)):
             with open(os.path.join(self.dir, "Vesk.Dat"), "wb") as f:
                 f.write(data)

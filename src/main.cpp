@@ -33,14 +33,12 @@ int Finish(const TCommandLine& commandLine) {
 }
 
 // The sound plugin: installed under the library folder, or beside the
-// program; a program run from the build finds the one it was built with.
+// program (as in the build folder). Never a path outside those: a plugin is
+// code run as the user.
 QStringList SoundPluginFiles() {
   const QDir programDir(QCoreApplication::applicationDirPath());
   QStringList files{programDir.filePath(QStringLiteral(KORAVEL_SOUND_PLUGIN_FROM_BIN "/koravel-sound.so")),
                     programDir.filePath(QStringLiteral("koravel-sound.so"))};
-#ifdef KORAVEL_SOUND_PLUGIN_BUILT
-  files << QString::fromUtf8(KORAVEL_SOUND_PLUGIN_BUILT);
-#endif
   return files;
 }
 

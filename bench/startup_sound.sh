@@ -28,10 +28,10 @@ declare -A times cpus rss hwm
 names=()
 for row in "$@"; do names+=("${row%%=*}"); done
 
-one_run() {  # name spec -> "ms rss hwm"
-  local name=$1 spec=$2 binary mode=plain folder ms pid
-  binary=${spec%%+*}
-  [[ $spec == *+* ]] && mode=${spec#*+}
+one_run() {  # name what -> "ms rss hwm"
+  local name=$1 what=$2 binary mode=plain folder ms pid
+  binary=${what%%+*}
+  [[ $what == *+* ]] && mode=${what#*+}
   folder=$BENCH_TMP/run-$name-$RANDOM
   install_copy "$(realpath "$binary")" "$folder"
   if [ "$mode" = alarm ]; then

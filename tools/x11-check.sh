@@ -40,11 +40,11 @@ fail() { echo "FAIL  $*"; failures=$((failures + 1)); }
 make_data() {
   python3 - "$@" <<'EOF'
 import datetime, struct, sys
-out, specs = sys.argv[1], sys.argv[2:]
+out, rows = sys.argv[1], sys.argv[2:]
 base = datetime.datetime(1899, 12, 30)
 records = []
-for spec in specs:
-    title, mode, settime, ahead, content = spec.split('|')
+for row in rows:
+    title, mode, settime, ahead, content = row.split('|')
     moment = datetime.datetime.now().replace(microsecond=0) + datetime.timedelta(seconds=int(ahead))
     delta = moment - base
     days = delta.days + delta.seconds / 86400.0

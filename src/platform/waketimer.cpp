@@ -89,12 +89,12 @@ void TWallClockTimer::ArmAt(TDateTime moment) {
     // A moment in a gap of the local clock: wake before the gap and look again.
     at = std::max(*early, at);
   }
-  itimerspec spec{};
+  itimerspec when{};
   // Zero would disarm the timer: a moment already past fires at once.
   at = std::max<int64_t>(at, 1);
-  spec.it_value.tv_sec = at / 1000;
-  spec.it_value.tv_nsec = long(at % 1000) * 1000000;
-  if (::timerfd_settime(FImpl->Fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr) != 0)
+  when.it_value.tv_sec = at / 1000;
+  when.it_value.tv_nsec = long(at % 1000) * 1000000;
+  if (::timerfd_settime(FImpl->Fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &when, nullptr) != 0)
     FImpl->Fallback.start(int(1000 - now % 1000 + 5));
 }
 

@@ -94,9 +94,10 @@ void SetStartAtLogin(TAutostart& autostart, bool enabled, const QString& givenDa
 
 void FollowAutostartSetting(TSettingsStore& settings, TAutostart& autostart, const QString& givenDataDir) {
   settings.OnChange = nullptr;
-  if (settings.Values().Autostart != autostart.IsEnabled()) {
+  const bool enabled = autostart.IsEnabled();
+  if (settings.Values().Autostart != enabled) {
     TSettings values = settings.Values();
-    values.Autostart = autostart.IsEnabled();
+    values.Autostart = enabled;
     // Only what the dialog shows is at stake: it can still be read from the entry next time.
     try {
       settings.Save(values);

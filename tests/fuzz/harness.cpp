@@ -140,11 +140,6 @@ QByteArray WithoutMoments(const TFileState& state) {
   return bytes;
 }
 
-// The moment just after the turn of a second, when the timer's tick reads the clock.
-TDateTime JustAfter(int64_t second) {
-  return JustAfterTurnOf(second);
-}
-
 // A moment a clock may show: the program's clock never stands outside these.
 bool ClockCanShow(TDateTime moment) {
   static const TDateTime kFirst = EncodeDate(1970, 1, 1), kLast = EncodeDate(9000, 1, 1);
@@ -328,7 +323,7 @@ int64_t TRun::ChooseStartSecond(const TFileState& file) const {
 
 void TRun::StartUp(int64_t second) {
   const TFileState before = State();
-  const TDateTime start = JustAfter(second - 1);
+  const TDateTime start = JustAfterTurnOf(second - 1);
   FClock.Set(start);
   FLastExamined = second - 2;
   FLogic.emplace(FRows, FAlarms, FBoxes, FClock, Folder().Dir);
@@ -385,7 +380,7 @@ void TRun::CheckNextWake(const TFileState& file) const {
   const int64_t nowSecond = SecondOf(FClock.Now());
   if (!HasHeader(file)) {
     // Nothing read yet, or the last tick failed: look again at the next second.
-    Check(wake && SameBits(*wake, JustAfter(nowSecond + 1)), "a tick that could not read the file tries each second");
+    Check(wake && SameBits(*wake, JustAfterTurnOf(nowSecond + 1)), "a tick that could not read the file tries each second");
     return;
   }
   std::optional<int64_t> earliest;
@@ -401,7 +396,7 @@ void TRun::CheckNextWake(const TFileState& file) const {
   if (!earliest)
     Check(!wake, "with nothing left to fall due the tick sleeps");
   else
-    Check(wake && SameBits(*wake, JustAfter(std::max(*earliest, nowSecond))),
+    Check(wake && SameBits(*wake, JustAfterTurnOf(std::max(*earliest, nowSecond))),
           "the tick wakes in the second the next reminder falls due");
 }
 
@@ -412,7 +407,7 @@ void TRun::Touch() {
   ::utimensat(AT_FDCWD, Folder().Data.constData(), nullptr, 0);
   FLogic->FileMayHaveChanged();
   const std::optional<TDateTime> wake = FLogic->NextWake();
-  Check(wake && SameBits(*wake, JustAfter(SecondOf(FClock.Now()) + 1)),
+  Check(wake && SameBits(*wake, JustAfterTurnOf(SecondOf(FClock.Now()) + 1)),
         "after a change of the file the tick looks at the next second");
 }
 
@@ -454,7 +449,7 @@ void TRun::ReadContents() {
 
 void TRun::TickAt(int64_t second) {
   const TFileState before = State();
-  const TDateTime now = JustAfter(second);
+  const TDateTime now = JustAfterTurnOf(second);
   const bool signatureOk = SignatureOk(before);
   // The seconds the tick examines: after the last one, or only this one when
   // the clock was set back.
@@ -580,7 +575,7 @@ void TRun::DeleteRow(int row, bool toArchive) {
 
 void TRun::StartAgain(int64_t second) {
   const TFileState before = State();
-  TFixedClock clock(JustAfter(second));
+  TFixedClock clock(JustAfterTurnOf(second));
   TFakeRows rows;
   TFakeAlarms alarms;
   TFakeBoxes boxes;

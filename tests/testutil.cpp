@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 
@@ -140,4 +141,52 @@ void TOtherProcessHold::Release() {
     ::waitpid(FPid, &status, 0);
   }
   FPid = -1;
+}
+
+namespace {
+
+void Put16(QByteArray& out, int value) {
+  out.append(char(value & 0xff)).append(char((value >> 8) & 0xff));
+}
+void Put32(QByteArray& out, qint64 value) {
+  Put16(out, int(value & 0xffff));
+  Put16(out, int((value >> 16) & 0xffff));
+}
+
+}  // namespace
+
+QByteArray MakeWav(int format, int bits, int channels, int rate, const QByteArray& samples, bool extensible) {
+  QByteArray fmt;
+  Put16(fmt, extensible ? 0xFFFE : format);
+  Put16(fmt, channels);
+  Put32(fmt, rate);
+  Put32(fmt, qint64(rate) * channels * bits / 8);
+  Put16(fmt, channels * bits / 8);
+  Put16(fmt, bits);
+  if (extensible) {
+    Put16(fmt, 22);
+    Put16(fmt, bits);
+    Put32(fmt, channels == 1 ? 4 : 3);
+    // KSDATAFORMAT_SUBTYPE_PCM or _IEEE_FLOAT: the format, then a fixed tail.
+    Put16(fmt, format);
+    fmt.append(QByteArray::fromHex("000000001000800000aa00389b71"));
+  }
+  QByteArray text("INFOISFT\x05\x00\x00\x00test\x00\x00", 18);
+  QByteArray wav("RIFF");
+  Put32(wav, 4 + 8 + fmt.size() + 8 + text.size() + 8 + samples.size() + (samples.size() & 1));
+  wav.append("WAVEfmt ");
+  Put32(wav, fmt.size());
+  wav.append(fmt).append("LIST");
+  Put32(wav, text.size());
+  wav.append(text).append("data");
+  Put32(wav, samples.size());
+  wav.append(samples);
+  if (samples.size() & 1) wav.append('\0');
+  return wav;
+}
+
+QByteArray PlayableWav() {
+  QByteArray samples;
+  for (int i = 0; i < 8000; ++i) Put16(samples, int(std::lround(8000 * std::sin(i * 2 * M_PI * 440 / 8000))));
+  return MakeWav(1, 16, 1, 8000, samples);
 }

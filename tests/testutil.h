@@ -160,3 +160,10 @@ class TFakeBoxes : public TMessageBoxes {
   TMsgResult Answer = TMsgResult::Yes;
   std::function<void()> OnShow;
 };
+
+// A WAV file written the way recorders write them: a RIFF header, a format
+// chunk (the extensible form when asked), a text chunk, and the samples as
+// given, already in the file's encoding (format 1 PCM, 3 floating point).
+QByteArray MakeWav(int format, int bits, int channels, int rate, const QByteArray& samples, bool extensible = false);
+// One second of a 440 Hz tone in 16-bit PCM mono at 8000 Hz: what plays.
+QByteArray PlayableWav();

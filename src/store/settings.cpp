@@ -12,6 +12,8 @@ namespace {
 const QString kSoundOn = QStringLiteral("Sound/On");
 const QString kSoundFile = QStringLiteral("Sound/File");
 const QString kSoundRepeat = QStringLiteral("Sound/Repeat");
+const QString kRingMinutes = QStringLiteral("Sound/RingMinutes");
+const QString kReRingMinutes = QStringLiteral("Sound/ReRingMinutes");
 const QString kSnoozeMinutes = QStringLiteral("Snooze/Minutes");
 const QString kNotifications = QStringLiteral("Desktop/Notifications");
 const QString kAutostart = QStringLiteral("Desktop/Autostart");
@@ -51,7 +53,7 @@ bool ReadBool(const QSettings& ini, const QString& key, bool& target) {
   return true;
 }
 
-bool ReadMinutes(const QSettings& ini, const QString& key, int& target) {
+bool ReadNumber(const QSettings& ini, const QString& key, int low, int high, int& target) {
   const QVariant value = ini.value(key);
   QString text;
   if (value.typeId() == QMetaType::Int)
@@ -59,10 +61,19 @@ bool ReadMinutes(const QSettings& ini, const QString& key, int& target) {
   else if (!ReadText(ini, key, text))
     return false;
   bool ok = false;
-  const int minutes = text.toInt(&ok);
-  if (!ok || minutes < TSettings::kMinSnoozeMinutes || minutes > TSettings::kMaxSnoozeMinutes) return false;
-  target = minutes;
+  const int number = text.toInt(&ok);
+  if (!ok || number < low || number > high) return false;
+  target = number;
   return true;
+}
+
+bool ReadMinutes(const QSettings& ini, const QString& key, int& target) {
+  return ReadNumber(ini, key, TSettings::kMinSnoozeMinutes, TSettings::kMaxSnoozeMinutes, target);
+}
+
+// Zero has a meaning of its own here (until closed, never).
+bool ReadRingMinutes(const QSettings& ini, const QString& key, int& target) {
+  return ReadNumber(ini, key, 0, TSettings::kMaxRingMinutes, target);
 }
 
 bool ReadRepeat(const QSettings& ini, const QString& key, TSoundRepeat& target) {
@@ -115,6 +126,8 @@ void TSettingsStore::Load() {
   read(kSoundOn, ReadBool, FValues.SoundOn);
   read(kSoundFile, ReadText, FValues.SoundFile);
   read(kSoundRepeat, ReadRepeat, FValues.Repeat);
+  read(kRingMinutes, ReadRingMinutes, FValues.RingMinutes);
+  read(kReRingMinutes, ReadRingMinutes, FValues.ReRingMinutes);
   read(kSnoozeMinutes, ReadMinutes, FValues.SnoozeMinutes);
   read(kNotifications, ReadBool, FValues.DesktopNotifications);
   read(kAutostart, ReadBool, FValues.Autostart);
@@ -130,6 +143,8 @@ void TSettingsStore::Save(const TSettings& values) {
     ini.setValue(kSoundOn, values.SoundOn);
     ini.setValue(kSoundFile, values.SoundFile);
     ini.setValue(kSoundRepeat, values.Repeat == srOnce ? kOnce : kUntilClosed);
+    ini.setValue(kRingMinutes, values.RingMinutes);
+    ini.setValue(kReRingMinutes, values.ReRingMinutes);
     ini.setValue(kSnoozeMinutes, values.SnoozeMinutes);
     ini.setValue(kNotifications, values.DesktopNotifications);
     ini.setValue(kAutostart, values.Autostart);

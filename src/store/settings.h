@@ -7,6 +7,8 @@
 //   On=true
 //   File=              ; empty: the program's own chime
 //   Repeat=untilclosed ; or once
+//   RingMinutes=0      ; how long a repeating sound rings; 0: until closed
+//   ReRingMinutes=5    ; after it stops, once more every so often; 0: never
 //   [Snooze]
 //   Minutes=5
 //   [Desktop]
@@ -25,18 +27,27 @@
 
 enum TSoundRepeat {
   srOnce,         // the sound plays once per alarm
-  srUntilClosed,  // it repeats until the last popup is closed, at most kSoundLimitSeconds
+  srUntilClosed,  // it repeats until the last popup is closed, or RingMinutes have passed
 };
 
 struct TSettings {
-  // The longest a repeating alarm sound lasts.
-  static constexpr int kSoundLimitSeconds = 60;
   static constexpr int kMinSnoozeMinutes = 1;
   static constexpr int kMaxSnoozeMinutes = 24 * 60;
+  // RingMinutes: the sound repeats until the last popup is closed or snoozed.
+  static constexpr int kRingUntilClosed = 0;
+  // ReRingMinutes: no ringing again once the sound has stopped.
+  static constexpr int kNoReRing = 0;
+  static constexpr int kMaxRingMinutes = 24 * 60;
 
   bool SoundOn = true;
   QString SoundFile;  // a WAV file; empty: the chime
   TSoundRepeat Repeat = srUntilClosed;
+  // How long a repeating sound lasts. Until closed unless chosen otherwise,
+  // which is what "untilclosed" of files without this key meant to the person.
+  int RingMinutes = kRingUntilClosed;
+  // Once a ring of limited length has stopped, the sound plays once more
+  // every so many minutes while a popup is open.
+  int ReRingMinutes = 5;
   int SnoozeMinutes = 5;             // what a single click on "稍后提醒" gives
   bool DesktopNotifications = true;  // also post a notification on the desktop
   bool Autostart = false;            // start with the desktop session

@@ -512,7 +512,7 @@ void TMainFrm::N5Click() {
 }
 
 void TMainFrm::N6Click() {
-  std::unique_ptr<TSetFrm> settings(new TSetFrm(this, FSettings, FDesktop.Sound, FDesktop.Files));
+  std::unique_ptr<TSetFrm> settings(new TSetFrm(this, FSettings, FDesktop.Sound, FDesktop.Files, FDesktop.Boxes));
   settings->exec();
 }
 

@@ -4,6 +4,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -11,7 +12,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTemporaryDir>
 
+#include "platform/filestream.h"
+#include "store/soundfile.h"
 #include "ui/ArlamUnt.h"
 #include "ui/alarmpopups.h"
 #include "ui/application.h"
@@ -31,15 +35,34 @@ QString MinutesText(int minutes) {
   return minutes % 60 == 0 ? QStringLiteral("%1 小时").arg(minutes / 60) : QStringLiteral("%1 分钟").arg(minutes);
 }
 
+QString RingTimeText(int minutes) {
+  return minutes == TSettings::kRingUntilClosed ? QStringLiteral("直到提醒关闭") : MinutesText(minutes);
+}
+
+QString ReRingText(int minutes) {
+  return minutes == TSettings::kNoReRing ? QStringLiteral("不再响") : QStringLiteral("每 %1").arg(MinutesText(minutes));
+}
+
+// Selects the item of value, adding it when the list does not offer it (a
+// value written into the file by hand stays choosable).
+void SelectData(QComboBox* box, int value, const QString& text) {
+  int index = box->findData(value);
+  if (index < 0) {
+    box->addItem(text, value);
+    index = box->count() - 1;
+  }
+  box->setCurrentIndex(index);
+}
+
 }  // namespace
 
-TSetFrm::TSetFrm(QWidget* owner, TSettingsStore& settings, TAlarmSound& sound, TFilePicker& files)
-    : QDialog(owner), FSettings(settings), FSound(sound), FFiles(files) {
+TSetFrm::TSetFrm(QWidget* owner, TSettingsStore& settings, TAlarmSound& sound, TFilePicker& files, TMessageBoxes& boxes)
+    : QDialog(owner), FSettings(settings), FSound(sound), FFiles(files), FBoxes(boxes) {
   setObjectName(QStringLiteral("SetFrm"));
   setWindowTitle(QStringLiteral("设置"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
-  setFixedSize(360, 330);
+  setFixedSize(360, 356);
   setFont(SongFont(12));
   CreateControls();
   ShowValues(FSettings.Values());
@@ -51,7 +74,7 @@ TSetFrm::~TSetFrm() = default;
 void TSetFrm::CreateControls() {
   GroupBox1 = new QGroupBox(QStringLiteral("提醒声音"), this);
   GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-  GroupBox1->setGeometry(8, 6, 344, 170);
+  GroupBox1->setGeometry(8, 6, 344, 196);
   chkSound = Make<QCheckBox>(GroupBox1, "chkSound", QRect(12, 20, 200, 18));
   chkSound->setText(QStringLiteral("提醒时播放声音"));
   rbChime = Make<QRadioButton>(GroupBox1, "rbChime", QRect(28, 44, 200, 18));
@@ -66,8 +89,15 @@ void TSetFrm::CreateControls() {
   btnBrowse->setText(QStringLiteral("浏览..."));
   rbOnce = Make<QRadioButton>(GroupBox1, "rbOnce", QRect(28, 118, 300, 18));
   rbOnce->setText(QStringLiteral("只响一次"));
-  rbRepeat = Make<QRadioButton>(GroupBox1, "rbRepeat", QRect(28, 140, 300, 18));
-  rbRepeat->setText(QStringLiteral("一直响到提醒关闭（最长 %1 秒）").arg(TSettings::kSoundLimitSeconds));
+  rbRepeat = Make<QRadioButton>(GroupBox1, "rbRepeat", QRect(28, 142, 128, 18));
+  rbRepeat->setText(QStringLiteral("反复响铃，持续："));
+  cbRingTime = Make<QComboBox>(GroupBox1, "cbRingTime", QRect(160, 140, 120, 22));
+  for (const int minutes : {1, 5, 10, 30, TSettings::kRingUntilClosed})
+    cbRingTime->addItem(RingTimeText(minutes), minutes);
+  Label2 = Make<QLabel>(GroupBox1, "Label2", QRect(44, 169, 112, 16));
+  Label2->setText(QStringLiteral("停止后再响："));
+  cbReRing = Make<QComboBox>(GroupBox1, "cbReRing", QRect(160, 166, 120, 22));
+  for (const int minutes : {TSettings::kNoReRing, 5, 10}) cbReRing->addItem(ReRingText(minutes), minutes);
   auto* sources = new QButtonGroup(this);
   sources->addButton(rbChime);
   sources->addButton(rbFile);
@@ -77,7 +107,7 @@ void TSetFrm::CreateControls() {
 
   GroupBox2 = new QGroupBox(QStringLiteral("稍后提醒"), this);
   GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
-  GroupBox2->setGeometry(8, 182, 344, 50);
+  GroupBox2->setGeometry(8, 208, 344, 50);
   Label1 = Make<QLabel>(GroupBox2, "Label1", QRect(12, 22, 150, 16));
   Label1->setText(QStringLiteral("单击“稍后提醒”推迟："));
   cbSnooze = Make<QComboBox>(GroupBox2, "cbSnooze", QRect(168, 19, 100, 22));
@@ -85,21 +115,24 @@ void TSetFrm::CreateControls() {
 
   GroupBox3 = new QGroupBox(QStringLiteral("桌面"), this);
   GroupBox3->setObjectName(QStringLiteral("GroupBox3"));
-  GroupBox3->setGeometry(8, 238, 344, 50);
+  GroupBox3->setGeometry(8, 264, 344, 50);
   chkAutostart = Make<QCheckBox>(GroupBox3, "chkAutostart", QRect(12, 22, 130, 18));
   chkAutostart->setText(QStringLiteral("开机时启动"));
   chkNotify = Make<QCheckBox>(GroupBox3, "chkNotify", QRect(150, 22, 190, 18));
   chkNotify->setText(QStringLiteral("同时显示桌面通知"));
 
-  btnOK = Make<QPushButton>(this, "btnOK", QRect(196, 298, 72, 24));
+  btnOK = Make<QPushButton>(this, "btnOK", QRect(196, 324, 72, 24));
   btnOK->setText(QStringLiteral("确定"));
   btnOK->setDefault(true);
-  btnCancel = Make<QPushButton>(this, "btnCancel", QRect(280, 298, 72, 24));
+  btnCancel = Make<QPushButton>(this, "btnCancel", QRect(280, 324, 72, 24));
   btnCancel->setText(QStringLiteral("取消"));
 
   connect(chkSound, &QCheckBox::clicked, this, &TSetFrm::chkSoundClick);
   connect(rbChime, &QRadioButton::clicked, this, &TSetFrm::rbSourceClick);
   connect(rbFile, &QRadioButton::clicked, this, &TSetFrm::rbSourceClick);
+  connect(rbOnce, &QRadioButton::clicked, this, &TSetFrm::rbRepeatClick);
+  connect(rbRepeat, &QRadioButton::clicked, this, &TSetFrm::rbRepeatClick);
+  connect(cbRingTime, &QComboBox::currentIndexChanged, this, &TSetFrm::rbRepeatClick);
   connect(btnBrowse, &QPushButton::clicked, this, &TSetFrm::btnBrowseClick);
   connect(btnPlay, &QPushButton::clicked, this, &TSetFrm::btnPlayClick);
   connect(btnOK, &QPushButton::clicked, this, &TSetFrm::btnOKClick);
@@ -111,13 +144,9 @@ void TSetFrm::ShowValues(const TSettings& values) {
   edtFile->setText(values.SoundFile);
   (values.SoundFile.isEmpty() ? rbChime : rbFile)->setChecked(true);
   (values.Repeat == srOnce ? rbOnce : rbRepeat)->setChecked(true);
-  int index = cbSnooze->findData(values.SnoozeMinutes);
-  if (index < 0) {
-    // A time of the settings file that the menu does not offer stays choosable.
-    cbSnooze->addItem(MinutesText(values.SnoozeMinutes), values.SnoozeMinutes);
-    index = cbSnooze->count() - 1;
-  }
-  cbSnooze->setCurrentIndex(index);
+  SelectData(cbRingTime, values.RingMinutes, RingTimeText(values.RingMinutes));
+  SelectData(cbReRing, values.ReRingMinutes, ReRingText(values.ReRingMinutes));
+  SelectData(cbSnooze, values.SnoozeMinutes, MinutesText(values.SnoozeMinutes));
   chkAutostart->setChecked(values.Autostart);
   chkNotify->setChecked(values.DesktopNotifications);
   UpdateEnabled();
@@ -128,6 +157,8 @@ TSettings TSetFrm::Gathered() const {
   values.SoundOn = chkSound->isChecked();
   values.SoundFile = rbFile->isChecked() ? edtFile->text() : QString();
   values.Repeat = rbOnce->isChecked() ? srOnce : srUntilClosed;
+  values.RingMinutes = cbRingTime->currentData().toInt();
+  values.ReRingMinutes = cbReRing->currentData().toInt();
   values.SnoozeMinutes = cbSnooze->currentData().toInt();
   values.Autostart = chkAutostart->isChecked();
   values.DesktopNotifications = chkNotify->isChecked();
@@ -139,6 +170,12 @@ void TSetFrm::UpdateEnabled() {
   for (QWidget* control : std::initializer_list<QWidget*>{rbChime, rbFile, btnPlay, rbOnce, rbRepeat, btnBrowse})
     control->setEnabled(on);
   edtFile->setEnabled(on && rbFile->isChecked());
+  const bool repeats = on && rbRepeat->isChecked();
+  cbRingTime->setEnabled(repeats);
+  // Ringing again follows a ring that stops by itself.
+  const bool again = repeats && cbRingTime->currentData().toInt() != TSettings::kRingUntilClosed;
+  Label2->setEnabled(again);
+  cbReRing->setEnabled(again);
 }
 
 void TSetFrm::chkSoundClick() {
@@ -149,23 +186,68 @@ void TSetFrm::rbSourceClick() {
   UpdateEnabled();
 }
 
+void TSetFrm::rbRepeatClick() {
+  UpdateEnabled();
+}
+
+void TSetFrm::Refuse(const QString& file, const QString& problem) {
+  FBoxes.Show(QStringLiteral("这个声音文件无法播放：\n%1\n\n%2。请另选一个 WAV 文件。").arg(file, problem),
+              QStringLiteral("信息"), TMsgIcon::Information, TMsgButtons::Ok);
+}
+
+QString TSetFrm::PlayableFile(const QString& chosen, const QString& folder) {
+  const TSoundCheck check = CheckSoundFile(chosen);
+  if (check.Kind == TSoundKind::Playable) return chosen;
+  QString problem = check.Problem;
+  QByteArray converted;
+  if (check.Kind == TSoundKind::Convertible) {
+    const QByteArray original = ReadSoundFile(chosen, problem);
+    if (problem.isEmpty()) converted = ConvertToPcm16(original, problem);
+  }
+  if (!problem.isEmpty()) {
+    Refuse(chosen, problem);
+    return {};
+  }
+  const QString target = QDir(folder).filePath(QLatin1String(kConvertedSound));
+  SaveFileImage(target, converted);
+  return target;
+}
+
 void TSetFrm::btnBrowseClick() {
   const QString start = edtFile->text().isEmpty() ? QString() : QFileInfo(edtFile->text()).absolutePath();
   const QString file = FFiles.OpenFile(this, QStringLiteral("选择提醒声音"), start,
                                        QStringLiteral("WAV 声音 (*.wav *.WAV);;所有文件 (*)"));
   if (file.isEmpty()) return;
+  if (const TSoundCheck check = CheckSoundFile(file); check.Kind == TSoundKind::Unplayable) {
+    Refuse(file, check.Problem);
+    return;
+  }
   edtFile->setText(file);
   rbFile->setChecked(true);
   UpdateEnabled();
 }
 
 void TSetFrm::btnPlayClick() {
-  FSound.Start(TAlarmPopups::SoundSourceFor(rbFile->isChecked() ? edtFile->text() : QString()), srOnce);
+  QString file;
+  if (rbFile->isChecked() && !edtFile->text().isEmpty()) {
+    // Heard is not kept: a converted copy goes to a folder of its own.
+    if (!FPreviewDir) FPreviewDir = std::make_unique<QTemporaryDir>();
+    file = PlayableFile(edtFile->text(), FPreviewDir->path());
+    if (file.isEmpty()) return;
+  }
+  FSound.Start(TAlarmPopups::SoundSourceFor(file), srOnce);
   FPreviewing = true;
 }
 
 void TSetFrm::btnOKClick() {
-  FSettings.Save(Gathered());
+  TSettings values = Gathered();
+  if (!values.SoundFile.isEmpty()) {
+    const QString file = PlayableFile(values.SoundFile, QFileInfo(FSettings.Path()).absolutePath());
+    if (file.isEmpty()) return;
+    values.SoundFile = file;
+    edtFile->setText(file);
+  }
+  FSettings.Save(values);
   accept();
 }
 

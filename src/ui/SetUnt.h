@@ -2,12 +2,19 @@
 #pragma once
 // The settings dialog ("设置", from PopupMenu1): the alarm sound (on or off,
 // the chime or a WAV file of the person's own, with "试听" to hear it), whether
-// it plays once or until the popups are closed, the default snooze, and the
-// two desktop settings (start with the session, desktop notifications). The
-// opener creates it for one modal showing. "确定" writes the settings file;
-// "取消" leaves it alone.
+// it plays once or over and over, for how long, and how often it rings again
+// after that while a popup is open; the default snooze, and the two desktop
+// settings (start with the session, desktop notifications). The opener
+// creates it for one modal showing. "确定" writes the settings file; "取消"
+// leaves it alone.
+//
+// A sound file is looked at when it is chosen, heard and kept: one the
+// player cannot play is refused with a box saying why; one it can play only
+// once converted (24-bit, floating point, ...) is converted to 16-bit PCM,
+// into kConvertedSound in the data folder when it is kept.
 
 #include <QDialog>
+#include <memory>
 
 #include "store/settings.h"
 
@@ -21,12 +28,17 @@ class QPushButton;
 class QRadioButton;
 class TAlarmSound;
 class TFilePicker;
+class TMessageBoxes;
+class QTemporaryDir;
 
 class TSetFrm : public QDialog {
   Q_OBJECT
 
  public:
-  TSetFrm(QWidget* owner, TSettingsStore& settings, TAlarmSound& sound, TFilePicker& files);
+  // The converted copy of the person's sound, beside the settings file.
+  static constexpr const char* kConvertedSound = "Koravel-sound.wav";
+
+  TSetFrm(QWidget* owner, TSettingsStore& settings, TAlarmSound& sound, TFilePicker& files, TMessageBoxes& boxes);
   ~TSetFrm() override;
 
   // The settings as the dialog's controls hold them.
@@ -35,6 +47,7 @@ class TSetFrm : public QDialog {
   // Handlers, public so that tests drive them as clicks would.
   void chkSoundClick();
   void rbSourceClick();
+  void rbRepeatClick();
   void btnBrowseClick();
   void btnPlayClick();
   // Raises when the file cannot be written; the dialog then stays open.
@@ -55,6 +68,9 @@ class TSetFrm : public QDialog {
   QPushButton* btnPlay;
   QRadioButton* rbOnce;
   QRadioButton* rbRepeat;
+  QComboBox* cbRingTime;
+  QLabel* Label2;
+  QComboBox* cbReRing;
   QGroupBox* GroupBox2;
   QLabel* Label1;
   QComboBox* cbSnooze;
@@ -67,9 +83,16 @@ class TSetFrm : public QDialog {
   void CreateControls();
   void ShowValues(const TSettings& values);
   void UpdateEnabled();
+  // The file to play for the chosen one, converted into folder when it must
+  // be; empty, after a box saying why, when it cannot be played.
+  QString PlayableFile(const QString& chosen, const QString& folder);
+  void Refuse(const QString& file, const QString& problem);
 
   TSettingsStore& FSettings;
   TAlarmSound& FSound;
   TFilePicker& FFiles;
+  TMessageBoxes& FBoxes;
   bool FPreviewing = false;
+  // Where a converted sound is put to be heard before it is kept.
+  std::unique_ptr<QTemporaryDir> FPreviewDir;
 };

@@ -5,10 +5,13 @@
 #include <QScreen>
 #include <QTimer>
 #include <algorithm>
+#include <climits>
+#include <cmath>
 
 #include "platform/filestream.h"
 #include "platform/gbk.h"
 #include "schedule/alarmview.h"
+#include "store/soundfile.h"
 #include "ui/ArlamUnt.h"
 #include "ui/MoreUnt.h"
 #include "ui/desktop.h"
@@ -28,6 +31,17 @@ QRect FreeArea() {
 
 }  // namespace
 
+std::optional<TRingStep> NextRingStep(const TSettings& settings, qint64 elapsedMs) {
+  if (!settings.SoundOn || settings.Repeat == srOnce || settings.RingMinutes == TSettings::kRingUntilClosed)
+    return std::nullopt;
+  constexpr qint64 kMinute = 60 * 1000;
+  const qint64 stop = settings.RingMinutes * kMinute;
+  if (elapsedMs < stop) return TRingStep{stop, true};
+  if (settings.ReRingMinutes == TSettings::kNoReRing) return std::nullopt;
+  const qint64 every = settings.ReRingMinutes * kMinute;
+  return TRingStep{stop + ((elapsedMs - stop) / every + 1) * every, false};
+}
+
 const QUrl& TAlarmPopups::Chime() {
   static const QUrl chime(QStringLiteral("qrc:/sound/chime.wav"));
   return chime;
@@ -37,11 +51,12 @@ TAlarmPopups::TAlarmPopups(const TClock& clock, const TSettingsStore& settings, 
                            TAlarmSound& sound, TMenuPopper& menus)
     : FClock(clock), FSettings(settings), FSnoozes(snoozes), FSound(sound), FMenus(menus) {
   setObjectName(QStringLiteral("AlarmPopups"));
-  FSoundLimit = new QTimer(this);
-  FSoundLimit->setObjectName(QStringLiteral("SoundLimit"));
-  FSoundLimit->setSingleShot(true);
-  FSoundLimit->setInterval(TSettings::kSoundLimitSeconds * 1000);
-  connect(FSoundLimit, &QTimer::timeout, this, &TAlarmPopups::SoundLimitReached);
+  FRingTimer = new QTimer(this);
+  FRingTimer->setObjectName(QStringLiteral("RingTimer"));
+  FRingTimer->setSingleShot(true);
+  // A coarse timer may fire minutes early over half an hour.
+  FRingTimer->setTimerType(Qt::PreciseTimer);
+  connect(FRingTimer, &QTimer::timeout, this, &TAlarmPopups::RingTimerFired);
 }
 
 TAlarmPopups::~TAlarmPopups() {
@@ -131,26 +146,53 @@ QUrl TAlarmPopups::SoundSource() const {
 }
 
 QUrl TAlarmPopups::SoundSourceFor(const QString& file) {
-  if (!file.isEmpty() && FileExists(file)) return QUrl::fromLocalFile(file);
+  // The player is silent on a file it cannot play; the chime is better than
+  // nothing. Only the file's first bytes are read here.
+  if (!file.isEmpty() && CheckSoundFile(file).Kind == TSoundKind::Playable) return QUrl::fromLocalFile(file);
   return Chime();
 }
 
 void TAlarmPopups::StartSound() {
   const TSettings& settings = FSettings.Values();
-  if (!settings.SoundOn || FSound.IsPlaying()) return;
+  // An alarm while the sound rings adds nothing; one while it is silent or
+  // only rings again briefly starts the whole ring anew.
+  if (!settings.SoundOn || (FSound.IsPlaying() && !FRingingAgain)) return;
   FSound.Start(SoundSource(), settings.Repeat);
   FSounding = true;
-  if (settings.Repeat == srUntilClosed)
-    FSoundLimit->start();
-  else
-    FSoundLimit->stop();
+  FRingingAgain = false;
+  FRingStart = FClock.Now();
+  ArmRing(NextRingStep(settings, 0));
 }
 
-void TAlarmPopups::SoundLimitReached() {
-  FSoundLimit->stop();
-  if (!FSounding) return;
-  FSounding = false;
-  FSound.Stop();
+qint64 TAlarmPopups::RingElapsedMs() const {
+  // A clock set back counts as no time passed.
+  return std::max<qint64>(0, std::llround((FClock.Now() - FRingStart) * 86400000.0));
+}
+
+void TAlarmPopups::ArmRing(std::optional<TRingStep> step) {
+  FRingStep = step;
+  if (!step) {
+    FRingTimer->stop();
+    return;
+  }
+  FRingTimer->start(int(std::clamp<qint64>(step->AfterMs - RingElapsedMs(), 0, INT_MAX)));
+}
+
+void TAlarmPopups::RingTimerFired() {
+  FRingTimer->stop();
+  if (!FRingStep) return;
+  const TRingStep step = *FRingStep;
+  if (step.Stop) {
+    if (FSounding) FSound.Stop();
+    FSounding = false;
+  } else {
+    FSound.Start(SoundSource(), srOnce);
+    FSounding = true;
+    FRingingAgain = true;
+  }
+  // The step just taken counts as done even when the clock says otherwise;
+  // steps missed while the machine slept are not made up.
+  ArmRing(NextRingStep(FSettings.Values(), std::max(RingElapsedMs(), step.AfterMs)));
 }
 
 void TAlarmPopups::Forget(const QObject* window) {
@@ -165,7 +207,8 @@ void TAlarmPopups::Forget(const QObject* window) {
   }
   if (!FPopups.empty() || FMore) return;
   FLastPlace.reset();
-  FSoundLimit->stop();
+  ArmRing(std::nullopt);
+  FRingingAgain = false;
   if (FSounding) {
     FSounding = false;
     FSound.Stop();

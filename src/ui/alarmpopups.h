@@ -10,14 +10,17 @@
 //   them are listed in one window (TMoreFrm), so that a thousand alarms of
 //   one second cost a list, not a thousand windows.
 // - One sound: it starts with the first alarm and stops when the last popup
-//   (and the list) is closed or snoozed, or after TSettings::kSoundLimitSeconds
-//   when it repeats. A later alarm starts it again once it has stopped.
+//   (and the list) is closed or snoozed, or when it repeats, after the
+//   minutes the person chose (TSettings::RingMinutes). While a popup stays
+//   open it then plays once more every TSettings::ReRingMinutes. A later
+//   alarm starts it again once it has stopped or while it only rings again.
 // - "稍后提醒" adds a snooze to the list of snoozes, which rings it again.
 
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
 #include <QUrl>
+#include <QtGlobal>
 #include <optional>
 #include <vector>
 
@@ -31,6 +34,17 @@ class QTimer;
 class TAlarmSound;
 class TMenuPopper;
 class TMoreFrm;
+
+// A step of the ring of the sound, counted from its start.
+struct TRingStep {
+  qint64 AfterMs;
+  bool Stop;  // the repeating sound stops; otherwise it plays once more
+
+  bool operator==(const TRingStep&) const = default;
+};
+// The first step of a ring that comes later than elapsedMs after its start,
+// under the settings; none when nothing happens until the popups go.
+std::optional<TRingStep> NextRingStep(const TSettings& settings, qint64 elapsedMs);
 
 class TAlarmPopups : public QObject, public TAlarmOpener {
   Q_OBJECT
@@ -50,11 +64,14 @@ class TAlarmPopups : public QObject, public TAlarmOpener {
   std::vector<TAralmFrm*> Popups() const;
   TMoreFrm* More() const { return FMore; }
   // What the sound plays under the present settings: the chosen file while
-  // it exists, else the chime.
+  // it is there and plays as it is (CheckSoundFile), else the chime.
   QUrl SoundSource() const;
   static QUrl SoundSourceFor(const QString& file);
-  // The sound's time limit ran out: the handler of the limit timer.
-  void SoundLimitReached();
+  // The handler of the ring's timer ("RingTimer"), which is armed for the
+  // next step of the ring only: it stops the sound or plays it once more.
+  void RingTimerFired();
+  // What the timer is armed for.
+  std::optional<TRingStep> NextStep() const { return FRingStep; }
 
   // From now on one popup is kept made ahead, hidden, its window already
   // known to the window system, so that an alarm only fills it in and shows
@@ -72,6 +89,8 @@ class TAlarmPopups : public QObject, public TAlarmOpener {
   void AddToMore(const TSnooze& alarm);
   void Snooze(const std::vector<TSnooze>& alarms, int minutes);
   void StartSound();
+  void ArmRing(std::optional<TRingStep> step);
+  qint64 RingElapsedMs() const;
   // A popup or the list goes away; the sound stops with the last of them.
   void Forget(const QObject* window);
 
@@ -92,7 +111,10 @@ class TAlarmPopups : public QObject, public TAlarmOpener {
   const QObject* FMoreId = nullptr;
   std::vector<TSnooze> FMoreAlarms;  // what the list shows, for a snooze of all
   std::optional<QPoint> FLastPlace;
-  QTimer* FSoundLimit;
+  QTimer* FRingTimer;
+  TDateTime FRingStart = 0;
+  std::optional<TRingStep> FRingStep;
+  bool FRingingAgain = false;     // what plays is a brief ring again
   QTimer* FSpareTimer = nullptr;  // made by KeepSpare
   QPointer<TAralmFrm> FSpare;
   bool FSounding = false;  // we started the sound and have not stopped it

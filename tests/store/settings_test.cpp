@@ -20,6 +20,8 @@ TSettings Changed() {
   values.SoundOn = false;
   values.SoundFile = QStringLiteral("/home/me/声音/铃, 叮.wav");
   values.Repeat = srOnce;
+  values.RingMinutes = 10;
+  values.ReRingMinutes = TSettings::kNoReRing;
   values.SnoozeMinutes = 30;
   values.DesktopNotifications = false;
   values.Autostart = true;
@@ -33,6 +35,8 @@ TEST_F(SettingsTest, NoFileGivesTheDefaultsAndWritesNothing) {
   EXPECT_TRUE(want.SoundOn);
   EXPECT_TRUE(want.SoundFile.isEmpty());
   EXPECT_EQ(srUntilClosed, want.Repeat);
+  EXPECT_EQ(TSettings::kRingUntilClosed, want.RingMinutes);
+  EXPECT_EQ(5, want.ReRingMinutes);
   EXPECT_EQ(5, want.SnoozeMinutes);
   EXPECT_TRUE(want.DesktopNotifications);
   EXPECT_FALSE(want.Autostart);
@@ -52,8 +56,8 @@ TEST_F(SettingsTest, SavedSettingsAreReadBackByTheNextStart) {
   EXPECT_FALSE(QFile::exists(again.BackupPath()));
   // The keys a person or another program finds in the file.
   const QByteArray text = ReadAll(Path());
-  for (const char* line : {"[Sound]", "On=false", "Repeat=once", "[Snooze]", "Minutes=30", "[Desktop]",
-                           "Notifications=false", "Autostart=true"})
+  for (const char* line : {"[Sound]", "On=false", "Repeat=once", "RingMinutes=10", "ReRingMinutes=0", "[Snooze]",
+                           "Minutes=30", "[Desktop]", "Notifications=false", "Autostart=true"})
     EXPECT_TRUE(text.contains(line)) << line << "\n" << text.toStdString();
 }
 
@@ -94,6 +98,9 @@ TEST_F(SettingsTest, DamagedFilesGiveTheDefaultsForWhatCannotBeRead) {
   halfHour.SnoozeMinutes = 30;
   TSettings autostart;
   autostart.Autostart = true;
+  TSettings halfHourRing;
+  halfHourRing.RingMinutes = 30;
+  halfHourRing.ReRingMinutes = TSettings::kNoReRing;
   // Each row: file, values read, damaged.
   const struct {
     const char* name;
@@ -109,6 +116,10 @@ TEST_F(SettingsTest, DamagedFilesGiveTheDefaultsForWhatCannotBeRead) {
       {"no such repeat", "[Sound]\nRepeat=7\n", TSettings(), true},
       {"snooze of no time", "[Snooze]\nMinutes=0\n", TSettings(), true},
       {"snooze beyond a day", "[Snooze]\nMinutes=1441\n", TSettings(), true},
+      {"ring of negative length", "[Sound]\nRingMinutes=-1\n", TSettings(), true},
+      {"ring beyond a day", "[Sound]\nRingMinutes=1441\n", TSettings(), true},
+      {"ringing again at no number", "[Sound]\nReRingMinutes=often\n", TSettings(), true},
+      {"a ring chosen", "[Sound]\nRingMinutes=30\nReRingMinutes=0\n", halfHourRing, false},
       {"a list for a file", "[Sound]\nFile=a,b\n", TSettings(), true},
       {"a typed value", "[Desktop]\nNotifications=@Variant(\\0\\0\\0\\x7f)\n", TSettings(), true},
       {"binary", QByteArray("\x01\x02\xff\xfe\x00 junk\n=\n", 13), TSettings(), true},
@@ -138,6 +149,17 @@ TEST_F(SettingsTest, DamagedFilesGiveTheDefaultsForWhatCannotBeRead) {
     EXPECT_EQ(values, again.Values());
     EXPECT_FALSE(again.Damaged()) << ReadAll(path).toStdString();
   }
+}
+
+// Files written before the ring's length could be chosen: "untilclosed"
+// keeps meaning until the popups are closed, not some length picked for
+// the person.
+TEST_F(SettingsTest, AnOlderUntilClosedRingsUntilClosed) {
+  WriteAll(Path(), "[Sound]\nOn=true\nFile=\nRepeat=untilclosed\n[Snooze]\nMinutes=5\n");
+  const TSettingsStore store(Path());
+  EXPECT_FALSE(store.Damaged());
+  EXPECT_EQ(srUntilClosed, store.Values().Repeat);
+  EXPECT_EQ(TSettings::kRingUntilClosed, store.Values().RingMinutes);
 }
 
 TEST_F(SettingsTest, ASecondDamageReplacesTheOlderBackup) {

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -15,6 +16,7 @@
 #include <QTest>
 #include <memory>
 
+#include "store/soundfile.h"
 #include "ui/alarmpopups.h"
 #include "uitest.h"
 
@@ -23,7 +25,7 @@ namespace {
 class SetFrmTest : public ::testing::Test {
  protected:
   TSetFrm& Open() {
-    Frm = std::make_unique<TSetFrm>(nullptr, Settings, Fakes.Sound, Fakes.Files);
+    Frm = std::make_unique<TSetFrm>(nullptr, Settings, Fakes.Sound, Fakes.Files, Fakes.Boxes);
     Frm->show();
     return *Frm;
   }
@@ -70,7 +72,7 @@ TEST_F(SetFrmTest, TheDialogAsDesigned) {
       {"btnBrowse", "浏览..."},
       {"btnPlay", "试听"},
       {"rbOnce", "只响一次"},
-      {"rbRepeat", "一直响到提醒关闭（最长 60 秒）"},
+      {"rbRepeat", "反复响铃，持续："},
       {"chkAutostart", "开机时启动"},
       {"chkNotify", "同时显示桌面通知"},
       {"btnOK", "确定"},
@@ -92,12 +94,52 @@ TEST_F(SetFrmTest, TheDialogAsDesigned) {
   for (int i = 0; i < Find<QComboBox>("cbSnooze")->count(); ++i) times << Find<QComboBox>("cbSnooze")->itemText(i);
   EXPECT_EQ(QStringList({"5 分钟", "10 分钟", "30 分钟", "1 小时"}), times);
   EXPECT_TRUE(Find<QLineEdit>("edtFile")->isReadOnly());
+  EXPECT_EQ(QString("停止后再响："), Find<QLabel>("Label2")->text());
+  const auto items = [this](const char* name) {
+    QStringList texts;
+    for (int i = 0; i < Find<QComboBox>(name)->count(); ++i) texts << Find<QComboBox>(name)->itemText(i);
+    return texts;
+  };
+  EXPECT_EQ(QStringList({"1 分钟", "5 分钟", "10 分钟", "30 分钟", "直到提醒关闭"}), items("cbRingTime"));
+  EXPECT_EQ(QStringList({"不再响", "每 5 分钟", "每 10 分钟"}), items("cbReRing"));
+  // Nothing is cut off: every control lies within its frame, no two overlap,
+  // and each list is wide enough for its longest item.
+  for (QWidget* parent : {static_cast<QWidget*>(&frm), Find<QWidget>("GroupBox1")}) {
+    const QList<QWidget*> children = parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (const QWidget* child : children) {
+      if (child->isWindow() || child->objectName().isEmpty()) continue;
+      SCOPED_TRACE(child->objectName().toStdString());
+      EXPECT_TRUE(parent->rect().contains(child->geometry()));
+      for (const QWidget* other : children) {
+        if (other != child && !other->objectName().isEmpty() && !other->isWindow()) {
+          EXPECT_FALSE(child->geometry().intersects(other->geometry())) << other->objectName().toStdString();
+        }
+      }
+    }
+  }
+  for (const char* name : {"cbRingTime", "cbReRing", "Label2"}) {
+    SCOPED_TRACE(name);
+    QWidget* control = Find<QWidget>(name);
+    EXPECT_TRUE(control->isVisible());
+    int widest = 0;
+    if (auto* box = qobject_cast<QComboBox*>(control)) {
+      for (int i = 0; i < box->count(); ++i)
+        widest = std::max(widest, QFontMetrics(box->font()).horizontalAdvance(box->itemText(i)));
+      widest += 24;  // the arrow
+    } else {
+      widest = QFontMetrics(control->font()).horizontalAdvance(qobject_cast<QLabel*>(control)->text());
+    }
+    EXPECT_GE(control->width(), widest);
+  }
+  EXPECT_EQ(Find<QWidget>("cbRingTime")->x(), Find<QWidget>("cbReRing")->x()) << "aligned";
 }
 
 TEST_F(SetFrmTest, TheControlsShowTheStoredSettings) {
   TSettings chosen;
   chosen.SoundFile = Dir.Path("铃.wav");
   chosen.Repeat = srOnce;
+  chosen.RingMinutes = 30;
+  chosen.ReRingMinutes = 10;
   chosen.SnoozeMinutes = 60;
   chosen.Autostart = true;
   chosen.DesktopNotifications = false;
@@ -105,18 +147,26 @@ TEST_F(SetFrmTest, TheControlsShowTheStoredSettings) {
   off.SoundOn = false;
   TSettings odd;
   odd.SnoozeMinutes = 15;  // written by hand into the file
-  // Each row: settings, what the controls show.
+  odd.RingMinutes = 2;
+  odd.ReRingMinutes = 15;
+  TSettings limited;
+  limited.RingMinutes = 5;
+  // Each row: settings, what the controls show, which of the ring's lists
+  // can be changed.
   const struct {
     const char* name;
     TSettings values;
     bool chime, once, autostart, notify;
     const char* snooze;
     bool soundControls;
+    const char *ring, *again;
+    bool ringEnabled, againEnabled;
   } kCases[] = {
-      {"defaults", TSettings(), true, false, false, true, "5 分钟", true},
-      {"chosen", chosen, false, true, true, false, "1 小时", true},
-      {"sound off", off, true, false, false, true, "5 分钟", false},
-      {"odd snooze", odd, true, false, false, true, "15 分钟", true},
+      {"defaults", TSettings(), true, false, false, true, "5 分钟", true, "直到提醒关闭", "每 5 分钟", true, false},
+      {"chosen", chosen, false, true, true, false, "1 小时", true, "30 分钟", "每 10 分钟", false, false},
+      {"sound off", off, true, false, false, true, "5 分钟", false, "直到提醒关闭", "每 5 分钟", false, false},
+      {"odd times", odd, true, false, false, true, "15 分钟", true, "2 分钟", "每 15 分钟", true, true},
+      {"a ring of five minutes", limited, true, false, false, true, "5 分钟", true, "5 分钟", "每 5 分钟", true, true},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -134,6 +184,11 @@ TEST_F(SetFrmTest, TheControlsShowTheStoredSettings) {
     for (const char* name : {"rbChime", "rbFile", "btnPlay", "btnBrowse", "rbOnce", "rbRepeat"})
       EXPECT_EQ(c.soundControls, Find<QWidget>(name)->isEnabled()) << name;
     EXPECT_EQ(c.soundControls && !c.chime, Find<QLineEdit>("edtFile")->isEnabled());
+    EXPECT_EQ(QString::fromUtf8(c.ring), Find<QComboBox>("cbRingTime")->currentText());
+    EXPECT_EQ(QString::fromUtf8(c.again), Find<QComboBox>("cbReRing")->currentText());
+    EXPECT_EQ(c.ringEnabled, Find<QWidget>("cbRingTime")->isEnabled());
+    EXPECT_EQ(c.againEnabled, Find<QWidget>("cbReRing")->isEnabled());
+    EXPECT_EQ(c.againEnabled, Find<QWidget>("Label2")->isEnabled());
     EXPECT_EQ(c.values, Frm->Gathered()) << "shown as stored, gathered as shown";
   }
 }
@@ -142,7 +197,12 @@ TEST_F(SetFrmTest, OKWritesWhatTheControlsHoldAndTellsTheDesktopSettings) {
   Open();
   Click("chkAutostart");
   Click("chkNotify");
+  Find<QComboBox>("cbRingTime")->setCurrentIndex(1);
+  EXPECT_TRUE(Find<QWidget>("cbReRing")->isEnabled()) << "a ring that stops can ring again";
+  Find<QComboBox>("cbReRing")->setCurrentIndex(2);
   Click("rbOnce");
+  EXPECT_FALSE(Find<QWidget>("cbRingTime")->isEnabled());
+  EXPECT_FALSE(Find<QWidget>("cbReRing")->isEnabled());
   Find<QComboBox>("cbSnooze")->setCurrentIndex(2);
   Click("btnOK");
   EXPECT_EQ(QDialog::Accepted, Frm->result());
@@ -150,6 +210,8 @@ TEST_F(SetFrmTest, OKWritesWhatTheControlsHoldAndTellsTheDesktopSettings) {
   want.Autostart = true;
   want.DesktopNotifications = false;
   want.Repeat = srOnce;
+  want.RingMinutes = 5;
+  want.ReRingMinutes = 10;
   want.SnoozeMinutes = 30;
   EXPECT_EQ(want, Settings.Values());
   EXPECT_EQ(want, TSettingsStore(Settings.Path()).Values()) << "in the file";
@@ -180,7 +242,7 @@ TEST_F(SetFrmTest, TurningTheSoundOffGreysItsControlsAndIsWritten) {
 
 TEST_F(SetFrmTest, BrowsingChoosesAWavFile) {
   const QString file = Dir.Path("我的铃声.wav");
-  WriteAll(file, "RIFF");
+  WriteAll(file, PlayableWav());
   Open();
   EXPECT_FALSE(Find<QLineEdit>("edtFile")->isEnabled());
   // Cancelled: nothing changes.
@@ -211,7 +273,7 @@ TEST_F(SetFrmTest, BrowsingChoosesAWavFile) {
 
 TEST_F(SetFrmTest, PlayLetsThePersonHearTheChoiceOnceAndClosingStopsIt) {
   const QString file = Dir.Path("叮.wav");
-  WriteAll(file, "RIFF");
+  WriteAll(file, PlayableWav());
   Open();
   Click("btnPlay");
   ASSERT_EQ(1u, Fakes.Sound.Started.size());
@@ -236,10 +298,93 @@ TEST_F(SetFrmTest, PlayLetsThePersonHearTheChoiceOnceAndClosingStopsIt) {
   EXPECT_EQ(1, Fakes.Sound.Stops);
 }
 
+// A 24-bit file used to be kept as it was and played nothing at all.
+TEST_F(SetFrmTest, AFileThatPlaysOnlyConvertedIsHeardConvertedAndKeptAsACopy) {
+  QByteArray samples;
+  for (const int v : {0, 0x400000, -0x400000, 0x7fffff}) samples.append(reinterpret_cast<const char*>(&v), 3);
+  const QByteArray deep = MakeWav(1, 24, 1, 48000, samples);
+  const QString file = Dir.Path("录音 24 位.wav");
+  WriteAll(file, deep);
+  Open();
+  Fakes.Files.Answer = file;
+  Click("btnBrowse");
+  EXPECT_EQ(file, Find<QLineEdit>("edtFile")->text());
+  EXPECT_TRUE(Fakes.Boxes.Shown.empty());
+
+  Click("btnPlay");
+  ASSERT_EQ(1u, Fakes.Sound.Started.size());
+  const QString heard = Fakes.Sound.Started[0].Source.toLocalFile();
+  EXPECT_NE(file, heard);
+  EXPECT_EQ(TSoundKind::Playable, CheckSoundFile(heard).Kind);
+  const QString kept = QDir(Dir.Dir().Dir()).filePath(TSetFrm::kConvertedSound);
+  EXPECT_FALSE(QFile::exists(kept)) << "hearing is not choosing";
+
+  Click("btnOK");
+  EXPECT_TRUE(Fakes.Boxes.Shown.empty());
+  EXPECT_EQ(kept, Settings.Values().SoundFile);
+  EXPECT_EQ(TSoundKind::Playable, CheckSoundFile(kept).Kind);
+  QString problem;
+  EXPECT_EQ(ConvertToPcm16(deep, problem), ReadAll(kept));
+  EXPECT_EQ(deep, ReadAll(file)) << "the person's file is left as it is";
+}
+
+// Such files used to be kept and rang nothing, with no word to the person.
+TEST_F(SetFrmTest, AFileThatCannotPlaySaysWhyAtChoosingHearingAndKeeping) {
+  // Each row: the file's bytes, what the box gives as the reason.
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    const char* reason;
+  } kCases[] = {
+      {"not a sound", "this is a letter, not a sound", "不是能识别的 WAV 文件"},
+      {"compressed", MakeWav(2, 4, 1, 8000, QByteArray(256, '\x11')), "这种编码"},
+      {"no samples", MakeWav(1, 16, 1, 8000, {}), "文件里没有声音"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const QString file = Dir.Path(QString::fromUtf8(c.name) + QStringLiteral(".wav"));
+    WriteAll(file, c.bytes);
+    Fakes.Boxes.Shown.clear();
+    Fakes.Sound = TFakeSound();
+    Store(TSettings());
+    Open();
+    Fakes.Files.Answer = file;
+    Click("btnBrowse");
+    ASSERT_EQ(1u, Fakes.Boxes.Shown.size());
+    const TShownBox box = Fakes.Boxes.Shown[0];
+    EXPECT_EQ(QString("信息"), box.Caption);
+    EXPECT_EQ(TMsgIcon::Information, box.Icon);
+    EXPECT_TRUE(box.Text.startsWith(QStringLiteral("这个声音文件无法播放：\n") + file)) << box.Text.toStdString();
+    EXPECT_TRUE(box.Text.contains(QString::fromUtf8(c.reason))) << box.Text.toStdString();
+    EXPECT_TRUE(Find<QRadioButton>("rbChime")->isChecked()) << "not taken";
+    EXPECT_EQ(QString(), Find<QLineEdit>("edtFile")->text());
+
+    // The same file kept from before (or written into the settings by hand).
+    TSettings stored;
+    stored.SoundFile = file;
+    Store(stored);
+    Open();
+    Click("btnPlay");
+    EXPECT_TRUE(Fakes.Sound.Started.empty()) << "nothing silent pretends to play";
+    ASSERT_EQ(2u, Fakes.Boxes.Shown.size());
+    EXPECT_EQ(box.Text, Fakes.Boxes.Shown[1].Text);
+    Click("chkAutostart");
+    Click("btnOK");
+    ASSERT_EQ(3u, Fakes.Boxes.Shown.size());
+    EXPECT_EQ(box.Text, Fakes.Boxes.Shown[2].Text);
+    EXPECT_TRUE(Frm->isVisible()) << "the dialog stays open";
+    EXPECT_FALSE(Settings.Values().Autostart) << "nothing was written";
+    Click("rbChime");
+    Click("btnOK");
+    EXPECT_FALSE(Frm->isVisible());
+    EXPECT_TRUE(Settings.Values().Autostart);
+  }
+}
+
 TEST_F(SetFrmTest, AFileThatCannotBeWrittenKeepsTheDialogOpen) {
   WriteAll(Dir.Path("data"), "");
   TSettingsStore unwritable(Dir.Path("data/Koravel.ini"));
-  TSetFrm frm(nullptr, unwritable, Fakes.Sound, Fakes.Files);
+  TSetFrm frm(nullptr, unwritable, Fakes.Sound, Fakes.Files, Fakes.Boxes);
   frm.show();
   QTest::mouseClick(frm.findChild<QCheckBox*>("chkAutostart"), Qt::LeftButton);
   EXPECT_EQ(QString("Cannot create file %1").arg(unwritable.Path()), ErrorText([&] { frm.btnOKClick(); }));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -196,25 +197,119 @@ TEST_F(AlarmPopupsTest, TheLastPopupSnoozedOrClosedAnyWayStopsTheSound) {
   }
 }
 
-TEST_F(AlarmPopupsTest, TheSoundEndsAfterItsLimitAndALaterAlarmStartsItAgain) {
-  auto* limit = Popups.findChild<QTimer*>("SoundLimit");
-  ASSERT_TRUE(limit);
-  EXPECT_EQ(60 * 1000, limit->interval());
-  EXPECT_FALSE(limit->isActive());
+// It used to stop after 60 s whatever the person chose, the popup still open.
+TEST_F(AlarmPopupsTest, UntilClosedRingsUntilClosedWithNoTimerToStopIt) {
+  ASSERT_EQ(srUntilClosed, Settings.Values().Repeat);
+  ASSERT_EQ(TSettings::kRingUntilClosed, Settings.Values().RingMinutes);
   Ring("一");
-  EXPECT_TRUE(limit->isActive());
-  Popups.SoundLimitReached();
-  EXPECT_EQ(1, Sound.Stops);
-  EXPECT_FALSE(limit->isActive());
-  EXPECT_EQ(1u, Popups.Popups().size()) << "the popup stays";
-
-  Ring("二");
-  EXPECT_EQ(2u, Sound.Started.size());
-  EXPECT_TRUE(limit->isActive());
+  ASSERT_EQ(1u, Sound.Started.size());
+  EXPECT_EQ(srUntilClosed, Sound.Started[0].Repeat);
+  for (const QTimer* timer : Popups.findChildren<QTimer*>())
+    EXPECT_FALSE(timer->isActive()) << timer->objectName().toStdString();
+  EXPECT_EQ(std::nullopt, Popups.NextStep());
   Dismiss(Popups.Popups().at(0));
+  EXPECT_EQ(1, Sound.Stops);
+}
+
+TEST_F(AlarmPopupsTest, TheRingsStepsFollowTheChosenLengthAndRingingAgain) {
+  constexpr qint64 kMin = 60 * 1000;
+  // Each row: ring length, ringing again (minutes), time since the start,
+  // the step expected after it.
+  const struct {
+    const char* name;
+    TSoundRepeat repeat;
+    int ring, again;
+    qint64 elapsed;
+    std::optional<TRingStep> want;
+  } kCases[] = {
+      {"until closed", srUntilClosed, TSettings::kRingUntilClosed, 5, 0, std::nullopt},
+      {"once", srOnce, 5, 5, 0, std::nullopt},
+      {"one minute: its end", srUntilClosed, 1, 5, 0, TRingStep{kMin, true}},
+      {"a moment before the end", srUntilClosed, 1, 5, kMin - 1, TRingStep{kMin, true}},
+      {"at the end: five minutes on", srUntilClosed, 1, 5, kMin, TRingStep{6 * kMin, false}},
+      {"between two", srUntilClosed, 1, 5, 7 * kMin, TRingStep{11 * kMin, false}},
+      {"at one: the next", srUntilClosed, 1, 5, 11 * kMin, TRingStep{16 * kMin, false}},
+      {"ten and ten", srUntilClosed, 10, 10, 10 * kMin, TRingStep{20 * kMin, false}},
+      {"half an hour", srUntilClosed, 30, 5, 0, TRingStep{30 * kMin, true}},
+      {"never again", srUntilClosed, 5, TSettings::kNoReRing, 0, TRingStep{5 * kMin, true}},
+      {"never again, after the end", srUntilClosed, 5, TSettings::kNoReRing, 5 * kMin, std::nullopt},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TSettings settings;
+    settings.Repeat = c.repeat;
+    settings.RingMinutes = c.ring;
+    settings.ReRingMinutes = c.again;
+    EXPECT_EQ(c.want, NextRingStep(settings, c.elapsed));
+    settings.SoundOn = false;
+    EXPECT_EQ(std::nullopt, NextRingStep(settings, c.elapsed));
+  }
+}
+
+TEST_F(AlarmPopupsTest, ARingOfAChosenLengthStopsThenRingsAgainBrieflyUntilClosed) {
+  SetSettings([](TSettings& v) {
+    v.RingMinutes = 1;
+    v.ReRingMinutes = 5;
+  });
+  auto* timer = Popups.findChild<QTimer*>("RingTimer");
+  ASSERT_TRUE(timer);
+  EXPECT_FALSE(timer->isActive());
+  Ring("一");
+  ASSERT_EQ(1u, Sound.Started.size());
+  EXPECT_EQ(srUntilClosed, Sound.Started[0].Repeat);
+  EXPECT_TRUE(timer->isActive());
+  EXPECT_EQ(60 * 1000, timer->interval());
+
+  Clock.Advance(60);
+  Popups.RingTimerFired();
+  EXPECT_EQ(1, Sound.Stops);
+  EXPECT_FALSE(Sound.Playing);
+  EXPECT_EQ(1u, Popups.Popups().size()) << "the popup stays";
+  EXPECT_EQ(5 * 60 * 1000, timer->interval()) << "one timer, armed for the next ring only";
+  EXPECT_TRUE(timer->isActive());
+
+  Clock.Advance(5 * 60);
+  Popups.RingTimerFired();
+  ASSERT_EQ(2u, Sound.Started.size());
+  EXPECT_EQ(TAlarmPopups::Chime(), Sound.Started[1].Source);
+  EXPECT_EQ(srOnce, Sound.Started[1].Repeat) << "briefly";
+  EXPECT_EQ(5 * 60 * 1000, timer->interval());
+  Sound.Playing = false;
+
+  // The timer fired late (the machine slept): no burst of the rings missed.
+  Clock.Advance(11 * 60 + 1);
+  Popups.RingTimerFired();
+  EXPECT_EQ(3u, Sound.Started.size());
+  EXPECT_EQ((TRingStep{21 * 60 * 1000, false}), Popups.NextStep());
+  EXPECT_EQ((21 * 60 - (17 * 60 + 1)) * 1000, timer->interval());
+
+  // A new alarm while it rings again briefly: the whole ring anew.
+  Ring("二");
+  ASSERT_EQ(4u, Sound.Started.size());
+  EXPECT_EQ(srUntilClosed, Sound.Started[3].Repeat);
+  EXPECT_EQ((TRingStep{60 * 1000, true}), Popups.NextStep());
+
+  Dismiss(Popups.Popups().at(0));
+  EXPECT_TRUE(timer->isActive()) << "one popup is left";
   Dismiss(Popups.Popups().at(0));
   EXPECT_EQ(2, Sound.Stops);
-  EXPECT_FALSE(limit->isActive());
+  EXPECT_FALSE(timer->isActive());
+  EXPECT_EQ(std::nullopt, Popups.NextStep());
+}
+
+TEST_F(AlarmPopupsTest, SnoozingTheLastPopupEndsTheRingingAgain) {
+  SetSettings([](TSettings& v) {
+    v.RingMinutes = 5;
+    v.ReRingMinutes = 10;
+  });
+  Ring("一");
+  Clock.Advance(5 * 60);
+  Popups.RingTimerFired();
+  EXPECT_EQ(1, Sound.Stops);
+  Snooze(Popups.Popups().at(0));
+  EXPECT_FALSE(Popups.findChild<QTimer*>("RingTimer")->isActive());
+  EXPECT_EQ(1u, Sound.Started.size());
+  EXPECT_EQ(1, Sound.Stops) << "nothing of ours was playing";
 }
 
 TEST_F(AlarmPopupsTest, OnceThePlayIsOverAnotherAlarmPlaysItOnceMore) {
@@ -222,7 +317,7 @@ TEST_F(AlarmPopupsTest, OnceThePlayIsOverAnotherAlarmPlaysItOnceMore) {
   Ring("一");
   ASSERT_EQ(1u, Sound.Started.size());
   EXPECT_EQ(srOnce, Sound.Started[0].Repeat);
-  EXPECT_FALSE(Popups.findChild<QTimer*>("SoundLimit")->isActive());
+  EXPECT_FALSE(Popups.findChild<QTimer*>("RingTimer")->isActive());
   Ring("二");
   EXPECT_EQ(1u, Sound.Started.size()) << "still playing";
   Sound.Playing = false;  // the chime came to its end
@@ -240,13 +335,47 @@ TEST_F(AlarmPopupsTest, NoSoundWhenItIsOff) {
 
 TEST_F(AlarmPopupsTest, TheChosenFilePlaysWhileItExists) {
   const QString file = Dir.Path("铃声.wav");
-  WriteAll(file, "RIFF");
+  WriteAll(file, PlayableWav());
   SetSettings([&](TSettings& v) { v.SoundFile = file; });
   EXPECT_EQ(QUrl::fromLocalFile(file), Popups.SoundSource());
   Ring("一");
   EXPECT_EQ(QUrl::fromLocalFile(file), Sound.Started.at(0).Source);
   QFile::remove(file);
   EXPECT_EQ(TAlarmPopups::Chime(), Popups.SoundSource()) << "a file gone: the chime rather than silence";
+}
+
+// A 24-bit file used to be handed to the player, which stayed silent.
+TEST_F(AlarmPopupsTest, AChosenSoundThatCannotPlayGivesWayToTheChime) {
+  const QByteArray deep = MakeWav(1, 24, 1, 8000, QByteArray(3000, '\x10'));
+  // Each row: what lies at the chosen path.
+  const struct {
+    const char* name;
+    std::function<void(const QString&)> make;
+  } kCases[] = {
+      {"24-bit samples", [&](const QString& f) { WriteAll(f, deep); }},
+      {"floating point", [](const QString& f) { WriteAll(f, MakeWav(3, 32, 1, 8000, QByteArray(4000, '\0'))); }},
+      {"not a sound", [](const QString& f) { WriteAll(f, "RIFF"); }},
+      {"empty", [](const QString& f) { WriteAll(f, ""); }},
+      {"a folder", [](const QString& f) { QDir().mkpath(f); }},
+      {"beyond the size limit",
+       [](const QString& f) {
+         WriteAll(f, PlayableWav());
+         QFile::resize(f, 600LL << 20);
+       }},
+      {"moved away", [](const QString&) {}},
+  };
+  int n = 0;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const QString file = Dir.Path(QStringLiteral("选的%1.wav").arg(++n));
+    c.make(file);
+    SetSettings([&](TSettings& v) { v.SoundFile = file; });
+    Sound = TFakeSound();
+    Ring("响");
+    ASSERT_EQ(1u, Sound.Started.size());
+    EXPECT_EQ(TAlarmPopups::Chime(), Sound.Started[0].Source);
+    Dismiss(Popups.Popups().at(0));
+  }
 }
 
 TEST_F(AlarmPopupsTest, TheChimeIsInTheResources) {

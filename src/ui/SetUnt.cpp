@@ -89,14 +89,14 @@ void TSetFrm::CreateControls() {
   btnBrowse->setText(QStringLiteral("浏览..."));
   rbOnce = Make<QRadioButton>(GroupBox1, "rbOnce", QRect(28, 118, 300, 18));
   rbOnce->setText(QStringLiteral("只响一次"));
-  rbRepeat = Make<QRadioButton>(GroupBox1, "rbRepeat", QRect(28, 142, 128, 18));
+  rbRepeat = Make<QRadioButton>(GroupBox1, "rbRepeat", QRect(28, 142, 136, 18));
   rbRepeat->setText(QStringLiteral("反复响铃，持续："));
-  cbRingTime = Make<QComboBox>(GroupBox1, "cbRingTime", QRect(160, 140, 120, 22));
+  cbRingTime = Make<QComboBox>(GroupBox1, "cbRingTime", QRect(168, 140, 100, 22));
   for (const int minutes : {1, 5, 10, 30, TSettings::kRingUntilClosed})
     cbRingTime->addItem(RingTimeText(minutes), minutes);
-  Label2 = Make<QLabel>(GroupBox1, "Label2", QRect(44, 169, 112, 16));
+  Label2 = Make<QLabel>(GroupBox1, "Label2", QRect(44, 169, 120, 16));
   Label2->setText(QStringLiteral("停止后再响："));
-  cbReRing = Make<QComboBox>(GroupBox1, "cbReRing", QRect(160, 166, 120, 22));
+  cbReRing = Make<QComboBox>(GroupBox1, "cbReRing", QRect(168, 166, 100, 22));
   for (const int minutes : {TSettings::kNoReRing, 5, 10}) cbReRing->addItem(ReRingText(minutes), minutes);
   auto* sources = new QButtonGroup(this);
   sources->addButton(rbChime);

@@ -110,6 +110,7 @@ class TNoSound : public TAlarmSound {
   void Start(const QUrl&, TSoundRepeat) override {}
   void Stop() override {}
   bool IsPlaying() const override { return false; }
+  void Prepare(const QUrl&) override {}
 };
 
 class TNoFiles : public TFilePicker {

@@ -256,8 +256,11 @@ void TSetFrm::btnCancelClick() {
 }
 
 void TSetFrm::done(int result) {
-  // A preview does not outlive the dialog.
+  // A preview does not outlive the dialog, and the player is left ready
+  // for the sound the alarms play, not the one heard last.
   if (FPreviewing && FSound.IsPlaying()) FSound.Stop();
+  const TSettings& kept = FSettings.Values();
+  if ((FPreviewing || result == Accepted) && kept.SoundOn) FSound.Prepare(TAlarmPopups::SoundSourceFor(kept.SoundFile));
   FPreviewing = false;
   QDialog::done(result);
 }

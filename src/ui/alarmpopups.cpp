@@ -14,6 +14,7 @@
 #include "store/soundfile.h"
 #include "ui/ArlamUnt.h"
 #include "ui/MoreUnt.h"
+#include "ui/alarmsound.h"
 #include "ui/desktop.h"
 
 namespace {
@@ -43,8 +44,7 @@ std::optional<TRingStep> NextRingStep(const TSettings& settings, qint64 elapsedM
 }
 
 const QUrl& TAlarmPopups::Chime() {
-  static const QUrl chime(QStringLiteral("qrc:/sound/chime.wav"));
-  return chime;
+  return BuiltInChime();
 }
 
 TAlarmPopups::TAlarmPopups(const TClock& clock, const TSettingsStore& settings, TSnoozeList& snoozes,
@@ -72,6 +72,19 @@ void TAlarmPopups::KeepSpare() {
   FSpareTimer->setInterval(kSpareDelayMs);
   connect(FSpareTimer, &QTimer::timeout, this, &TAlarmPopups::MakeSpare);
   FSpareTimer->start();
+  FSoundTimer = new QTimer(this);
+  FSoundTimer->setObjectName(QStringLiteral("SoundTimer"));
+  FSoundTimer->setSingleShot(true);
+  FSoundTimer->setInterval(kPrepareSoundDelayMs);
+  connect(FSoundTimer, &QTimer::timeout, this, &TAlarmPopups::PrepareSound);
+  FSoundTimer->start();
+}
+
+void TAlarmPopups::PrepareSound() {
+  if (FSoundTimer) FSoundTimer->stop();
+  // A sound that rings already is ready; one that is off needs nothing.
+  if (FSounding || !FSettings.Values().SoundOn) return;
+  FSound.Prepare(SoundSource());
 }
 
 void TAlarmPopups::MakeSpare() {

@@ -78,8 +78,14 @@ class TAlarmPopups : public QObject, public TAlarmOpener {
   // it: the alarm appears that much sooner after its second. It is made a
   // little later (kSpareDelayMs), out of the way of the start-up and of the
   // alarm that used the last one.
+  //
+  // The sound is got ready likewise, once, kPrepareSoundDelayMs after this:
+  // its player loaded, the sound read, the sound server reached.
   void KeepSpare();
   static constexpr int kSpareDelayMs = 2000;
+  static constexpr int kPrepareSoundDelayMs = 5000;
+  // The handler of the timer that gets the sound ready ("SoundTimer").
+  void PrepareSound();
   // The popup kept ahead, if one is made.
   TAralmFrm* Spare() const { return FSpare; }
 
@@ -116,6 +122,7 @@ class TAlarmPopups : public QObject, public TAlarmOpener {
   std::optional<TRingStep> FRingStep;
   bool FRingingAgain = false;     // what plays is a brief ring again
   QTimer* FSpareTimer = nullptr;  // made by KeepSpare
+  QTimer* FSoundTimer = nullptr;  // likewise
   QPointer<TAralmFrm> FSpare;
   bool FSounding = false;  // we started the sound and have not stopped it
 };

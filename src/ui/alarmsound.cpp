@@ -7,6 +7,11 @@
 #include <QTimer>
 #include <QtDebug>
 
+const QUrl& BuiltInChime() {
+  static const QUrl chime(QStringLiteral("qrc:/sound/chime.wav"));
+  return chime;
+}
+
 TQtAlarmSound::TQtAlarmSound(QStringList pluginFiles) : FPluginFiles(std::move(pluginFiles)) {}
 
 TQtAlarmSound::~TQtAlarmSound() {
@@ -63,8 +68,11 @@ void TQtAlarmSound::Finished(TSoundPlugin* plugin, const QString& problems) {
     qWarning().noquote() << "Koravel: alarms stay silent, no sound plugin:" << problems;
     return;
   }
-  FPlayer = plugin->CreatePlayer();
-  if (FWanted) FPlayer->Start(FSource, FRepeat);
+  FPlayer = plugin->CreatePlayer(BuiltInChime());
+  if (FWanted)
+    FPlayer->Start(FSource, FRepeat);
+  else if (!FPrepared.isEmpty())
+    FPlayer->Prepare(FPrepared);
 }
 
 void TQtAlarmSound::Start(const QUrl& source, TSoundRepeat repeat) {
@@ -75,6 +83,15 @@ void TQtAlarmSound::Start(const QUrl& source, TSoundRepeat repeat) {
   FSource = source;
   FRepeat = repeat;
   FWanted = !FTried;
+  BeginLoading();
+}
+
+void TQtAlarmSound::Prepare(const QUrl& source) {
+  if (FPlayer) {
+    FPlayer->Prepare(source);
+    return;
+  }
+  FPrepared = source;
   BeginLoading();
 }
 

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The sound plugin: plays the alarm sound with QSoundEffect on a thread of its
-// own. Everything here is what the program does not link: it is loaded at
-// the first alarm (ui/alarmsound.h).
+// own. Everything here is what the program does not link: it is loaded once
+// the program has settled after its start (ui/alarmsound.h).
 #include "ui/soundplugin.h"
 
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QObject>
 #include <QSoundEffect>
 #include <QThread>
+#include <QtDebug>
 #include <atomic>
 #include <cstdint>
 
@@ -15,31 +18,64 @@ namespace {
 // Lives on the sound thread; every call arrives there queued, in order.
 class TSoundWorker : public QObject {
  public:
-  TSoundWorker(std::atomic<bool>& playing, std::atomic<uint64_t>& latest) : FPlaying(playing), FLatest(latest) {}
+  TSoundWorker(std::atomic<bool>& playing, std::atomic<uint64_t>& latest, QUrl fallback)
+      : FPlaying(playing), FLatest(latest), FFallback(std::move(fallback)) {}
 
   void Start(const QUrl& source, TSoundRepeat repeat, uint64_t request) {
     FRequest = request;
+    FStarted = true;
+    Ready(source);
+    FEffect->stop();
+    FEffect->setLoopCount(repeat == srOnce ? 1 : QSoundEffect::Infinite);
+    // Still loading: it plays once loaded.
+    FEffect->play();
+  }
+
+  // The sample read and decoded, the output device known: a Start then only
+  // opens a stream.
+  void Prepare(const QUrl& source) {
+    if (FEffect && FEffect->isPlaying()) return;
+    FStarted = false;
+    Ready(source);
+  }
+
+  void Stop() {
+    FStarted = false;
+    if (FEffect) FEffect->stop();
+  }
+
+ private:
+  void Ready(const QUrl& source) {
     if (!FEffect) {
       FEffect = new QSoundEffect(this);
       connect(FEffect, &QSoundEffect::playingChanged, this, [this] {
         if (!FEffect->isPlaying()) Ended();
       });
       connect(FEffect, &QSoundEffect::statusChanged, this, [this] {
-        if (FEffect->status() == QSoundEffect::Error) Ended();
+        if (FEffect->status() == QSoundEffect::Error) Failed();
       });
     }
-    FEffect->stop();
+    // An effect made while the sound server was not yet reachable has no
+    // device and stays silent; the server's default may also have changed.
+    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+    if (!device.isNull() && device != FEffect->audioDevice()) FEffect->setAudioDevice(device);
+    // A source that failed is loaded afresh: the file may have been mended.
+    if (FEffect->source() == source && FEffect->status() == QSoundEffect::Error) FEffect->setSource(QUrl());
     if (FEffect->source() != source) FEffect->setSource(source);
-    FEffect->setLoopCount(repeat == srOnce ? 1 : QSoundEffect::Infinite);
-    // Still loading: it plays once loaded.
-    FEffect->play();
   }
 
-  void Stop() {
-    if (FEffect) FEffect->stop();
+  // The source could not be read or decoded: the chime rather than silence.
+  void Failed() {
+    if (FStarted && FEffect->source() != FFallback) {
+      qWarning().noquote() << "Koravel: the alarm sound" << FEffect->source().toString()
+                           << "cannot be played; the chime plays instead";
+      FEffect->setSource(FFallback);
+      FEffect->play();
+      return;
+    }
+    Ended();
   }
 
- private:
   // Only the newest request may say the sound is over: an older play that
   // ends late must not hide a newer one.
   void Ended() {
@@ -48,15 +84,17 @@ class TSoundWorker : public QObject {
 
   std::atomic<bool>& FPlaying;
   std::atomic<uint64_t>& FLatest;
+  const QUrl FFallback;
   QSoundEffect* FEffect = nullptr;
   uint64_t FRequest = 0;
+  bool FStarted = false;  // a Start asked for sound, no Stop since
 };
 
 class TThreadedPlayer : public TAlarmSound {
  public:
-  TThreadedPlayer() {
+  explicit TThreadedPlayer(const QUrl& fallback) {
     FThread.setObjectName(QStringLiteral("KoravelSound"));
-    FWorker = new TSoundWorker(FPlaying, FLatest);
+    FWorker = new TSoundWorker(FPlaying, FLatest, fallback);
     FWorker->moveToThread(&FThread);
     QObject::connect(&FThread, &QThread::finished, FWorker, &QObject::deleteLater);
     FThread.start();
@@ -85,6 +123,11 @@ class TThreadedPlayer : public TAlarmSound {
         worker, [worker] { worker->Stop(); }, Qt::QueuedConnection);
   }
   bool IsPlaying() const override { return FPlaying; }
+  void Prepare(const QUrl& source) override {
+    TSoundWorker* worker = FWorker;
+    QMetaObject::invokeMethod(
+        worker, [worker, source] { worker->Prepare(source); }, Qt::QueuedConnection);
+  }
 
  private:
   QThread FThread;
@@ -95,6 +138,6 @@ class TThreadedPlayer : public TAlarmSound {
 
 }  // namespace
 
-std::unique_ptr<TAlarmSound> TQtSoundPlugin::CreatePlayer() {
-  return std::make_unique<TThreadedPlayer>();
+std::unique_ptr<TAlarmSound> TQtSoundPlugin::CreatePlayer(const QUrl& fallback) {
+  return std::make_unique<TThreadedPlayer>(fallback);
 }

@@ -15,5 +15,5 @@ class TQtSoundPlugin : public QObject, public TSoundPlugin {
   Q_INTERFACES(TSoundPlugin)
 
  public:
-  std::unique_ptr<TAlarmSound> CreatePlayer() override;
+  std::unique_ptr<TAlarmSound> CreatePlayer(const QUrl& fallback) override;
 };

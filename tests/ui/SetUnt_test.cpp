@@ -381,6 +381,33 @@ TEST_F(SetFrmTest, AFileThatCannotPlaySaysWhyAtChoosingHearingAndKeeping) {
   }
 }
 
+// The player kept whatever was heard last, and the next alarm waited for its
+// own sound to be read again.
+TEST_F(SetFrmTest, ClosingLeavesThePlayerReadyForTheAlarmsSound) {
+  const QString file = Dir.Path("叮.wav");
+  WriteAll(file, PlayableWav());
+  Open();
+  Fakes.Files.Answer = file;
+  Click("btnBrowse");
+  Click("btnPlay");
+  Click("btnCancel");
+  EXPECT_EQ(std::vector<QUrl>{TAlarmPopups::Chime()}, Fakes.Sound.Prepared) << "the chime is still the choice";
+
+  Open();
+  Click("btnBrowse");
+  Click("btnOK");
+  ASSERT_EQ(2u, Fakes.Sound.Prepared.size());
+  EXPECT_EQ(QUrl::fromLocalFile(file), Fakes.Sound.Prepared[1]);
+
+  Open();
+  Click("btnCancel");
+  EXPECT_EQ(2u, Fakes.Sound.Prepared.size()) << "nothing heard, nothing changed";
+  Open();
+  Click("chkSound");
+  Click("btnOK");
+  EXPECT_EQ(2u, Fakes.Sound.Prepared.size()) << "no sound to get ready";
+}
+
 TEST_F(SetFrmTest, AFileThatCannotBeWrittenKeepsTheDialogOpen) {
   WriteAll(Dir.Path("data"), "");
   TSettingsStore unwritable(Dir.Path("data/Koravel.ini"));

@@ -141,6 +141,50 @@ TEST_F(AlarmPopupsTest, ASpareMadeAheadIsTheNextPopupAndAnotherIsMadeLater) {
   EXPECT_EQ(QStringList({"交电费", "开会"}), OpenTitles());
 }
 
+// The player used to be loaded at the first alarm, whose sound came up to
+// 1.3 s after its popup.
+TEST_F(AlarmPopupsTest, TheSoundIsGotReadyOnceAfterTheStartAndTheAlarmPlaysIt) {
+  EXPECT_EQ(nullptr, Popups.findChild<QTimer*>("SoundTimer")) << "none unless asked for";
+  const QString file = Dir.Path("铃声.wav");
+  WriteAll(file, PlayableWav());
+  SetSettings([&](TSettings& v) { v.SoundFile = file; });
+  Popups.KeepSpare();
+  auto* timer = Popups.findChild<QTimer*>("SoundTimer");
+  ASSERT_NE(nullptr, timer);
+  EXPECT_TRUE(timer->isActive());
+  EXPECT_TRUE(timer->isSingleShot()) << "no polling";
+  EXPECT_EQ(TAlarmPopups::kPrepareSoundDelayMs, timer->interval());
+  EXPECT_GT(TAlarmPopups::kPrepareSoundDelayMs, TAlarmPopups::kSpareDelayMs) << "out of the spare's way";
+  EXPECT_TRUE(Sound.Prepared.empty()) << "not during the start-up";
+
+  timer->setInterval(0);
+  timer->start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Sound.Prepared.empty(); }, 2000));
+  EXPECT_EQ(std::vector<QUrl>{QUrl::fromLocalFile(file)}, Sound.Prepared) << "the sound the alarm will play";
+  EXPECT_FALSE(timer->isActive()) << "once";
+  EXPECT_TRUE(Sound.Started.empty()) << "without a sound";
+
+  Ring("一");
+  ASSERT_EQ(1u, Sound.Started.size());
+  EXPECT_EQ(Sound.Prepared[0], Sound.Started[0].Source) << "what was made ready plays";
+  Dismiss(Popups.Popups().at(0));
+  EXPECT_FALSE(timer->isActive()) << "an alarm does not arm it again";
+  EXPECT_EQ(1u, Sound.Prepared.size());
+}
+
+TEST_F(AlarmPopupsTest, NothingIsGotReadyForASoundThatIsOffOrRinging) {
+  SetSettings([](TSettings& v) { v.SoundOn = false; });
+  Popups.PrepareSound();
+  EXPECT_TRUE(Sound.Prepared.empty());
+  SetSettings([](TSettings& v) { v.SoundOn = true; });
+  Ring("一");
+  Popups.PrepareSound();
+  EXPECT_TRUE(Sound.Prepared.empty()) << "it plays already";
+  Dismiss(Popups.Popups().at(0));
+  Popups.PrepareSound();
+  EXPECT_EQ(std::vector<QUrl>{TAlarmPopups::Chime()}, Sound.Prepared);
+}
+
 TEST_F(AlarmPopupsTest, OneSoundStartsWithTheFirstPopupAndStopsWithTheLast) {
   Ring("一");
   ASSERT_EQ(1u, Sound.Started.size());
@@ -540,6 +584,18 @@ TEST_F(AlarmPopupsTest, ASnoozeThatCannotBeWrittenIsRaisedAndThePopupGoesAllTheS
   EXPECT_EQ(1, Sound.Stops);
 }
 
+TEST_F(AlarmPopupsTest, TheRealPlayerLoadsItsPluginWhenAskedToGetReady) {
+  TFakeBoxes& boxes = AppErrorBoxes();
+  boxes = TFakeBoxes();
+  TQtAlarmSound sound({Dir.Path("koravel-sound.so")});
+  sound.Prepare(TAlarmPopups::Chime());
+  EXPECT_FALSE(sound.IsPlaying()) << "getting ready makes no sound";
+  sound.FinishLoading();
+  EXPECT_TRUE(sound.Tried()) << "looked for before any alarm";
+  EXPECT_FALSE(sound.IsPlaying());
+  EXPECT_TRUE(boxes.Shown.empty());
+}
+
 TEST_F(AlarmPopupsTest, TheRealPlayerWithoutItsPluginIsSilentAndShowsNothing) {
   TFakeBoxes& boxes = AppErrorBoxes();
   boxes = TFakeBoxes();
@@ -574,6 +630,15 @@ TEST_F(AlarmPopupsTest, TheRealPlayerWithoutASoundServerPlaysSilently) {
     sound.Start(QUrl::fromLocalFile(Dir.Path("no such.wav")), srOnce);
     EXPECT_TRUE(sound.IsPlaying());
     sound.Stop();
+    // Got ready ahead: the alarm plays through the player already loaded.
+    TQtAlarmSound ready({QString::fromUtf8(KORAVEL_SOUND_PLUGIN_BUILT)});
+    ready.Prepare(TAlarmPopups::Chime());
+    ready.FinishLoading();
+    EXPECT_TRUE(ready.Loaded());
+    EXPECT_FALSE(ready.IsPlaying());
+    ready.Start(TAlarmPopups::Chime(), srOnce);
+    EXPECT_TRUE(ready.IsPlaying()) << "at once, nothing left to load";
+    ready.Stop();
     // Stopped while the plugin was loading: nothing plays once it is there.
     TQtAlarmSound second({QString::fromUtf8(KORAVEL_SOUND_PLUGIN_BUILT)});
     second.Start(TAlarmPopups::Chime(), srUntilClosed);

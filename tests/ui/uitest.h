@@ -94,11 +94,13 @@ class TFakeSound : public TAlarmSound {
     Playing = false;
   }
   bool IsPlaying() const override { return Playing; }
+  void Prepare(const QUrl& source) override { Prepared.push_back(source); }
   struct TStart {
     QUrl Source;
     TSoundRepeat Repeat;
   };
   std::vector<TStart> Started;
+  std::vector<QUrl> Prepared;
   int Stops = 0;
   bool Playing = false;
 };

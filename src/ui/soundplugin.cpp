@@ -4,16 +4,64 @@
 // the program has settled after its start (ui/alarmsound.h).
 #include "ui/soundplugin.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <QAudioDevice>
+#include <QFile>
 #include <QMediaDevices>
 #include <QObject>
 #include <QSoundEffect>
 #include <QThread>
 #include <QtDebug>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 namespace {
+
+// Whether the sound server answers on its socket. Qt's sound output connects
+// to the server once per process, when it is first used, and stays silent for
+// good when nobody answered then; a program started with the session may be
+// up before the server. So the sound is only got ready ahead while the server
+// answers; an alarm uses the output whatever the answer. Only local sockets
+// are judged: any other address counts as answering.
+bool SoundServerAnswers() {
+  QStringList sockets;
+  const QString servers = qEnvironmentVariable("PULSE_SERVER");
+  if (!servers.isEmpty()) {
+    for (const QString& server : servers.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+      if (server.startsWith(QLatin1String("unix:")))
+        sockets << server.mid(5);
+      else if (server.startsWith(QLatin1Char('/')))
+        sockets << server;
+      else
+        return true;
+    }
+  } else if (qEnvironmentVariableIsSet("PULSE_RUNTIME_PATH")) {
+    sockets << qEnvironmentVariable("PULSE_RUNTIME_PATH") + QStringLiteral("/native");
+  } else if (qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")) {
+    sockets << qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/pulse/native");
+  } else {
+    return true;
+  }
+  for (const QString& path : sockets) {
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address{};
+    if (size_t(name.size()) >= sizeof(address.sun_path)) return true;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return true;
+    const bool answers = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 ||
+                         errno == EINPROGRESS || errno == EAGAIN;
+    ::close(fd);
+    if (answers) return true;
+  }
+  return false;
+}
 
 // Lives on the sound thread; every call arrives there queued, in order.
 class TSoundWorker : public QObject {
@@ -35,6 +83,7 @@ class TSoundWorker : public QObject {
   // opens a stream.
   void Prepare(const QUrl& source) {
     if (FEffect && FEffect->isPlaying()) return;
+    if (!FEffect && !SoundServerAnswers()) return;
     FStarted = false;
     Ready(source);
   }

@@ -20,7 +20,7 @@ constexpr quint16 kFloat = 3;
 constexpr quint16 kExtensible = 0xFFFE;
 // The first bytes looked at: the format chunk comes first in practice, after
 // at most a few chunks of text.
-constexpr qint64 kHeadBytes = 64 * 1024;
+constexpr qint64 kHeadBytes = qint64(64) * 1024;
 
 QString Damaged() {
   return QStringLiteral("不是能识别的 WAV 文件，或者文件已损坏");
@@ -250,6 +250,6 @@ QByteArray ConvertToPcm16(const QByteArray& file, QString& problem) {
   const int width = wav.Bits / 8;
   const char* in = file.constData() + wav.DataOffset;
   for (qint64 f = 0; f < frames; ++f, in += wav.BlockAlign)
-    for (int c = 0; c < channels; ++c) put16(quint16(Sample16(in + c * width, wav.Format, wav.Bits)));
+    for (int c = 0; c < channels; ++c) put16(quint16(Sample16(in + qsizetype(c) * width, wav.Format, wav.Bits)));
   return out;
 }

@@ -208,7 +208,7 @@ QString TSetFrm::PlayableFile(const QString& chosen, const QString& folder) {
     Refuse(chosen, problem);
     return {};
   }
-  const QString target = QDir(folder).filePath(QLatin1String(kConvertedSound));
+  QString target = QDir(folder).filePath(QLatin1String(kConvertedSound));
   SaveFileImage(target, converted);
   return target;
 }

@@ -35,7 +35,7 @@ QRect FreeArea() {
 std::optional<TRingStep> NextRingStep(const TSettings& settings, qint64 elapsedMs) {
   if (!settings.SoundOn || settings.Repeat == srOnce || settings.RingMinutes == TSettings::kRingUntilClosed)
     return std::nullopt;
-  constexpr qint64 kMinute = 60 * 1000;
+  constexpr qint64 kMinute = qint64(60) * 1000;
   const qint64 stop = settings.RingMinutes * kMinute;
   if (elapsedMs < stop) return TRingStep{stop, true};
   if (settings.ReRingMinutes == TSettings::kNoReRing) return std::nullopt;

@@ -74,7 +74,6 @@ class TSoundWorker : public QObject {
     FStarted = true;
     Ready(source);
     FEffect->stop();
-    FEffect->setMuted(false);
     FEffect->setLoopCount(repeat == srOnce ? 1 : QSoundEffect::Infinite);
     // Still loading: it plays once loaded.
     FEffect->play();
@@ -85,17 +84,8 @@ class TSoundWorker : public QObject {
   void Prepare(const QUrl& source) {
     if (FEffect && FEffect->isPlaying()) return;
     if (!FEffect && !SoundServerAnswers()) return;
-    const bool first = !FEffect;
     FStarted = false;
     Ready(source);
-    // The first stream the process opens takes longest (code and the server's
-    // side paged in and set up), up to half a second on a busy machine: one
-    // silent play now, so that the first alarm is not that one.
-    if (first) {
-      FEffect->setMuted(true);
-      FEffect->setLoopCount(1);
-      FEffect->play();
-    }
   }
 
   void Stop() {

@@ -4,18 +4,24 @@
 # null sink, recorded from the sink's monitor (parec) while Koravel rings on a
 # display of its own, and measured with sox. Not a test: run it by hand.
 #
-#   bench/sound_check.sh BUILD_DIR [close|once|limit|floor]
+#   bench/sound_check.sh BUILD_DIR [close|once|limit|deep|floor]
 #
 #   close (default)  a reminder rings with the sound repeating; its popup is
 #                    closed with "知道了" 4 s later: the sound must start with
 #                    the popup and stop with the close.
 #   once             the sound set to play once: it must last one chime
 #                    (1.4 s) although the popup stays open.
-#   limit            the popup is left open: the sound must stop by itself
-#                    after 60 s.
+#   limit            the popup is left open, the ring set to 1 minute: the
+#                    sound must stop by itself after 60 s.
+#   deep             the chosen sound a 24-bit WAV file (a 3 s tone), which
+#                    Qt's player cannot play as it is, written into the
+#                    settings by hand as an older version kept it: the chime
+#                    (1.4 s) must ring once instead of silence.
 #   floor            QSoundEffect alone (bench/soundfloor), asked to play and
 #                    to stop at known moments: the latency of Qt and the
 #                    server, which Koravel cannot go below.
+#
+# BENCH_DISPLAY picks the X display number (default 72).
 #
 # Prints, in seconds from the recording's first sample: when the popup was
 # mapped (or play was asked), when it was closed (or stop was asked), where
@@ -33,7 +39,7 @@ pulseaudio -n --exit-idle-time=-1 --system=false --use-pid-file=false \
   --load=module-native-protocol-unix --load="module-null-sink sink_name=koravel" 2>"$BENCH_TMP/pulse.log" &
 BENCH_PIDS+=($!)
 export PULSE_SERVER=unix:$PULSE_RUNTIME_PATH/native
-for i in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
 pactl set-default-sink koravel
 
 now() { date +%s.%N; }
@@ -49,12 +55,17 @@ if [ "$scenario" = floor ]; then
   begin=$(awk '$1 == "play" {print $2}' <<<"$stamps")
   end=$(awk '$1 == "stop" {print $2}' <<<"$stamps")
 else
-  start_display 72
+  start_display "${BENCH_DISPLAY:-72}"
   folder=$BENCH_TMP/koravel
   install_copy "$build/src/koravel" "$folder"
   case $scenario in
     once) printf '[Sound]\nRepeat=once\n' >"$folder/Koravel.ini" ;;
-    close | limit) ;;
+    limit) printf '[Sound]\nRingMinutes=1\nReRingMinutes=0\n' >"$folder/Koravel.ini" ;;
+    deep)
+      sox -n -r 44100 -b 24 -c 1 "$folder/deep.wav" synth 3 sine 660 vol 0.5
+      printf '[Sound]\nRepeat=once\nFile=%s\n' "$folder/deep.wav" >"$folder/Koravel.ini"
+      ;;
+    close) ;;
     *) echo "unknown scenario $scenario" >&2; exit 2 ;;
   esac
   python3 "$here/datafile.py" "$folder/Vesk.Dat" 1 $(($(date +%s) + 5)) "响铃"

@@ -7,7 +7,6 @@
 #include <QPalette>
 #include <algorithm>
 #include <cmath>
-#include <exception>
 
 #include "platform/errors.h"
 
@@ -30,13 +29,7 @@ bool TKoravelApp::notify(QObject* receiver, QEvent* event) {
 }
 
 void ShowCurrentException(TMessageBoxes& boxes) {
-  try {
-    throw;
-  } catch (const EPlatformError& e) {
-    ShowErrorBox(boxes, e.Message());
-  } catch (const std::exception& e) {
-    ShowErrorBox(boxes, QString::fromLocal8Bit(e.what()));
-  }
+  ShowErrorBox(boxes, CurrentExceptionText());
 }
 
 void InstallFontSubstitutes() {

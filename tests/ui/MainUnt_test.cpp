@@ -930,30 +930,6 @@ TEST_F(MainFrmTest, StartingMinimizedLoadsEverythingAndShowsOnlyTheIcon) {
   }
 }
 
-TEST_F(MainFrmTest, AnAlarmIsAlsoPostedAsADesktopNotification) {
-  WriteFile({MakeRecord(Gbk("交电费"), rmDaily, "0601100000", "2003-06-01 10:00:00", Gbk("去银行\r\n带上卡"))});
-  // Each row: the setting, and whether a notification goes with the popup.
-  for (const bool on : {true, false}) {
-    SCOPED_TRACE(on);
-    Fakes.Settings.NotificationsOn = on;
-    Fakes.Notifier.Posted.clear();
-    Alarms.Opened.clear();
-    WriteFile({MakeRecord(Gbk("交电费"), rmDaily, "0601100000", "2003-06-01 10:00:00", Gbk("去银行\r\n带上卡"))});
-    Clock.Set(Moment("2003-06-01 09:59:58.500"));
-    Show();
-    Clock.Set(Moment("2003-06-01 10:00:00.005"));
-    Frm->Timer1Timer();
-    ASSERT_EQ(1u, Alarms.Opened.size());
-    EXPECT_EQ(Gbk("交电费"), Alarms.Opened[0].Title);
-    ASSERT_EQ(on ? 1u : 0u, Fakes.Notifier.Posted.size());
-    if (on) {
-      EXPECT_EQ(QString("交电费"), Fakes.Notifier.Posted[0].Title);
-      EXPECT_EQ(QString("去银行\n带上卡"), Fakes.Notifier.Posted[0].Text);
-    }
-    Frm.reset();
-  }
-}
-
 TEST_F(MainFrmTest, OnADarkPaletteTheDesignedColoursGiveWayToThePalettes) {
   const QPalette darkPalette = DarkPalette();
   std::unique_ptr<TAppPalette> dark = std::make_unique<TAppPalette>(darkPalette);

@@ -930,6 +930,28 @@ TEST_F(MainFrmTest, StartingMinimizedLoadsEverythingAndShowsOnlyTheIcon) {
   }
 }
 
+// Centred while it was still minimised, the window was moved, and a window
+// manager that maps a moved window normally (openbox) showed it at once.
+TEST_F(MainFrmTest, StartedMinimisedWithoutANotificationAreaItStaysPutUntilRestored) {
+  Fakes.Tray.IsAvailable = false;
+  Frm = std::make_unique<TMainFrm>(Dir.Dir(), Clock, Fakes.Desktop);
+  const QPoint before = Frm->pos();
+  Frm->StartMinimized();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(Frm->isMinimized());
+  EXPECT_TRUE(Frm->isVisible());
+  EXPECT_EQ(before, Frm->pos()) << "moved while minimised";
+
+  // Restored, it is centred, frame and all, as a window shown normally is.
+  Frm->RestoreFromTray();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(Frm->isMinimized());
+  const QRect area = Frm->screen()->availableGeometry();
+  const QRect outer = Frm->windowHandle()->frameGeometry();
+  EXPECT_LE(std::abs(outer.center().x() - area.center().x()), 1);
+  EXPECT_LE(std::abs(outer.center().y() - area.center().y()), 1);
+}
+
 TEST_F(MainFrmTest, OnADarkPaletteTheDesignedColoursGiveWayToThePalettes) {
   const QPalette darkPalette = DarkPalette();
   std::unique_ptr<TAppPalette> dark = std::make_unique<TAppPalette>(darkPalette);

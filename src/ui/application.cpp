@@ -4,7 +4,11 @@
 #include <QColor>
 #include <QFont>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QLoggingCategory>
 #include <QPalette>
+#include <QTranslator>
 #include <algorithm>
 #include <cmath>
 
@@ -17,6 +21,23 @@ TKoravelApp::TKoravelApp(int& argc, char** argv, TMessageBoxes& errorBoxes)
   setApplicationName(QStringLiteral("Koravel"));
   setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
   InstallFontSubstitutes();
+  InstallQtTranslations(QLocale(QLocale::Chinese, QLocale::China));
+}
+
+namespace {
+Q_LOGGING_CATEGORY(lcApp, "koravel.app")
+}  // namespace
+
+bool InstallQtTranslations(const QLocale& language) {
+  auto* translator = new QTranslator(QCoreApplication::instance());
+  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  if (!translator->load(language, QStringLiteral("qtbase"), QStringLiteral("_"), folder)) {
+    qCInfo(lcApp) << "no Qt translations for" << language.name() << "in" << folder
+                  << "- Qt's own dialogs stay in English";
+    delete translator;
+    return false;
+  }
+  return QCoreApplication::installTranslator(translator);
 }
 
 bool TKoravelApp::notify(QObject* receiver, QEvent* event) {

@@ -5,8 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QEvent>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QObject>
+#include <QPushButton>
 #include <functional>
 #include <stdexcept>
 #include <utility>
@@ -65,4 +70,17 @@ TEST(Application, AnythingAHandlerThrowsShowsTheErrorBoxAndTheProgramGoesOn) {
     EXPECT_EQ(QStringLiteral("Koravel"), desktop.Boxes.Shown[0].Caption);
     EXPECT_EQ(TMsgIcon::Error, desktop.Boxes.Shown[0].Icon);
   }
+}
+
+TEST(Application, QtsOwnDialogsSpeakTheProgramsLanguage) {
+  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  if (!QFileInfo::exists(folder + QStringLiteral("/qtbase_zh_CN.qm")))
+    GTEST_SKIP() << "Qt's Chinese translations (qt6-translations-l10n) are not installed in " << folder.toStdString();
+  // The application object of the tests installed them, as the program's does.
+  QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  EXPECT_EQ(QStringLiteral("取消"), buttons.button(QDialogButtonBox::Cancel)->text());
+  EXPECT_EQ(QStringLiteral("查找范围："), QCoreApplication::translate("QFileDialog", "Look in:"));
+  // A language Qt brings nothing for: nothing installed, nothing changed.
+  EXPECT_FALSE(InstallQtTranslations(QLocale(QLocale::Esperanto)));
+  EXPECT_EQ(QStringLiteral("取消"), buttons.button(QDialogButtonBox::Cancel)->text());
 }

@@ -94,12 +94,12 @@ class TNoTray : public TTray {
 
 class TNoNotifier : public TNotifier {
  public:
-  void Notify(const QString&, const QString&) override {}
+  int Notify(const QString&, const QString&, bool, int replaces = 0) override { return replaces != 0 ? replaces : 1; }
+  void Close(int) override {}
 };
 
 class TDefaultSettings : public TDesktopSettings {
  public:
-  bool Notifications() const override { return true; }
   bool TrayHintShown() const override { return true; }
   void SetTrayHintShown() override {}
 };
@@ -125,11 +125,10 @@ struct TBenchDesktop {
   TNoLinks Links;
   TNoTimer Timer;
   TNoTray Tray;
-  TNoNotifier Notifier;
   TDefaultSettings Settings;
   TNoSound Sound;
   TNoFiles Files;
-  TDesktop Desktop{Boxes, Alarms, Menus, Links, Timer, Tray, Notifier, Settings, Sound, Files};
+  TDesktop Desktop{Boxes, Alarms, Menus, Links, Timer, Tray, Settings, Sound, Files};
 };
 
 // Every benchmark program runs on the offscreen platform.

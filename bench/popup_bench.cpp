@@ -103,7 +103,8 @@ void BM_TickToPopup(benchmark::State& state) {
   settings.Save(values);
   TSnoozeList snoozes(data.SnoozesPath());
   TQtAlarmSound sound({QString::fromUtf8(KORAVEL_SOUND_PLUGIN_BUILT)});
-  TAlarmPopups popups(clock, settings, snoozes, sound, menus);
+  TNoNotifier notifier;
+  TAlarmPopups popups(clock, settings, snoozes, sound, menus, notifier);
   TMainLogic logic(list.Rows, popups, boxes, clock, data);
   TPaintWatch watch;
   qApp->installEventFilter(&watch);
@@ -154,7 +155,8 @@ void BM_ThousandAlarms(benchmark::State& state) {
   TSettingsStore settings(data.SettingsPath());
   TSnoozeList snoozes(data.SnoozesPath());
   TQtAlarmSound sound({QString::fromUtf8(KORAVEL_SOUND_PLUGIN_BUILT)});
-  TAlarmPopups popups(clock, settings, snoozes, sound, menus);
+  TNoNotifier notifier;
+  TAlarmPopups popups(clock, settings, snoozes, sound, menus, notifier);
   const QByteArray content = ToGbk(QStringLiteral("同一秒到期的提醒"));
   std::vector<QByteArray> titles;
   for (int i = 0; i < 1000; ++i) titles.push_back(ToGbk(QStringLiteral("提醒 %1").arg(i)));

@@ -6,7 +6,13 @@
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME koravel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "Koravel developers <${KORAVEL_CONTACT_EMAIL}>")
+# The Maintainer field: the name, with the address where the build gives one.
+# dpkg takes a name alone; no address is made up for it.
+if(KORAVEL_CONTACT_EMAIL)
+  set(CPACK_PACKAGE_CONTACT "Koravel developers <${KORAVEL_CONTACT_EMAIL}>")
+else()
+  set(CPACK_PACKAGE_CONTACT "Koravel developers")
+endif()
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "reminders and alarms that ring at the time you set")
 set(CPACK_PACKAGE_DESCRIPTION [[
 Koravel keeps a list of reminders, each with a title, a text, a repeat mode

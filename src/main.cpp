@@ -86,13 +86,12 @@ int main(int argc, char** argv) {
     TQtMenuPopper menus;
     TQtLinkOpener links;
     TQtFilePicker files;
-    TAlarmPopups alarms(clock, settings, snoozes, sound, menus);
+    TDBusNotifier notifier(QDBusConnection::sessionBus());
+    TAlarmPopups alarms(clock, settings, snoozes, sound, menus, notifier);
     alarms.KeepSpare();
     TWallClockTimer timer;
     TQtTray tray;
-    TDBusNotifier notifier(QDBusConnection::sessionBus());
-    TMainFrm MainFrm(dir, clock,
-                     TDesktop{boxes, alarms, menus, links, timer, tray, notifier, desktopSettings, sound, files},
+    TMainFrm MainFrm(dir, clock, TDesktop{boxes, alarms, menus, links, timer, tray, desktopSettings, sound, files},
                      settings, snoozes);
     QObject::connect(&instance, &TSingleInstance::Activated, &MainFrm, &TMainFrm::RestoreFromTray);
     QObject::connect(&MainFrm, &TMainFrm::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);

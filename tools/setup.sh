@@ -13,6 +13,7 @@ done
 # PulseAudio output, through which Qt 6.4's sound effects play on Debian 12.
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev qt6-multimedia-dev libqt6multimedia6 libgl-dev
   libgtest-dev libbenchmark-dev fonts-arphic-uming clang-tidy desktop-file-utils appstream dbus-daemon python3
+  libxcb1-dev qt6-translations-l10n
   "${extra[@]}")
 missing=()
 for p in "${packages[@]}"; do

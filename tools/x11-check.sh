@@ -4,9 +4,11 @@
 # what Qt's offscreen platform cannot show: the titles the window manager
 # receives, where the windows and the delete menu appear on a fresh start,
 # that minimising the editor leaves a way back, that the delete button acts on
-# a release off it, and that the alarm popup's corners show what lies behind.
+# a release off it, that the alarm popup's corners show what lies behind,
+# that the popups and the list of further alarms stay in sight on every
+# workspace, and that --minimized without a notification area starts minimised.
 #
-#   bash tools/x11-check.sh [path/to/koravel]      (default build-test/src/koravel)
+#   bash tools/x11-check.sh [path/to/koravel [check...]]   (default build-test/src/koravel, every check)
 #
 # Each check starts its own Xvfb with openbox and trayer, runs a copy of the
 # program in a temporary folder with a data file of its own, and drives it
@@ -56,7 +58,8 @@ with open(out, 'wb') as f:
 EOF
 }
 
-# A fresh X session with a window manager and a notification area; sets DISPLAY.
+# A fresh X session with a window manager and a notification area (none with
+# the argument "notray"); sets DISPLAY.
 start_session() {
   local fdfile="$work/display.$RANDOM"
   : >"$fdfile"
@@ -67,8 +70,10 @@ start_session() {
   openbox --sm-disable >/dev/null 2>&1 &
   pids+=($!)
   for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
-  trayer --edge top --align right --widthtype request --height 24 >/dev/null 2>&1 &
-  pids+=($!)
+  if [ "${1:-}" != notray ]; then
+    trayer --edge top --align right --widthtype request --height 24 >/dev/null 2>&1 &
+    pids+=($!)
+  fi
   sleep 0.5
 }
 
@@ -78,14 +83,18 @@ stop_session() {
   pids=()
 }
 
-# Starts the program in a folder of its own with the given records.
+# Starts the program in a folder of its own with the given records, and the
+# options in the array program_options.
+program_options=()
 start_program() {
   local dir="$work/run.$RANDOM"
   mkdir -p "$dir"
   cp "$program" "$dir/koravel"
   make_data "$dir/Vesk.Dat" "$@"
-  (cd "$dir" && LANG=$lang LC_ALL=$lang XDG_RUNTIME_DIR="$dir" HOME="$dir" ./koravel >"$dir/log" 2>&1) &
+  (cd "$dir" && LANG=$lang LC_ALL=$lang XDG_RUNTIME_DIR="$dir" HOME="$dir" ./koravel "${program_options[@]}" \
+    >"$dir/log" 2>&1) &
   pids+=($!)
+  ((${#program_options[@]})) && return 0
   main=$(wait_title "Koravel" 100) || { fail "the main window did not appear"; return 1; }
 }
 
@@ -257,10 +266,64 @@ check_popup_corners() {
   stop_session
 }
 
-check_titles_and_centring
-check_delete_menu_on_a_fresh_start
-check_minimised_editor_comes_back
-check_popup_corners
+check_alarms_on_every_workspace() {
+  start_session
+  # openbox starts with four unless its configuration says otherwise.
+  [ "$(xprop -root _NET_NUMBER_OF_DESKTOPS | sed 's/.* = //')" -ge 2 ] 2>/dev/null || xdotool set_num_desktops 2
+  # 21 alarms of one second: 20 popups and the list of the one beyond them.
+  local alarms=() i
+  for i in $(seq 21); do alarms+=("提醒 $i|0|0101000000|6|x"); done
+  start_program "${rows[@]}" "${alarms[@]}" || { stop_session; return; }
+  local popup more
+  popup=$(wait_title "Koravel－提醒窗" 150 prefix) || { fail "no popup: $(titles)"; stop_session; return; }
+  more=$(wait_title "另有 1 个提醒同时到期" 50) || { fail "no list of further alarms: $(titles)"; stop_session; return; }
+  sleep 1
+  local w name
+  for w in "$popup" "$more"; do
+    name=$(title_of "$w")
+    if xprop -id "$w" _NET_WM_DESKTOP | grep -q '= 4294967295$'; then pass "'$name' asks for every workspace"
+    else fail "'$name': $(xprop -id "$w" _NET_WM_DESKTOP)"; fi
+  done
+  xdotool set_desktop 1
+  sleep 1
+  if [ "$(xprop -root _NET_CURRENT_DESKTOP | sed 's/.* = //')" != 1 ]; then
+    fail "could not switch to the second workspace"
+  else
+    for w in "$popup" "$more"; do
+      name=$(title_of "$w")
+      if xwininfo -id "$w" | grep -q IsViewable; then pass "'$name' in sight on the second workspace"
+      else fail "'$name' out of sight on the second workspace"; fi
+    done
+    # The main window is an ordinary one: it stays on its workspace.
+    if xwininfo -id "$main" | grep -q IsViewable; then fail "the main window followed to the second workspace"
+    else pass "the main window stays on the first workspace"; fi
+  fi
+  stop_session
+}
+
+check_minimized_without_a_notification_area() {
+  start_session notray
+  program_options=(--minimized)
+  start_program "${rows[@]}"
+  program_options=()
+  local w found=
+  for _ in $(seq 100); do
+    for w in $(xdotool search --class koravel 2>/dev/null); do
+      [ "$(title_of "$w")" = "Koravel" ] && [ -n "$(wm_state "$w")" ] && { found=$w; break 2; }
+    done
+    sleep 0.1
+  done
+  [ -n "$found" ] || { fail "the main window was never handed to the window manager"; stop_session; return; }
+  sleep 1.5
+  if [ "$(wm_state "$found")" = "Iconic" ]; then pass "--minimized without a notification area starts minimised"
+  else fail "--minimized without a notification area: WM_STATE '$(wm_state "$found")'"; fi
+  stop_session
+}
+
+checks=(check_titles_and_centring check_delete_menu_on_a_fresh_start check_minimised_editor_comes_back
+  check_popup_corners check_alarms_on_every_workspace check_minimized_without_a_notification_area)
+(($# > 1)) && checks=("${@:2}")
+for check in "${checks[@]}"; do "$check"; done
 
 if ((failures)); then echo "$failures check(s) failed"; exit 1; fi
 echo "all checks passed"

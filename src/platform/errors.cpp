@@ -24,3 +24,15 @@ EConvertError EConvertError::InvalidTime(const QString& text) {
 EOSError EOSError::FromErrno(int err) {
   return EOSError(QString::fromLocal8Bit(std::strerror(err)));
 }
+
+QString CurrentExceptionText() {
+  try {
+    throw;
+  } catch (const EPlatformError& e) {
+    return e.Message();
+  } catch (const std::exception& e) {
+    return QString::fromLocal8Bit(e.what());
+  } catch (...) {
+    return QStringLiteral("Unknown error");
+  }
+}

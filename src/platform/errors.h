@@ -59,3 +59,8 @@ class EOSError : public EPlatformError {
   using EPlatformError::EPlatformError;
   static EOSError FromErrno(int err);
 };
+
+// The text of the exception being handled, whatever its type: a platform
+// error's message, a standard exception's what(), or "Unknown error" for
+// anything else. Call from a catch block; it never lets one through.
+QString CurrentExceptionText();

@@ -2,7 +2,6 @@
 #include "schedule/mainlogic.h"
 
 #include <algorithm>
-#include <exception>
 
 #include "calendar/calendar.h"
 #include "platform/errors.h"
@@ -23,19 +22,6 @@ class TFlagScope {
 };
 
 const QString kInfoCaption = QStringLiteral("信息");
-
-// The text of the exception being handled; call from a catch block.
-QString CurrentExceptionText() {
-  try {
-    throw;
-  } catch (const EPlatformError& e) {
-    return e.Message();
-  } catch (const std::exception& e) {
-    return QString::fromLocal8Bit(e.what());
-  } catch (...) {
-    return QStringLiteral("Unknown error");
-  }
-}
 
 }  // namespace
 

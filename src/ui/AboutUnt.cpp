@@ -19,7 +19,7 @@
 #include "version.h"
 
 #ifndef KORAVEL_CONTACT_EMAIL
-#error "KORAVEL_CONTACT_EMAIL (the author's address) comes from the build settings"
+#error "KORAVEL_CONTACT_EMAIL (the author's address, or empty) comes from the build settings"
 #endif
 
 namespace {
@@ -96,9 +96,12 @@ TAboutFrm::TAboutFrm(QWidget* owner, TLinkOpener& links, const QString& address)
   Label4 = new QLabel(FClient);
   Label4->setObjectName(QStringLiteral("Label4"));
   Label4->setTextFormat(Qt::PlainText);
-  Label4->setCursor(Qt::PointingHandCursor);
-  Label4->setMouseTracking(true);
-  Label4->installEventFilter(this);
+  // Without an address the line is plain text, not a link.
+  if (!FAddress.isEmpty()) {
+    Label4->setCursor(Qt::PointingHandCursor);
+    Label4->setMouseTracking(true);
+    Label4->installEventFilter(this);
+  }
   Label4->move(8, 160);
 
   BitBtn1 =
@@ -178,6 +181,11 @@ void TAboutFrm::Label4Click() {
 // shortened in the middle, the whole address then its tip. The link is
 // always the whole address.
 void TAboutFrm::FitAddress() {
+  if (FAddress.isEmpty()) {
+    Label4->setText(QStringLiteral("作者：Koravel 开发者"));
+    Label4->adjustSize();
+    return;
+  }
   const QString prefix = QStringLiteral("作者Email:");
   const int room = BitBtn1->x() - kAddressGap - Label4->x();
   QFont font = Label4->font();

@@ -19,10 +19,11 @@ class TAboutFrm : public QDialog {
 
  public:
   // links: where the address link goes when clicked; address: the contact
-  // address shown and linked (the build setting unless given).
+  // address shown and linked (the build setting unless given). Without one
+  // the line names the developers and links nowhere.
   TAboutFrm(QWidget* owner, TLinkOpener& links, const QString& address = ContactEmail());
 
-  // The build's contact address (KORAVEL_CONTACT_EMAIL).
+  // The build's contact address (KORAVEL_CONTACT_EMAIL), empty by default.
   static QString ContactEmail();
 
   // "mailto:" and the address, percent-encoded except for "@":

@@ -24,6 +24,7 @@
 
 #include "ui/application.h"
 #include "ui/desktop.h"
+#include "ui/workspaces.h"
 
 namespace {
 
@@ -230,7 +231,10 @@ void TAralmFrm::FinishAnimation() {
 void TAralmFrm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   // A spontaneous show is the window system restoring the window, not our show.
-  if (!event->spontaneous()) FormShow();
+  if (event->spontaneous()) return;
+  // Sent before the window is mapped: asked now, the window manager puts it on every workspace.
+  ShowOnEveryWorkspace(this);
+  FormShow();
 }
 
 void TAralmFrm::closeEvent(QCloseEvent* event) {

@@ -166,11 +166,7 @@ TMainFrm::TMainFrm(TDataDir dir, const TClock& clock, const TDesktop& desktop, T
     if (FTimerOn) ScheduleTick();
   };
   FRows = std::make_unique<TListViewRows>(ListView1, ListModel);
-  // An alarm is also posted to the desktop's notifications, so it is seen
-  // where always-on-top windows are not honoured.
-  FAlarms = std::make_unique<TNotifyingAlarms>(FDesktop.Alarms, FDesktop.Notifier,
-                                               [this] { return FDesktop.Settings.Notifications(); });
-  FLogic = std::make_unique<TMainLogic>(*FRows, *FAlarms, FDesktop.Boxes, FClock, FDir);
+  FLogic = std::make_unique<TMainLogic>(*FRows, FDesktop.Alarms, FDesktop.Boxes, FClock, FDir);
   // A snooze put off from a popup may ring before what the timer waits for.
   FSnoozes.OnChange = [this] {
     if (FTimerOn) ScheduleTick();
@@ -378,7 +374,7 @@ void TMainFrm::FormShow() {
 }
 
 void TMainFrm::RingSnoozes() {
-  RingDueSnoozes(FSnoozes, *FAlarms, FClock.Now());
+  RingDueSnoozes(FSnoozes, FDesktop.Alarms, FClock.Now());
 }
 
 void TMainFrm::ShowMissed() {

@@ -144,7 +144,6 @@ class TMainFrm : public QWidget {
   TSettingsStore& FSettings;
   TSnoozeList& FSnoozes;
   std::unique_ptr<TListViewRows> FRows;
-  std::unique_ptr<TNotifyingAlarms> FAlarms;
   std::unique_ptr<TMainLogic> FLogic;
   QFileSystemWatcher* FWatcher = nullptr;
   TDateTime FStartedAt = 0;  // the clock just after the start-up catch-up

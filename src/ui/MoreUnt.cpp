@@ -11,6 +11,7 @@
 #include <QWindow>
 
 #include "ui/application.h"
+#include "ui/workspaces.h"
 
 TMoreFrm::TMoreFrm()
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint |
@@ -76,6 +77,7 @@ void TMoreFrm::ShowOnTop() {
       // once it is shown: room is left for a title bar and borders.
       move(area.left(), area.bottom() + 1 - height() - kFrameRoom);
     }
+    ShowOnEveryWorkspace(this);
     show();
   }
   raise();

@@ -48,8 +48,8 @@ const QUrl& TAlarmPopups::Chime() {
 }
 
 TAlarmPopups::TAlarmPopups(const TClock& clock, const TSettingsStore& settings, TSnoozeList& snoozes,
-                           TAlarmSound& sound, TMenuPopper& menus)
-    : FClock(clock), FSettings(settings), FSnoozes(snoozes), FSound(sound), FMenus(menus) {
+                           TAlarmSound& sound, TMenuPopper& menus, TNotifier& notifier)
+    : FClock(clock), FSettings(settings), FSnoozes(snoozes), FSound(sound), FMenus(menus), FNotifier(notifier) {
   setObjectName(QStringLiteral("AlarmPopups"));
   FRingTimer = new QTimer(this);
   FRingTimer->setObjectName(QStringLiteral("RingTimer"));
@@ -57,9 +57,11 @@ TAlarmPopups::TAlarmPopups(const TClock& clock, const TSettingsStore& settings, 
   // A coarse timer may fire minutes early over half an hour.
   FRingTimer->setTimerType(Qt::PreciseTimer);
   connect(FRingTimer, &QTimer::timeout, this, &TAlarmPopups::RingTimerFired);
+  FNotifier.OnAction = [this](int handle, TNotifier::TAction action) { NotificationAction(handle, action); };
 }
 
 TAlarmPopups::~TAlarmPopups() {
+  FNotifier.OnAction = nullptr;
   if (FSounding) FSound.Stop();
   delete FSpare.data();
 }
@@ -101,11 +103,77 @@ void TAlarmPopups::MakeSpare() {
 
 void TAlarmPopups::OpenAlarm(const QByteArray& title, const QByteArray& content, TDateTime due) {
   const TSnooze alarm{UpToZero(title), UpToZero(content), due, due};
-  if (FPopups.size() < size_t(kMaxPopups))
+  const bool popup = FPopups.size() < size_t(kMaxPopups);
+  if (popup)
     OpenPopup(alarm);
   else
     AddToMore(alarm);
   StartSound();
+  if (!FSettings.Values().DesktopNotifications) return;
+  const auto alone =
+      std::count_if(FPopups.begin(), FPopups.end(), [](const TOpenPopup& p) { return p.Notification != 0; });
+  if (popup && alone < kNotifiedAlone) {
+    QString text = FromGbk(alarm.Content);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    FPopups.back().Notification = FNotifier.Notify(FromGbk(alarm.Title), text, true);
+  } else {
+    if (popup)
+      FPopups.back().InSummary = true;
+    else
+      ++FMoreInSummary;
+    SummaryMayHaveChanged();
+  }
+}
+
+void TAlarmPopups::SummaryMayHaveChanged() {
+  if (FSummaryDue) return;
+  FSummaryDue = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        FSummaryDue = false;
+        UpdateSummary();
+      },
+      Qt::QueuedConnection);
+}
+
+void TAlarmPopups::UpdateSummary() {
+  // The first titles, as many as a notification shows well.
+  constexpr int kTitlesShown = 10;
+  QStringList titles;
+  int count = 0;
+  auto add = [&](const QString& title) {
+    if (++count <= kTitlesShown) titles << title;
+  };
+  for (const TOpenPopup& p : FPopups)
+    if (p.InSummary) add(p.Title);
+  // The list's last alarms are the ones counted: any before came while
+  // notifications were off.
+  for (size_t i = FMoreAlarms.size() - size_t(FMoreInSummary); i < FMoreAlarms.size(); ++i)
+    add(FromGbk(FMoreAlarms[i].Title));
+  const QString title = QStringLiteral("另有 %1 个提醒").arg(count);
+  QString body = titles.join(QLatin1Char('\n'));
+  if (count > kTitlesShown) body += QStringLiteral("\n…");
+  const QString shown = count == 0 ? QString() : title + QLatin1Char('\n') + body;
+  if (shown == FSummaryShown) return;
+  FSummaryShown = shown;
+  if (count == 0) {
+    FNotifier.Close(FSummary);
+    FSummary = 0;
+    return;
+  }
+  FSummary = FNotifier.Notify(title, body, false, FSummary);
+}
+
+void TAlarmPopups::NotificationAction(int handle, int action) {
+  for (const TOpenPopup& p : FPopups) {
+    if (p.Notification != handle) continue;
+    if (action == TNotifier::naSnooze)
+      p.Popup->lnkSnoozeClick();
+    else
+      p.Popup->lnkDismissClick();
+    return;
+  }
 }
 
 std::vector<TAralmFrm*> TAlarmPopups::Popups() const {
@@ -127,7 +195,7 @@ void TAlarmPopups::OpenPopup(const TSnooze& alarm) {
   const QObject* id = popup;
   connect(popup, &TAralmFrm::Closing, this, [this, id] { Forget(id); });
   connect(popup, &QObject::destroyed, this, [this, id] { Forget(id); });
-  FPopups.push_back({popup, popup});
+  FPopups.push_back({popup, popup, FromGbk(alarm.Title)});
   popup->show();
 }
 
@@ -210,14 +278,18 @@ void TAlarmPopups::RingTimerFired() {
 
 void TAlarmPopups::Forget(const QObject* window) {
   // A window being deleted may not yet have cleared its guards.
-  FPopups.erase(
-      std::remove_if(FPopups.begin(), FPopups.end(), [window](const TOpenPopup& p) { return p.Id == window; }),
-      FPopups.end());
+  const auto gone =
+      std::stable_partition(FPopups.begin(), FPopups.end(), [window](const TOpenPopup& p) { return p.Id != window; });
+  for (auto p = gone; p != FPopups.end(); ++p)
+    if (p->Notification != 0) FNotifier.Close(p->Notification);
+  FPopups.erase(gone, FPopups.end());
   if (FMore && FMoreId == window) {
     FMore = nullptr;
     FMoreId = nullptr;
     FMoreAlarms.clear();
+    FMoreInSummary = 0;
   }
+  SummaryMayHaveChanged();
   if (!FPopups.empty() || FMore) return;
   FLastPlace.reset();
   ArmRing(std::nullopt);

@@ -15,10 +15,17 @@
 //   open it then plays once more every TSettings::ReRingMinutes. A later
 //   alarm starts it again once it has stopped or while it only rings again.
 // - "稍后提醒" adds a snooze to the list of snoozes, which rings it again.
+// - Desktop notifications (while the setting is on): the first
+//   kNotifiedAlone alarms open at a time get one each, offering 稍后提醒 and
+//   知道了, which act on their popups; the alarms beyond them share one
+//   notification, "另有 N 个提醒", so a burst of alarms leaves a few on the
+//   desktop, not one per alarm. A notification is taken back when its popup
+//   closes or is snoozed, the shared one when the last of its alarms goes.
 
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <QString>
 #include <QUrl>
 #include <QtGlobal>
 #include <optional>
@@ -34,6 +41,7 @@ class QTimer;
 class TAlarmSound;
 class TMenuPopper;
 class TMoreFrm;
+class TNotifier;
 
 // A step of the ring of the sound, counted from its start.
 struct TRingStep {
@@ -51,11 +59,12 @@ class TAlarmPopups : public QObject, public TAlarmOpener {
 
  public:
   static constexpr int kMaxPopups = 20;
+  static constexpr int kNotifiedAlone = 3;
   // The chime the program brings along.
   static const QUrl& Chime();
 
   TAlarmPopups(const TClock& clock, const TSettingsStore& settings, TSnoozeList& snoozes, TAlarmSound& sound,
-               TMenuPopper& menus);
+               TMenuPopper& menus, TNotifier& notifier);
   ~TAlarmPopups() override;
 
   void OpenAlarm(const QByteArray& title, const QByteArray& content, TDateTime due) override;
@@ -99,23 +108,37 @@ class TAlarmPopups : public QObject, public TAlarmOpener {
   qint64 RingElapsedMs() const;
   // A popup or the list goes away; the sound stops with the last of them.
   void Forget(const QObject* window);
+  // The notification of the alarms without one of their own is brought up
+  // to date once the alarms of this moment are all open or closed, so a
+  // burst changes it once.
+  void SummaryMayHaveChanged();
+  void UpdateSummary();
+  void NotificationAction(int handle, int action);
 
   const TClock& FClock;
   const TSettingsStore& FSettings;
   TSnoozeList& FSnoozes;
   TAlarmSound& FSound;
   TMenuPopper& FMenus;
+  TNotifier& FNotifier;
   // The windows open now. Each is forgotten when it begins to close or is
   // destroyed, whichever comes first; it is known by its QObject then, as a
   // window being destroyed is no longer what it was made as.
   struct TOpenPopup {
     TAralmFrm* Popup;
     const QObject* Id;
+    QString Title;
+    int Notification = 0;    // its own notification's handle
+    bool InSummary = false;  // counted in the shared notification
   };
   std::vector<TOpenPopup> FPopups;
   TMoreFrm* FMore = nullptr;
   const QObject* FMoreId = nullptr;
   std::vector<TSnooze> FMoreAlarms;  // what the list shows, for a snooze of all
+  int FMoreInSummary = 0;            // of those, the ones counted in the shared notification
+  int FSummary = 0;                  // the shared notification's handle
+  QString FSummaryShown;             // its title and text
+  bool FSummaryDue = false;          // an update is on its way
   std::optional<QPoint> FLastPlace;
   QTimer* FRingTimer;
   TDateTime FRingStart = 0;

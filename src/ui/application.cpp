@@ -4,10 +4,13 @@
 #include <QColor>
 #include <QFont>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QLoggingCategory>
 #include <QPalette>
+#include <QTranslator>
 #include <algorithm>
 #include <cmath>
-#include <exception>
 
 #include "platform/errors.h"
 
@@ -18,6 +21,23 @@ TKoravelApp::TKoravelApp(int& argc, char** argv, TMessageBoxes& errorBoxes)
   setApplicationName(QStringLiteral("Koravel"));
   setWindowIcon(QIcon(QStringLiteral(":/icons/app.svg")));
   InstallFontSubstitutes();
+  InstallQtTranslations(QLocale(QLocale::Chinese, QLocale::China));
+}
+
+namespace {
+Q_LOGGING_CATEGORY(lcApp, "koravel.app")
+}  // namespace
+
+bool InstallQtTranslations(const QLocale& language) {
+  auto* translator = new QTranslator(QCoreApplication::instance());
+  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  if (!translator->load(language, QStringLiteral("qtbase"), QStringLiteral("_"), folder)) {
+    qCInfo(lcApp) << "no Qt translations for" << language.name() << "in" << folder
+                  << "- Qt's own dialogs stay in English";
+    delete translator;
+    return false;
+  }
+  return QCoreApplication::installTranslator(translator);
 }
 
 bool TKoravelApp::notify(QObject* receiver, QEvent* event) {
@@ -30,13 +50,7 @@ bool TKoravelApp::notify(QObject* receiver, QEvent* event) {
 }
 
 void ShowCurrentException(TMessageBoxes& boxes) {
-  try {
-    throw;
-  } catch (const EPlatformError& e) {
-    ShowErrorBox(boxes, e.Message());
-  } catch (const std::exception& e) {
-    ShowErrorBox(boxes, QString::fromLocal8Bit(e.what()));
-  }
+  ShowErrorBox(boxes, CurrentExceptionText());
 }
 
 void InstallFontSubstitutes() {

@@ -18,6 +18,11 @@ class TKoravelApp : public QApplication {
   TMessageBoxes& FErrorBoxes;
 };
 
+// Qt's own texts (the file chooser, standard buttons) in the language given:
+// the translations Qt brings for it (Debian: qt6-translations-l10n), where
+// they are installed. The program speaks Chinese; true when installed.
+bool InstallQtTranslations(const QLocale& language);
+
 // Shows the exception being handled in the error box; call from a catch block.
 void ShowCurrentException(TMessageBoxes& boxes);
 

@@ -10,7 +10,6 @@
 #include <QUrl>
 
 #include "platform/errors.h"
-#include "platform/gbk.h"
 #include "store/settings.h"
 
 TMsgResult TQtMessageBoxes::Show(const QString& text, const QString& caption, TMsgIcon icon, TMsgButtons buttons) {
@@ -56,21 +55,6 @@ bool TQtTray::Available() const {
 
 void TQtTray::ShowMessage(QSystemTrayIcon& icon, const QString& title, const QString& text) {
   icon.showMessage(title, text, QSystemTrayIcon::Information, 10000);
-}
-
-TNotifyingAlarms::TNotifyingAlarms(TAlarmOpener& alarms, TNotifier& notifier, std::function<bool()> enabled)
-    : FAlarms(alarms), FNotifier(notifier), FEnabled(std::move(enabled)) {}
-
-void TNotifyingAlarms::OpenAlarm(const QByteArray& title, const QByteArray& content, TDateTime due) {
-  FAlarms.OpenAlarm(title, content, due);
-  if (!FEnabled()) return;
-  QString text = FromGbk(content);
-  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  FNotifier.Notify(FromGbk(title), text);
-}
-
-bool TStoredDesktopSettings::Notifications() const {
-  return FSettings.Values().DesktopNotifications;
 }
 
 bool TStoredDesktopSettings::TrayHintShown() const {

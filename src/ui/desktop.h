@@ -51,19 +51,32 @@ class TTray {
 };
 
 // Desktop notifications (org.freedesktop.Notifications): shown where a
-// desktop does not honour always-on-top windows. Posting never waits.
+// desktop does not honour always-on-top windows. Nothing here waits for the
+// service: a notification is known by a handle of our own (never 0) from the
+// moment it is posted, before the service has given it an id.
 class TNotifier {
  public:
+  // What a person can do from an alarm's notification: what the popup's
+  // links 稍后提醒 and 知道了 do.
+  enum TAction { naSnooze, naDismiss };
+
   virtual ~TNotifier() = default;
-  virtual void Notify(const QString& title, const QString& text) = 0;
+  // Posts a notification, offering the alarm's actions where withActions and
+  // the service shows actions, and returns its handle. With replaces, the
+  // notification of that handle is changed instead and keeps its handle.
+  virtual int Notify(const QString& title, const QString& text, bool withActions, int replaces = 0) = 0;
+  // Takes a notification back; one whose id has not come yet goes as soon as
+  // it comes. Unknown handles are ignored.
+  virtual void Close(int handle) = 0;
+
+  // Told when a person picks an action in a notification.
+  std::function<void(int handle, TAction action)> OnAction;
 };
 
 // The settings the desktop side reads and writes.
 class TDesktopSettings {
  public:
   virtual ~TDesktopSettings() = default;
-  // Desktop/Notifications: an alarm also posts a desktop notification.
-  virtual bool Notifications() const = 0;
   // Desktop/TrayHintShown: the notification area has said once that closing
   // the window keeps Koravel running.
   virtual bool TrayHintShown() const = 0;
@@ -84,25 +97,9 @@ struct TDesktop {
   TLinkOpener& Links;
   TWakeTimer& Timer;  // on the same clock as the one the main window is given
   TTray& Tray;
-  TNotifier& Notifier;
   TDesktopSettings& Settings;
   TAlarmSound& Sound;
   TFilePicker& Files;
-};
-
-// Opens alarms through another opener and also posts each one as a desktop
-// notification, its title and text decoded and its lines ended by "\n", while
-// enabled() says so (asked at every alarm, so a changed setting holds from
-// the next alarm on).
-class TNotifyingAlarms : public TAlarmOpener {
- public:
-  TNotifyingAlarms(TAlarmOpener& alarms, TNotifier& notifier, std::function<bool()> enabled);
-  void OpenAlarm(const QByteArray& title, const QByteArray& content, TDateTime due) override;
-
- private:
-  TAlarmOpener& FAlarms;
-  TNotifier& FNotifier;
-  std::function<bool()> FEnabled;
 };
 
 // The real ones.
@@ -131,7 +128,6 @@ class TQtTray : public TTray {
 class TStoredDesktopSettings : public TDesktopSettings {
  public:
   explicit TStoredDesktopSettings(TSettingsStore& settings) : FSettings(settings) {}
-  bool Notifications() const override;
   bool TrayHintShown() const override;
   void SetTrayHintShown() override;
 

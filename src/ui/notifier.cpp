@@ -3,24 +3,39 @@
 
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QStringList>
+#include <QLoggingCategory>
 #include <QVariantMap>
 
 #include "platform/appid.h"
 
+namespace {
+Q_LOGGING_CATEGORY(lcNotify, "koravel.notify")
+}  // namespace
+
 TDBusNotifier::TDBusNotifier(const QDBusConnection& bus, QObject* parent) : QObject(parent), FBus(bus) {
-  if (!FBus.isConnected()) return;
-  const QDBusMessage ask = QDBusMessage::createMethodCall(QLatin1String(kService), QLatin1String(kPath),
-                                                          QLatin1String(kInterface), QStringLiteral("GetCapabilities"));
+  if (!FBus.isConnected()) {
+    qCInfo(lcNotify) << "no session bus: alarms are not posted as notifications";
+    return;
+  }
+  const QString service = QLatin1String(kService), path = QLatin1String(kPath), interface = QLatin1String(kInterface);
+  // From any sender: the service's unique name changes when it restarts.
+  FBus.connect(QString(), path, interface, QStringLiteral("ActionInvoked"), this, SLOT(ActionInvoked(uint, QString)));
+  FBus.connect(QString(), path, interface, QStringLiteral("NotificationClosed"), this,
+               SLOT(NotificationClosed(uint, uint)));
+  const QDBusMessage ask = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("GetCapabilities"));
   auto* watcher = new QDBusPendingCallWatcher(FBus.asyncCall(ask, kCallTimeoutMs), this);
   connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
     const QDBusPendingReply<QStringList> reply = *call;
-    if (reply.isValid()) FMarkup = reply.value().contains(QStringLiteral("body-markup"));
+    if (reply.isValid()) {
+      FMarkup = reply.value().contains(QStringLiteral("body-markup"));
+      FActions = reply.value().contains(QStringLiteral("actions"));
+    }
     call->deleteLater();
   });
 }
 
-QDBusMessage TDBusNotifier::NotifyMessage(const QString& title, const QString& text) const {
+QDBusMessage TDBusNotifier::NotifyMessage(const QString& title, const QString& text, bool withActions,
+                                          uint replacesId) const {
   // Where the body is read as markup, "<" and "&" in a reminder are text.
   const QString body = FMarkup ? text.toHtmlEscaped() : text;
   QVariantMap hints;
@@ -28,15 +43,103 @@ QDBusMessage TDBusNotifier::NotifyMessage(const QString& title, const QString& t
   hints.insert(QStringLiteral("category"), QStringLiteral("x-koravel.alarm"));
   // Critical: the alarm stays until it is dismissed, as the popup does.
   hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(2)));
+  QStringList actions;
+  if (withActions && FActions)
+    actions << QLatin1String(kSnoozeKey) << QStringLiteral("稍后提醒") << QLatin1String(kDismissKey)
+            << QStringLiteral("知道了");
   QDBusMessage message = QDBusMessage::createMethodCall(QLatin1String(kService), QLatin1String(kPath),
                                                         QLatin1String(kInterface), QStringLiteral("Notify"));
-  message << QStringLiteral("Koravel") << 0U << kApplicationId << title << body << QStringList() << hints << -1;
+  message << QStringLiteral("Koravel") << replacesId << kApplicationId << title << body << actions << hints << -1;
   return message;
 }
 
-void TDBusNotifier::Notify(const QString& title, const QString& text) {
-  if (!FBus.isConnected()) return;
-  // The answer (the notification's id, or an error when no service is
-  // there) is of no use: nothing waits for it.
-  FBus.asyncCall(NotifyMessage(title, text), kCallTimeoutMs);
+int TDBusNotifier::Notify(const QString& title, const QString& text, bool withActions, int replaces) {
+  const auto known = FPosted.find(replaces);
+  if (known != FPosted.end()) {
+    TPosted& posted = known->second;
+    if (posted.Id != 0)
+      Send(replaces, NotifyMessage(title, text, withActions, posted.Id));
+    else
+      posted.Change = NotifyMessage(title, text, withActions);
+    return replaces;
+  }
+  const int handle = ++FLastHandle;
+  if (!FBus.isConnected()) return handle;
+  FPosted[handle] = TPosted();
+  Send(handle, NotifyMessage(title, text, withActions));
+  return handle;
+}
+
+void TDBusNotifier::Send(int handle, const QDBusMessage& message) {
+  auto* watcher = new QDBusPendingCallWatcher(FBus.asyncCall(message, kCallTimeoutMs), this);
+  connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, handle](QDBusPendingCallWatcher* call) {
+    call->deleteLater();
+    const QDBusPendingReply<uint> reply = *call;
+    const auto found = FPosted.find(handle);
+    if (found == FPosted.end()) {
+      // Taken back and forgotten meanwhile, or already closed by the person.
+      if (reply.isValid()) CloseId(reply.value());
+      return;
+    }
+    TPosted& posted = found->second;
+    if (!reply.isValid()) {
+      // No service, or one that failed: nothing is shown to take back.
+      if (posted.Id == 0) FPosted.erase(found);
+      return;
+    }
+    posted.Id = reply.value();
+    if (posted.Close) {
+      CloseId(posted.Id);
+      FPosted.erase(found);
+    } else if (posted.Change) {
+      QDBusMessage change = *posted.Change;
+      posted.Change.reset();
+      QList<QVariant> arguments = change.arguments();
+      arguments[1] = QVariant::fromValue(posted.Id);
+      change.setArguments(arguments);
+      Send(handle, change);
+    }
+  });
+}
+
+void TDBusNotifier::Close(int handle) {
+  const auto found = FPosted.find(handle);
+  if (found == FPosted.end()) return;
+  if (found->second.Id == 0) {
+    found->second.Close = true;
+    return;
+  }
+  CloseId(found->second.Id);
+  FPosted.erase(found);
+}
+
+void TDBusNotifier::CloseId(uint id) {
+  const QDBusMessage close =
+      QDBusMessage::createMethodCall(QLatin1String(kService), QLatin1String(kPath), QLatin1String(kInterface),
+                                     QStringLiteral("CloseNotification"))
+      << id;
+  FBus.asyncCall(close, kCallTimeoutMs);
+}
+
+void TDBusNotifier::ActionInvoked(uint id, const QString& key) {
+  for (const auto& [handle, posted] : FPosted) {
+    if (posted.Id != id || posted.Close) continue;
+    // Copied: the listener may close this very notification.
+    const int which = handle;
+    if (!OnAction) return;
+    if (key == QLatin1String(kSnoozeKey))
+      OnAction(which, naSnooze);
+    else if (key == QLatin1String(kDismissKey))
+      OnAction(which, naDismiss);
+    return;
+  }
+}
+
+void TDBusNotifier::NotificationClosed(uint id, uint /*reason*/) {
+  for (auto it = FPosted.begin(); it != FPosted.end(); ++it) {
+    if (it->second.Id == id) {
+      FPosted.erase(it);
+      return;
+    }
+  }
 }

@@ -18,11 +18,14 @@ class TCentring : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched != FWindow || !FWindow->isVisible()) return false;
+    // A minimised window is left alone until it is restored: a move would
+    // map it normally (openbox does).
+    if (watched != FWindow || !FWindow->isVisible() || FWindow->isMinimized()) return false;
     switch (event->type()) {
       case QEvent::Show:
       case QEvent::Move:
       case QEvent::Resize:
+      case QEvent::WindowStateChange:
         if (Centre()) Done();
         break;
       case QEvent::WindowActivate:

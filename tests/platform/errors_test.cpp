@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <stdexcept>
 
 #include "testutil.h"
 
@@ -40,4 +42,34 @@ TEST(Errors, CaughtAsTheCommonBase) {
     return;
   }
   FAIL() << "not caught as EPlatformError";
+}
+
+namespace {
+
+struct TNotAStandardError {};
+
+}  // namespace
+
+// Each row throws something and wants the text the error box shows for it.
+TEST(Errors, CurrentExceptionTextTakesAnythingThrown) {
+  const struct {
+    std::function<void()> Throw;
+    const char* Want;
+  } kCases[] = {
+      {[] { throw EFOpenError(QStringLiteral("/data/备忘录.rtf")); }, "Cannot open file /data/备忘录.rtf"},
+      {[] { throw std::runtime_error("disk on fire"); }, "disk on fire"},
+      {[] { throw 42; }, "Unknown error"},
+      {[] { throw TNotAStandardError(); }, "Unknown error"},
+      {[] { throw "a bare string"; }, "Unknown error"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.Want);
+    QString text;
+    try {
+      c.Throw();
+    } catch (...) {
+      text = CurrentExceptionText();
+    }
+    EXPECT_EQ(QString::fromUtf8(c.Want), text);
+  }
 }

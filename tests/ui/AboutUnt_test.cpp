@@ -38,7 +38,8 @@ void PrintTo(const QSizeF& size, std::ostream* out) {
 
 namespace {
 
-const QString kAddress = QString::fromUtf8(KORAVEL_CONTACT_EMAIL);
+// An address of the tests' own: the build's may be empty (see below).
+const QString kAddress = QStringLiteral("koravel-author@mail.test");
 
 QString Rect(const QRect& r) {
   return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
@@ -65,7 +66,7 @@ class AboutUntTest : public ::testing::Test {
  protected:
   // Shown, as the mouse and the keyboard need it.
   std::unique_ptr<TAboutFrm> ShownBox() {
-    auto box = std::make_unique<TAboutFrm>(nullptr, Links);
+    auto box = std::make_unique<TAboutFrm>(nullptr, Links, kAddress);
     box->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(box.get()));
     return box;
@@ -76,7 +77,7 @@ class AboutUntTest : public ::testing::Test {
 };
 
 TEST_F(AboutUntTest, ShowsItsTextsInTheirPlaces) {
-  TAboutFrm box(nullptr, Links);
+  TAboutFrm box(nullptr, Links, kAddress);
   // Each row: control, text, left/top (width x height only where fixed).
   const struct {
     const char* name;
@@ -104,8 +105,36 @@ TEST_F(AboutUntTest, ShowsItsTextsInTheirPlaces) {
   EXPECT_EQ(QStringLiteral("关于"), box.windowTitle());
 }
 
-TEST_F(AboutUntTest, ControlsSitWhereTheFormPutsThem) {
+TEST_F(AboutUntTest, TheBuildsAddressIsTheDefault) {
+  EXPECT_EQ(QString::fromUtf8(KORAVEL_CONTACT_EMAIL), TAboutFrm::ContactEmail());
   TAboutFrm box(nullptr, Links);
+  const QString shown = Child<QLabel>(box, "Label4")->text();
+  if (TAboutFrm::ContactEmail().isEmpty())
+    EXPECT_FALSE(shown.contains(QLatin1Char('@'))) << shown.toStdString();
+  else
+    EXPECT_TRUE(shown.endsWith(TAboutFrm::ContactEmail())) << shown.toStdString();
+}
+
+// A build without a contact address used to ship an example address as the link.
+TEST_F(AboutUntTest, WithoutAnAddressTheLineNamesTheDevelopersAndLinksNowhere) {
+  std::unique_ptr<TAboutFrm> box = std::make_unique<TAboutFrm>(nullptr, Links, QString());
+  box->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
+  auto* label = Child<QLabel>(*box, "Label4");
+  EXPECT_EQ(QStringLiteral("作者：Koravel 开发者"), label->text());
+  EXPECT_EQ(QPoint(8, 160), label->pos());
+  EXPECT_EQ(label->sizeHint(), label->size());
+  EXPECT_NE(Qt::PointingHandCursor, label->cursor().shape());
+  const QString before = Label4Color(*box);
+  QTest::mouseMove(label, label->rect().center());
+  EXPECT_EQ(before, Label4Color(*box)) << "no link colour under the mouse";
+  QTest::mouseClick(label, Qt::LeftButton, {}, label->rect().center());
+  EXPECT_TRUE(Opened.empty());
+  EXPECT_TRUE(box->isVisible()) << "a click on the line does not close the box";
+}
+
+TEST_F(AboutUntTest, ControlsSitWhereTheFormPutsThem) {
+  TAboutFrm box(nullptr, Links, kAddress);
   const struct {
     const char* name;
     const char* geometry;
@@ -138,7 +167,7 @@ TEST_F(AboutUntTest, ControlsSitWhereTheFormPutsThem) {
 }
 
 TEST_F(AboutUntTest, LooksLikeAFramelessModalDialog) {
-  TAboutFrm box(nullptr, Links);
+  TAboutFrm box(nullptr, Links, kAddress);
   EXPECT_TRUE(box.windowFlags().testFlag(Qt::FramelessWindowHint));
   EXPECT_EQ(Qt::Dialog, box.windowType());
   EXPECT_TRUE(box.isModal());
@@ -155,7 +184,7 @@ TEST_F(AboutUntTest, LooksLikeAFramelessModalDialog) {
 }
 
 TEST_F(AboutUntTest, PaintsARaisedDoubleFrameAroundTheClient) {
-  TAboutFrm box(nullptr, Links);
+  TAboutFrm box(nullptr, Links, kAddress);
   const QImage shot = box.grab().toImage();
   const QPalette& pal = box.palette();
   const int r = shot.width() - 1, b = shot.height() - 1;
@@ -289,7 +318,7 @@ TEST_F(AboutUntTest, EnterOrTheOkButtonClosesTheBox) {
   };
   for (const auto& c : kClosers) {
     SCOPED_TRACE(c.how);
-    TAboutFrm box(nullptr, Links);
+    TAboutFrm box(nullptr, Links, kAddress);
     EXPECT_TRUE(Child<QPushButton>(box, "BitBtn1")->isDefault());
     bool closedByHand = false;
     QTimer::singleShot(0, &box, [&] {
@@ -308,7 +337,7 @@ TEST_F(AboutUntTest, EnterOrTheOkButtonClosesTheBox) {
 }
 
 TEST_F(AboutUntTest, ShowsTheAboutPictureAndAnOkPicture) {
-  TAboutFrm box(nullptr, Links);
+  TAboutFrm box(nullptr, Links, kAddress);
   const QPixmap picture = Child<QLabel>(box, "Image1")->pixmap();
   ASSERT_FALSE(picture.isNull());
   EXPECT_EQ(QSizeF(150, 112), picture.deviceIndependentSize());

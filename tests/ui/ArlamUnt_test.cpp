@@ -438,7 +438,8 @@ TEST_F(ArlamUntTest, OpenerTakesGbkTextsUpToTheirZero) {
   TSnoozeList snoozes(dir.Dir().SnoozesPath());
   TFakeSound sound;
   TFakeMenus menus;
-  TAlarmPopups opener(clock, settings, snoozes, sound, menus);
+  TFakeNotifier notifier;
+  TAlarmPopups opener(clock, settings, snoozes, sound, menus, notifier);
   opener.OpenAlarm(ToGbk(QStringLiteral("交电费")) + QByteArray("\0junk", 5),
                    ToGbk(QStringLiteral("月底前\r\n网上交")) + QByteArray(3, '\0'), Moment("2003-06-01 10:00:00"));
   const std::vector<TAralmFrm*> popups = Popups();

@@ -930,28 +930,26 @@ TEST_F(MainFrmTest, StartingMinimizedLoadsEverythingAndShowsOnlyTheIcon) {
   }
 }
 
-TEST_F(MainFrmTest, AnAlarmIsAlsoPostedAsADesktopNotification) {
-  WriteFile({MakeRecord(Gbk("交电费"), rmDaily, "0601100000", "2003-06-01 10:00:00", Gbk("去银行\r\n带上卡"))});
-  // Each row: the setting, and whether a notification goes with the popup.
-  for (const bool on : {true, false}) {
-    SCOPED_TRACE(on);
-    Fakes.Settings.NotificationsOn = on;
-    Fakes.Notifier.Posted.clear();
-    Alarms.Opened.clear();
-    WriteFile({MakeRecord(Gbk("交电费"), rmDaily, "0601100000", "2003-06-01 10:00:00", Gbk("去银行\r\n带上卡"))});
-    Clock.Set(Moment("2003-06-01 09:59:58.500"));
-    Show();
-    Clock.Set(Moment("2003-06-01 10:00:00.005"));
-    Frm->Timer1Timer();
-    ASSERT_EQ(1u, Alarms.Opened.size());
-    EXPECT_EQ(Gbk("交电费"), Alarms.Opened[0].Title);
-    ASSERT_EQ(on ? 1u : 0u, Fakes.Notifier.Posted.size());
-    if (on) {
-      EXPECT_EQ(QString("交电费"), Fakes.Notifier.Posted[0].Title);
-      EXPECT_EQ(QString("去银行\n带上卡"), Fakes.Notifier.Posted[0].Text);
-    }
-    Frm.reset();
-  }
+// Centred while it was still minimised, the window was moved, and a window
+// manager that maps a moved window normally (openbox) showed it at once.
+TEST_F(MainFrmTest, StartedMinimisedWithoutANotificationAreaItStaysPutUntilRestored) {
+  Fakes.Tray.IsAvailable = false;
+  Frm = std::make_unique<TMainFrm>(Dir.Dir(), Clock, Fakes.Desktop);
+  const QPoint before = Frm->pos();
+  Frm->StartMinimized();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(Frm->isMinimized());
+  EXPECT_TRUE(Frm->isVisible());
+  EXPECT_EQ(before, Frm->pos()) << "moved while minimised";
+
+  // Restored, it is centred, frame and all, as a window shown normally is.
+  Frm->RestoreFromTray();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(Frm->isMinimized());
+  const QRect area = Frm->screen()->availableGeometry();
+  const QRect outer = Frm->windowHandle()->frameGeometry();
+  EXPECT_LE(std::abs(outer.center().x() - area.center().x()), 1);
+  EXPECT_LE(std::abs(outer.center().y() - area.center().y()), 1);
 }
 
 TEST_F(MainFrmTest, OnADarkPaletteTheDesignedColoursGiveWayToThePalettes) {

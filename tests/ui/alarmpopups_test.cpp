@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <set>
 
 #include "platform/gbk.h"
 #include "ui/ArlamUnt.h"
@@ -86,7 +87,8 @@ class AlarmPopupsTest : public ::testing::Test {
   TSnoozeList Snoozes{Dir.Dir().SnoozesPath()};
   TFakeSound Sound;
   TFakeMenus Menus;
-  TAlarmPopups Popups{Clock, Settings, Snoozes, Sound, Menus};
+  TFakeNotifier Notifier;
+  TAlarmPopups Popups{Clock, Settings, Snoozes, Sound, Menus, Notifier};
 
  private:
   TFormatSettings FSaved;
@@ -565,10 +567,120 @@ TEST_F(AlarmPopupsTest, TheListIsPutOffOrClosedAsAWholeAndHoldsTheSoundMeanwhile
   EXPECT_EQ(3u, Snoozes.Entries().size()) << "dismissed, not put off";
 }
 
+TEST_F(AlarmPopupsTest, EachAlarmIsPostedAsANotificationWhileTheSettingIsOn) {
+  // Each row: the setting at this alarm, title and content, and the text
+  // posted (nullptr for nothing posted).
+  const struct {
+    bool On;
+    const char* Title;
+    const char* Content;
+    const char* Posted;
+  } kCases[] = {
+      {true, "交电费", "去银行\r\n带上卡", "去银行\n带上卡"},
+      {false, "开会", "三楼", nullptr},
+      {true, "开会", "", ""},
+  };
+  size_t posts = 0;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.Title);
+    SetSettings([&](TSettings& s) { s.DesktopNotifications = c.On; });
+    Ring(QString::fromUtf8(c.Title), "2003-06-01 10:00:00", QString::fromUtf8(c.Content));
+    EXPECT_EQ(QString::fromUtf8(c.Title), OpenTitles().back()) << "the popup opens either way";
+    if (c.Posted) ++posts;
+    ASSERT_EQ(posts, Notifier.Posted.size());
+    if (!c.Posted) continue;
+    EXPECT_EQ(QString::fromUtf8(c.Title), Notifier.Posted.back().Title);
+    EXPECT_EQ(QString::fromUtf8(c.Posted), Notifier.Posted.back().Text);
+    EXPECT_TRUE(Notifier.Posted.back().WithActions);
+    EXPECT_EQ(0, Notifier.Posted.back().Replaces);
+  }
+}
+
+// The notification stayed after its popup was dismissed or snoozed, so every alarm had to be dismissed twice.
+TEST_F(AlarmPopupsTest, ANotificationIsTakenBackWhenItsPopupGoesWhicheverWay) {
+  Ring("知道了的");
+  Ring("稍后的");
+  Ring("删掉的");
+  ASSERT_EQ((std::set<int>{1, 2, 3}), Notifier.Up);
+  const std::vector<TAralmFrm*> open = Popups.Popups();
+  Dismiss(open[0]);
+  EXPECT_EQ((std::set<int>{2, 3}), Notifier.Up);
+  Snooze(open[1]);
+  EXPECT_EQ((std::set<int>{3}), Notifier.Up);
+  delete open[2];
+  EXPECT_TRUE(Notifier.Up.empty());
+  EXPECT_EQ((std::vector<int>{1, 2, 3}), Notifier.Closed) << "each closed once";
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(3u, Notifier.Posted.size()) << "nothing else posted";
+}
+
+TEST_F(AlarmPopupsTest, TheNotificationsActionsDoWhatThePopupsLinksDo) {
+  SetSettings([](TSettings& s) { s.SnoozeMinutes = 10; });
+  Ring("稍后的");
+  Ring("知道了的");
+  Ring("留着的");
+  const std::vector<TAralmFrm*> open = Popups.Popups();
+  const QPointer<TAralmFrm> snoozed = open[0], dismissed = open[1];
+  Notifier.Pick(1, TNotifier::naSnooze);
+  Notifier.Pick(2, TNotifier::naDismiss);
+  Notifier.Pick(99, TNotifier::naDismiss);  // not ours, or gone: nothing happens
+  for (TAralmFrm* p : {open[0], open[1]}) p->FinishAnimation();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(snoozed);
+  EXPECT_FALSE(dismissed);
+  EXPECT_EQ(QStringList{"留着的"}, OpenTitles());
+  EXPECT_EQ(QStringList{"稍后的"}, SnoozeTitles());
+  ASSERT_EQ(1u, Snoozes.Entries().size());
+  EXPECT_EQ(QString("2003-06-01 10:10:00"), Text(Snoozes.Entries()[0].At));
+  EXPECT_EQ((std::set<int>{3}), Notifier.Up);
+}
+
+// 23 alarms at once left 23 notifications that stay until dismissed.
+TEST_F(AlarmPopupsTest, ABurstPostsAFewNotificationsAndOneForTheRest) {
+  for (int i = 0; i < 23; ++i) Ring(QStringLiteral("提醒 %1").arg(i));
+  QCoreApplication::sendPostedEvents();
+  const int alone = TAlarmPopups::kNotifiedAlone;
+  EXPECT_EQ(3, alone);
+  ASSERT_EQ(size_t(alone + 1), Notifier.Posted.size()) << "the shared one changed once for the whole burst";
+  for (int i = 0; i < alone; ++i) EXPECT_EQ(QStringLiteral("提醒 %1").arg(i), Notifier.Posted[size_t(i)].Title);
+  const TFakeNotifier::TPosted summary = Notifier.Posted.back();
+  EXPECT_EQ(QString("另有 20 个提醒"), summary.Title);
+  EXPECT_EQ(QString("提醒 3\n提醒 4\n提醒 5\n提醒 6\n提醒 7\n提醒 8\n提醒 9\n提醒 10\n提醒 11\n提醒 12\n…"),
+            summary.Text);
+  EXPECT_FALSE(summary.WithActions);
+  EXPECT_EQ(size_t(alone + 1), Notifier.Up.size());
+  const int shared = *Notifier.Up.rbegin();
+
+  // One of the shared ones goes, then the list: the shared notification counts down.
+  Dismiss(Popups.Popups().at(5));
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(QString("另有 19 个提醒"), Notifier.Posted.back().Title);
+  EXPECT_EQ(shared, Notifier.Posted.back().Replaces);
+  QTest::mouseClick(Popups.More()->findChild<QPushButton*>("btnDismiss"), Qt::LeftButton);
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(QString("另有 16 个提醒"), Notifier.Posted.back().Title);
+  EXPECT_EQ(QString("提醒 3\n提醒 4\n提醒 6\n提醒 7\n提醒 8\n提醒 9\n提醒 10\n提醒 11\n提醒 12\n提醒 13\n…"),
+            Notifier.Posted.back().Text);
+
+  // A popup with a notification of its own goes: the others are not moved up to one.
+  Dismiss(Popups.Popups().at(0));
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(size_t(alone), Notifier.Up.size());
+  // A later alarm takes the free place.
+  Ring("后来的");
+  EXPECT_EQ(QString("后来的"), Notifier.Posted.back().Title);
+  EXPECT_TRUE(Notifier.Posted.back().WithActions);
+
+  // The last one goes: nothing is left on the desktop.
+  while (!Popups.Popups().empty()) Dismiss(Popups.Popups().front());
+  QCoreApplication::sendPostedEvents();
+  EXPECT_TRUE(Notifier.Up.empty());
+}
+
 TEST_F(AlarmPopupsTest, ASnoozeThatCannotBeWrittenIsRaisedAndThePopupGoesAllTheSame) {
   WriteAll(Dir.Path("data"), "");  // a file where the folder should be
   TSnoozeList unwritable(Dir.Path("data/Koravel-snoozes.json"));
-  TAlarmPopups popups(Clock, Settings, unwritable, Sound, Menus);
+  TAlarmPopups popups(Clock, Settings, unwritable, Sound, Menus, Notifier);
   for (int i = 0; i < 21; ++i)
     popups.OpenAlarm(ToGbk(QStringLiteral("提醒 %1").arg(i)), {}, Moment("2003-06-01 10:00:00"));
   TAralmFrm* first = popups.Popups().at(0);

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/appid.h"
@@ -33,6 +34,7 @@ class TFakeNotifications : public QObject {
     int Timeout;
   };
   std::vector<TCall> Calls;
+  std::vector<uint> ClosedIds;
   QStringList Capabilities{QStringLiteral("body")};
   int CapabilityQuestions = 0;
 
@@ -44,8 +46,10 @@ class TFakeNotifications : public QObject {
   uint Notify(const QString& app, uint replaces, const QString& icon, const QString& summary, const QString& body,
               const QStringList& actions, const QVariantMap& hints, int timeout) {
     Calls.push_back({app, replaces, icon, summary, body, actions, hints, timeout});
-    return uint(Calls.size());
+    // Ids from 100 on, so that a handle taken for an id shows.
+    return replaces != 0 ? replaces : uint(99 + Calls.size());
   }
+  void CloseNotification(uint id) { ClosedIds.push_back(id); }
 };
 
 // A session bus of the test's own: a dbus-daemon that starts no services.
@@ -84,6 +88,12 @@ class NotifierTest : public ::testing::Test {
     ASSERT_TRUE(bus.registerService(TDBusNotifier::kService));
     ASSERT_TRUE(bus.registerObject(TDBusNotifier::kPath, &service, QDBusConnection::ExportAllSlots));
   }
+  // The service says a person picked the action key of notification id.
+  void PickAction(uint id, const QString& key) {
+    QDBusMessage signal = QDBusMessage::createSignal(TDBusNotifier::kPath, TDBusNotifier::kInterface, "ActionInvoked");
+    signal << id << key;
+    ASSERT_TRUE(QDBusConnection(QStringLiteral("service")).send(signal));
+  }
 
   QTemporaryDir FTemp;
   QProcess FDaemon;
@@ -97,7 +107,7 @@ TEST_F(NotifierTest, TheAlarmsTitleAndTextGoToTheServiceWithoutWaiting) {
   TDBusNotifier notifier(Connect("koravel"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return service.CapabilityQuestions == 1; }, 5000));
 
-  notifier.Notify("交电费", "去银行\n<带上卡> & 钱");
+  notifier.Notify("交电费", "去银行\n<带上卡> & 钱", false);
   // Sent, not waited for: the service, on this very thread, has not seen it yet.
   EXPECT_TRUE(service.Calls.empty());
   ASSERT_TRUE(QTest::qWaitFor([&] { return !service.Calls.empty(); }, 5000));
@@ -124,23 +134,95 @@ TEST_F(NotifierTest, AServiceThatReadsMarkupGetsTheTextEscaped) {
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return notifier.NotifyMessage("t", "<").arguments().value(4).toString() == QString("&lt;"); }, 5000));
 
-  notifier.Notify("<b>", "去银行\n<带上卡> & 钱");
+  notifier.Notify("<b>", "去银行\n<带上卡> & 钱", false);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !service.Calls.empty(); }, 5000));
   EXPECT_EQ(QString("<b>"), service.Calls[0].Summary);
   EXPECT_EQ(QString("去银行\n&lt;带上卡&gt; &amp; 钱"), service.Calls[0].Body);
 }
 
+// A notification of an alarm dismissed in its popup stayed on the desktop.
+TEST_F(NotifierTest, ANotificationIsTakenBackWhenItsIdHasComeOrAsSoonAsItComes) {
+  TFakeNotifications service;
+  Serve(service);
+  TDBusNotifier notifier(Connect("koravel"));
+  const int early = notifier.Notify("early", "taken back before the service answered", true);
+  const int later = notifier.Notify("later", "taken back after", true);
+  const int kept = notifier.Notify("kept", "stays", true);
+  EXPECT_TRUE(service.Calls.empty());
+  notifier.Close(early);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return service.Calls.size() == 3 && service.ClosedIds.size() == 1; }, 5000));
+  EXPECT_EQ(std::vector<uint>{100}, service.ClosedIds);
+  notifier.Close(later);
+  notifier.Close(later);  // once only
+  notifier.Close(12345);  // never ours
+  ASSERT_TRUE(QTest::qWaitFor([&] { return service.ClosedIds.size() == 2; }, 5000));
+  // Sent after anything the closes above sent, so it arrives after them.
+  notifier.Notify("sentinel", "", false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return service.Calls.size() == 4; }, 5000));
+  EXPECT_EQ((std::vector<uint>{100, 101}), service.ClosedIds);
+  EXPECT_NE(early, later);
+  EXPECT_NE(later, kept);
+}
+
+TEST_F(NotifierTest, TheAlarmsActionsAreOfferedWhereShownAndPickingOneIsTold) {
+  TFakeNotifications service;
+  service.Capabilities << "actions";
+  Serve(service);
+  TDBusNotifier notifier(Connect("koravel"));
+  std::vector<std::pair<int, TNotifier::TAction>> picked;
+  notifier.OnAction = [&](int handle, TNotifier::TAction action) { picked.emplace_back(handle, action); };
+  // Once the service's answer is in, actions are offered.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return !notifier.NotifyMessage("t", "t", true).arguments().value(5).toStringList().isEmpty(); }, 5000));
+  const int first = notifier.Notify("交电费", "去银行", true);
+  const int second = notifier.Notify("开会", "三楼", true);
+  notifier.Notify("另有 2 个提醒", "", false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return service.Calls.size() == 3; }, 5000));
+  const QStringList offered{"snooze", "稍后提醒", "dismiss", "知道了"};
+  EXPECT_EQ(offered, service.Calls[0].Actions);
+  EXPECT_EQ(offered, service.Calls[1].Actions);
+  EXPECT_EQ(QStringList(), service.Calls[2].Actions);
+
+  // Sent first, so they are handled before the two that count.
+  PickAction(100, "default");  // a click on the notification itself: nothing of ours
+  PickAction(555, "dismiss");  // not ours
+  PickAction(101, "dismiss");
+  PickAction(100, "snooze");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return picked.size() >= 2; }, 5000));
+  ASSERT_EQ(2u, picked.size());
+  EXPECT_EQ(std::make_pair(second, TNotifier::naDismiss), picked[0]);
+  EXPECT_EQ(std::make_pair(first, TNotifier::naSnooze), picked[1]);
+}
+
+TEST_F(NotifierTest, AChangeReplacesTheNotificationEvenBeforeItsIdHasCome) {
+  TFakeNotifications service;
+  Serve(service);
+  TDBusNotifier notifier(Connect("koravel"));
+  const int shared = notifier.Notify("另有 5 个提醒", "a", false);
+  EXPECT_EQ(shared, notifier.Notify("另有 6 个提醒", "b", false, shared));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return service.Calls.size() == 2; }, 5000));
+  EXPECT_EQ(0u, service.Calls[0].Replaces);
+  EXPECT_EQ(100u, service.Calls[1].Replaces) << "sent once the id was known";
+  EXPECT_EQ(QString("另有 6 个提醒"), service.Calls[1].Summary);
+  EXPECT_EQ(shared, notifier.Notify("另有 7 个提醒", "c", false, shared));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return service.Calls.size() == 3; }, 5000));
+  EXPECT_EQ(100u, service.Calls[2].Replaces);
+  notifier.Close(shared);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !service.ClosedIds.empty(); }, 5000));
+  EXPECT_EQ(std::vector<uint>{100}, service.ClosedIds);
+}
+
 TEST_F(NotifierTest, WithoutAServiceNothingBreaksAndALaterServiceIsUsed) {
   QDBusConnection client = Connect("koravel");
   TDBusNotifier notifier(client);
-  notifier.Notify("first", "nobody hears this");
+  notifier.Notify("first", "nobody hears this", false);
   // A call on the same connection is answered after the one before it: by
   // then the bus has turned the notification away.
   ASSERT_FALSE(client.interface()->isServiceRegistered(TDBusNotifier::kService).value());
 
   TFakeNotifications service;
   Serve(service);
-  notifier.Notify("second", "heard");
+  notifier.Notify("second", "heard", false);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !service.Calls.empty(); }, 5000));
   ASSERT_EQ(1u, service.Calls.size());
   EXPECT_EQ(QString("second"), service.Calls[0].Summary);
@@ -150,7 +232,9 @@ TEST(Notifier, WithoutABusNothingIsSent) {
   const QDBusConnection none(QStringLiteral("koravel-no-bus"));
   ASSERT_FALSE(none.isConnected());
   TDBusNotifier notifier(none);
-  notifier.Notify("title", "text");
+  notifier.Notify("title", "text", true);
+  // No service has said it shows actions: none are offered.
+  EXPECT_EQ(QStringList(), notifier.NotifyMessage("title", "text", true).arguments().value(5).toStringList());
   // The call it would send.
   const QDBusMessage message = notifier.NotifyMessage("title", "text");
   EXPECT_EQ(QString("org.freedesktop.Notifications"), message.service());
@@ -174,58 +258,15 @@ TEST(StoredDesktopSettings, ReadAndWriteTheSettingsFile) {
   const QString ini = dir.filePath("Koravel.ini");
   TSettingsStore store(ini);
   TStoredDesktopSettings settings(store);
-  EXPECT_TRUE(settings.Notifications());
   EXPECT_FALSE(settings.TrayHintShown());
   settings.SetTrayHintShown();
   EXPECT_TRUE(settings.TrayHintShown());
   EXPECT_TRUE(TSettingsStore(ini).Values().TrayHintShown) << "written at once";
 
-  TSettings values = store.Values();
-  values.DesktopNotifications = false;
-  store.Save(values);
-  EXPECT_FALSE(settings.Notifications());
-
   // A file that cannot be written costs only the message again.
   TSettingsStore lost(dir.filePath("no such folder/Koravel.ini"));
   TStoredDesktopSettings unwritable(lost);
   EXPECT_NO_THROW(unwritable.SetTrayHintShown());
-}
-
-TEST(NotifyingAlarms, EachAlarmOpensItsPopupAndIsPostedWhileTheSettingIsOn) {
-  TFakeAlarms alarms;
-  TFakeNotifier notifier;
-  bool on = true;
-  TNotifyingAlarms opener(alarms, notifier, [&on] { return on; });
-  // Each row: the setting at this alarm, title and content (GBK, CR LF), and
-  // the text posted ("" for none).
-  const struct {
-    bool on;
-    const char* title;
-    const char* content;
-    const char* posted;
-  } kCases[] = {
-      {true, "交电费", "去银行\r\n带上卡", "去银行\n带上卡"},
-      {false, "开会", "三楼", ""},
-      {true, "开会", "", ""},
-  };
-  size_t posts = 0;
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.title);
-    on = c.on;
-    const TDateTime due = Moment("2003-06-01 10:00:00") + double(posts);
-    opener.OpenAlarm(Gbk(c.title), Gbk(c.content), due);
-    ASSERT_FALSE(alarms.Opened.empty());
-    EXPECT_EQ(due, alarms.Opened.back().Due);
-    EXPECT_EQ(Gbk(c.title), alarms.Opened.back().Title);
-    EXPECT_EQ(Gbk(c.content), alarms.Opened.back().Content);
-    if (c.on) ++posts;
-    ASSERT_EQ(posts, notifier.Posted.size());
-    if (c.on) {
-      EXPECT_EQ(QString(c.title), notifier.Posted.back().Title);
-      EXPECT_EQ(QString(c.posted), notifier.Posted.back().Text);
-    }
-  }
-  EXPECT_EQ(3u, alarms.Opened.size());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <set>
 #include <vector>
 
 #include "testutil.h"
@@ -155,22 +156,38 @@ class TFakeTray : public TTray {
   std::vector<TMessage> Messages;
 };
 
-// Every desktop notification posted.
+// Every desktop notification posted, and the ones still up.
 class TFakeNotifier : public TNotifier {
  public:
-  void Notify(const QString& title, const QString& text) override { Posted.push_back({title, text}); }
+  int Notify(const QString& title, const QString& text, bool withActions, int replaces = 0) override {
+    Posted.push_back({title, text, withActions, replaces});
+    if (replaces != 0 && Up.count(replaces) != 0) return replaces;
+    Up.insert(++LastHandle);
+    return LastHandle;
+  }
+  void Close(int handle) override {
+    Closed.push_back(handle);
+    Up.erase(handle);
+  }
+  // The person picks an action of the notification of handle.
+  void Pick(int handle, TAction action) {
+    if (OnAction) OnAction(handle, action);
+  }
   struct TPosted {
     QString Title, Text;
+    bool WithActions;
+    int Replaces;
   };
   std::vector<TPosted> Posted;
+  std::vector<int> Closed;
+  std::set<int> Up;
+  int LastHandle = 0;
 };
 
 class TFakeDesktopSettings : public TDesktopSettings {
  public:
-  bool Notifications() const override { return NotificationsOn; }
   bool TrayHintShown() const override { return HintShown; }
   void SetTrayHintShown() override { HintShown = true; }
-  bool NotificationsOn = true;
   bool HintShown = false;
 };
 
@@ -185,9 +202,8 @@ struct TFakeDesktop {
   TFakeLinks Links;
   TFakeTimer Timer;
   TFakeTray Tray;
-  TFakeNotifier Notifier;
   TFakeDesktopSettings Settings;
   TFakeSound Sound;
   TFakeFiles Files;
-  TDesktop Desktop{Boxes, Alarms, Menus, Links, Timer, Tray, Notifier, Settings, Sound, Files};
+  TDesktop Desktop{Boxes, Alarms, Menus, Links, Timer, Tray, Settings, Sound, Files};
 };

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "calendar/calendar.h"
 #include "platform/errors.h"
@@ -37,6 +38,15 @@ QString CurrentExceptionText() {
   }
 }
 
+// What a read error of the data file means to a person: the file is too
+// short to be one.
+QString ShortFileText(const QString& path) {
+  const std::optional<TFileStamp> stamp = FileStampOf(path);
+  return QStringLiteral("无法读取 %1：文件只有 %2 字节，不是完整的数据文件")
+      .arg(path)
+      .arg(stamp ? stamp->Size : 0);
+}
+
 }  // namespace
 
 TMainLogic::TMainLogic(TListRows& rows, TAlarmOpener& alarms, TMessageBoxes& boxes, const TClock& clock, TDataDir dir)
@@ -51,14 +61,22 @@ bool TMainLogic::StartUp() {
   TFlagScope defer(FDeferNotes);
   try {
     if (DataFileExists(path)) {
-      const TDataImage image = ::RefreshList(FRows, FBuffers, path, FClock, true, std::nullopt, &FMissedAtStartUp);
+      // A catch-up that cannot be saved leaves the alarms ringing from the
+      // image in memory; the save comes again with the next change.
+      QString saveFailure;
+      const TDataImage image =
+          ::RefreshList(FRows, FBuffers, path, FClock, true, std::nullopt, &FMissedAtStartUp, &saveFailure);
       Keep(image);
+      NoteSaveFailure(saveFailure);
       NoteFile();
     } else {
       FBuffers.FHeader = CreateDataFile(path);
       Keep(TDataImage(QByteArray(reinterpret_cast<const char*>(&FBuffers.FHeader), sizeof FBuffers.FHeader)));
     }
     return true;
+  } catch (const EReadError&) {
+    ShowErrorBox(FBoxes, ShortFileText(path));
+    return false;
   } catch (...) {
     ShowErrorBox(FBoxes, CurrentExceptionText());
     return false;
@@ -66,10 +84,19 @@ bool TMainLogic::StartUp() {
 }
 
 void TMainLogic::RefreshList(bool catchUp) {
-  const TDataImage image = ::RefreshList(FRows, FBuffers, FDir.DataFilePath(), FClock, catchUp);
+  // A catch-up that could not be saved is saved with this change.
+  QString saveFailure;
+  const TDataImage image = ::RefreshList(FRows, FBuffers, FDir.DataFilePath(), FClock, catchUp || FSavePending,
+                                         std::nullopt, nullptr, FSavePending ? &saveFailure : nullptr);
   Keep(image);
+  NoteSaveFailure(saveFailure);
   NoteFile();
   if (!FDeferNotes) ShowFileNotes();
+}
+
+void TMainLogic::NoteSaveFailure(const QString& failure) {
+  FSavePending = !failure.isEmpty();
+  if (FSavePending) FSaveFailure = failure;
 }
 
 void TMainLogic::NoteFile() {
@@ -86,6 +113,10 @@ void TMainLogic::NoteFile() {
 }
 
 void TMainLogic::ShowFileNotes() {
+  if (!FSaveFailure.isEmpty()) {
+    const QString failure = std::exchange(FSaveFailure, QString());
+    FBoxes.Show(failure, kInfoCaption, TMsgIcon::Information, TMsgButtons::Ok);
+  }
   QStringList fresh;
   for (const QString& note : std::as_const(FNotes))
     if (FShownNotes.insert(note).second) fresh << note;
@@ -241,6 +272,7 @@ void TMainLogic::Ring(const std::vector<uint32_t>& due, TDateTime now) {
   }
   CatchUp(image, now);
   SaveDataImage(FDir.DataFilePath(), image);
+  FSavePending = false;
   FImage = image;
   FStamp = FileStampOf(FDir.DataFilePath());
   FRows.Show(image);

@@ -32,6 +32,8 @@ class TMainLogic {
 
   // The first show: existence test, then the refresh with catch-up or a new
   // file. An error is shown in the error box; returns whether the tick may run.
+  // A catch-up that cannot be saved does not stop the tick: the moves stay
+  // in memory and are saved with the next change, and ShowFileNotes says why.
   // What the file holds that a person should know of (damaged moments, a
   // Count beyond the records) waits for ShowFileNotes, so that the tick can
   // run first.
@@ -85,6 +87,9 @@ class TMainLogic {
   void FindEarliestDue();
   // Notes what a person should know of the image just kept.
   void NoteFile();
+  // Remembers a catch-up that could not be saved (empty: it was, or there
+  // was nothing to save), to be said once and saved with the next change.
+  void NoteSaveFailure(const QString& failure);
   // One box for the tick at a time, whatever went wrong.
   void ShowTickBox(const QString& text, TMsgIcon icon, const QString& caption);
 
@@ -107,6 +112,9 @@ class TMainLogic {
   std::optional<int64_t> FEarliestDue;  // after FLastSecond, in FImage
   std::vector<uint32_t> FEarliestRecords;  // the records due in that second
   std::vector<uint32_t> FDamaged;       // in FImage
+
+  bool FSavePending = false;  // the image holds catch-up moves the file does not
+  QString FSaveFailure;       // why that save failed, not shown yet
 
   bool FTickBoxOpen = false;  // a box raised by a tick is open
   bool FDeferNotes = false;   // notes wait for ShowFileNotes

@@ -51,6 +51,11 @@ std::vector<TCaughtUp> CatchUp(TDataImage& image, TDateTime reference);
 // read once, or the reference handed in) and saves once if anything moved,
 // then shows the records in the rows. A wrong signature shows no rows. Returns
 // the image shown; every reminder moved is added to caughtUp when given.
+//
+// With saveFailure, a catch-up that cannot be saved (a full disk, a file we
+// may read but not write) is no failure: the moves are only ahead of the
+// next alarm's save. The caught-up image is shown and returned all the same,
+// and saveFailure says why the file was not written.
 TDataImage RefreshList(TListRows& rows, TListBuffers& buffers, const QString& dataPath, const TClock& clock,
                        bool catchUp, std::optional<TDateTime> reference = std::nullopt,
-                       std::vector<TCaughtUp>* caughtUp = nullptr);
+                       std::vector<TCaughtUp>* caughtUp = nullptr, QString* saveFailure = nullptr);

@@ -194,3 +194,8 @@ TReminderRecord ReadRecordFromFile(const QString& path, TFileMode mode, uint32_t
   TFileStream file(path, mode);
   return ReadRecord(file, index);
 }
+
+QString SaveFailureText(const QString& path, const EPlatformError& error) {
+  const QString why = error.SystemError() != 0 ? SystemErrorText(error.SystemError()) : error.Message();
+  return QStringLiteral("无法保存 %1：%2").arg(path, why);
+}

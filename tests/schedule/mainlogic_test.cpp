@@ -52,13 +52,20 @@ TEST_F(MainLogicTest, NothingMissedWhenNothingWasPastDue) {
   EXPECT_TRUE(Logic.MissedAtStartUp().empty());
 }
 
-TEST_F(MainLogicTest, FailingStartUpShowsItsErrorAndKeepsTheTimerOff) {
-  WriteAll(Dir.DataFile(), QByteArray("\x02\0\0\0V", 5));
-  Clock.Set(Moment("2003-06-03 10:00:00"));
-  EXPECT_FALSE(Logic.StartUp());
-  ASSERT_EQ(1u, Boxes.Shown.size());
-  EXPECT_EQ(QString("Stream read error."), Boxes.Shown[0].Text);
-  EXPECT_EQ(0, Rows.Count());
+// A file too short for its header used to be reported as "Stream read error." without its name.
+TEST_F(MainLogicTest, FailingStartUpNamesTheFileAndKeepsTheTimerOff) {
+  for (const int size : {0, 3, 5}) {
+    SCOPED_TRACE(size);
+    Boxes.Shown.clear();
+    WriteAll(Dir.DataFile(), QByteArray("\x02\0\0\0V", 5).left(size));
+    Clock.Set(Moment("2003-06-03 10:00:00"));
+    EXPECT_FALSE(Logic.StartUp());
+    ASSERT_EQ(1u, Boxes.Shown.size());
+    EXPECT_EQ(QStringLiteral("无法读取 %1：文件只有 %2 字节，不是完整的数据文件.").arg(Dir.DataFile()).arg(size),
+              Boxes.Shown[0].Text);
+    EXPECT_EQ(0, Rows.Count());
+    EXPECT_EQ(size, File().size()) << "left as it was";
+  }
 }
 
 // A Count beyond the records, or one damaged moment, used to fail the

@@ -118,6 +118,7 @@ class TFakeRows : public TListRows {
   }
   int Count() const override { return int(Rows.size()); }
   int Selected() const override { return SelectedRow; }
+  void Select(int row) override { SelectedRow = row; }
   QString Caption(int row) const override;
   std::vector<TFakeRow> Rows;
   int SelectedRow = -1;

@@ -134,9 +134,46 @@ void TMainLogic::Keep(const TDataImage& image) {
     FLastSecond = std::max(FLastSecond, seen);
   }
   FImage = image;
+  FShown = image;
   FStamp = FileStampOf(FDir.DataFilePath());
   FHaveImage = true;
   FindEarliestDue();
+}
+
+void TMainLogic::ShowKeepingSelection(const TDataImage& image) {
+  const int selected = FRows.Selected();
+  std::optional<TReminderRecord> kept;
+  if (selected >= 0 && uint32_t(selected) < FShown.RecordsPresent()) kept = ReadRecord(FShown, uint32_t(selected));
+  FShown = image;
+  if (!CheckSignature(ReadHeader(image))) {
+    FRows.Clear();
+    return;
+  }
+  FRows.Show(image);
+  if (!kept) return;
+  // Where it was, else where it went.
+  if (HoldsRecord(image, uint32_t(selected), *kept)) return FRows.Select(selected);
+  const uint32_t present = image.RecordsPresent();
+  for (uint32_t i = 0; i < present; ++i)
+    if (HoldsRecord(image, i, *kept)) return FRows.Select(int(i));
+}
+
+TReminderRecord TMainLogic::ShownRecord(int row) const {
+  return ReadRecord(FShown, uint32_t(row));
+}
+
+bool TMainLogic::RowStillShown(int row) {
+  const TDataImage image = LoadDataImage(FDir.DataFilePath());
+  if (row >= 0 && uint32_t(row) < FShown.RecordsPresent() &&
+      image.RecordsPresent() == FShown.RecordsPresent() && HoldsRecord(image, uint32_t(row), ShownRecord(row)))
+    return true;
+  ListChanged();
+  return false;
+}
+
+void TMainLogic::ListChanged() {
+  RefreshList(false);
+  FBoxes.Show(kListChangedText, kInfoCaption, TMsgIcon::Information, TMsgButtons::Ok);
 }
 
 void TMainLogic::FindEarliestDue() {
@@ -207,6 +244,9 @@ bool TMainLogic::Tick() {
       FStamp = stamp;
       FHaveImage = true;
       FindEarliestDue();
+      // Another program changed the file: rows that showed the old one
+      // would have the operations on them act on the wrong records.
+      ShowKeepingSelection(FImage);
     }
 
     FBuffers.FHeader = ReadHeader(FImage);
@@ -275,6 +315,7 @@ void TMainLogic::Ring(const std::vector<uint32_t>& due, TDateTime now) {
   FSavePending = false;
   FImage = image;
   FStamp = FileStampOf(FDir.DataFilePath());
+  FShown = image;
   FRows.Show(image);
 }
 
@@ -291,8 +332,10 @@ void TMainLogic::DeleteSelected(bool toArchive) {
   const int n = FRows.Count();
 
   const QString archive = FDir.ArchivePath();
+  const TReminderRecord shown = ShownRecord(k);
   const TDeleteResult result = DeleteRecord(FDir.DataFilePath(), toArchive ? &archive : nullptr, uint32_t(k),
-                                            uint32_t(n), FBuffers.FHeader, FBuffers.FRecord, FClock);
+                                            uint32_t(n), FBuffers.FHeader, FBuffers.FRecord, FClock, &shown);
+  if (result == TDeleteResult::ListChanged) return ListChanged();
   if (result == TDeleteResult::ArchiveFailed) {
     FBoxes.Show(QStringLiteral("无法写入备忘录，提醒条没有删除！"), kInfoCaption, TMsgIcon::Information,
                 TMsgButtons::Ok);
@@ -305,6 +348,8 @@ QByteArray TMainLogic::ReadContent(int row) {
   FBuffers.FRecord = ReadRecordFromFile(FDir.DataFilePath(), TFileMode::fmOpenReadExclusive, uint32_t(row));
   return SlotText(FBuffers.FRecord.Content);
 }
+
+const QString kListChangedText = QStringLiteral("提醒列表已被其他程序修改，请重新选择");
 
 TDateTime JustAfterTurnOf(int64_t second) {
   return (double(second) + 0.001) / 86400.0;

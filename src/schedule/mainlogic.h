@@ -61,6 +61,15 @@ class TMainLogic {
   void ClockMayHaveChanged();
   // Asks, then deletes the selected reminder; errors are raised.
   void DeleteSelected(bool toArchive);
+  // Whether the file still holds row's record as the list shows it; when it
+  // does not, the list is rebuilt and ListChangedText is said. An operation on
+  // a row asks before it starts; it checks again under the file's lock.
+  bool RowStillShown(int row);
+  // The record of row as the list shows it.
+  TReminderRecord ShownRecord(int row) const;
+  // Rebuilds the list after another program changed the file under an
+  // operation, and says so.
+  void ListChanged();
   // The content of record row, read with the file opened read only; raises.
   QByteArray ReadContent(int row);
   // The header and the record the last operation read or wrote.
@@ -82,6 +91,9 @@ class TMainLogic {
   void Ring(const std::vector<uint32_t>& due, TDateTime now);
   // Takes an image the program has just read or written as the tick's own.
   void Keep(const TDataImage& image);
+  // Shows the image in the list, the selection staying on the same reminder
+  // where the image still holds it.
+  void ShowKeepingSelection(const TDataImage& image);
   // The first second after FLastSecond in which a reminder of the image
   // falls due; and which reminders have a damaged moment.
   void FindEarliestDue();
@@ -104,6 +116,7 @@ class TMainLogic {
   // The tick's copy of the data file, and what the file system said of the
   // file when it was read or written.
   TDataImage FImage;
+  TDataImage FShown;  // what the list shows
   std::optional<TFileStamp> FStamp;
   bool FHaveImage = false;
   bool FChangePending = false;          // a watcher saw a change: look at the next turn of a second
@@ -126,3 +139,6 @@ class TMainLogic {
 // timer never fires early, so the tick reads that second; later would only
 // make the alarm late.
 TDateTime JustAfterTurnOf(int64_t second);
+
+// Said when the list was older than the file an operation on a row met.
+extern const QString kListChangedText;

@@ -195,6 +195,12 @@ TReminderRecord ReadRecordFromFile(const QString& path, TFileMode mode, uint32_t
   return ReadRecord(file, index);
 }
 
+bool HoldsRecord(const TDataImage& image, uint32_t index, const TReminderRecord& record) {
+  if (index >= image.RecordsPresent()) return false;
+  const TReminderRecord stored = ReadRecord(image, index);
+  return std::memcmp(&stored, &record, sizeof record) == 0;
+}
+
 QString SaveFailureText(const QString& path, const EPlatformError& error) {
   const QString why = error.SystemError() != 0 ? SystemErrorText(error.SystemError()) : error.Message();
   return QStringLiteral("无法保存 %1：%2").arg(path, why);

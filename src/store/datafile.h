@@ -151,6 +151,10 @@ void ChangeDataFile(const QString& path, TChange&& change) {
   if (change(image)) SaveDataImage(file, image);
 }
 
+// True when record index of the image is all there and is byte for byte the
+// given one: what an operation on a row checks before it writes.
+bool HoldsRecord(const TDataImage& image, uint32_t index, const TReminderRecord& record);
+
 // "无法保存 <path>：<why>" for a save of the data file that failed: the
 // system's reason where it gave one, else the error's own text.
 QString SaveFailureText(const QString& path, const EPlatformError& error);

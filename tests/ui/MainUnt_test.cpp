@@ -654,6 +654,40 @@ TEST_F(MainFrmTest, AddAndEditOpenTheEditorAndRebuildTheList) {
   EXPECT_TRUE(Boxes.Shown.empty());
 }
 
+// The list used to show the old file after another program changed it, and
+// 修改 then opened the editor on whatever stood at the row's place.
+TEST_F(MainFrmTest, AChangedFileRebuildsTheListAndAStaleRowIsNotEdited) {
+  WriteThree();
+  Show();
+  QTableView* list = Find<QTableView>("ListView1");
+  list->selectRow(2);
+  const QByteArray three = ReadAll(Dir.DataFile());
+  // Another program puts a reminder first; the tick after the watch's word rebuilds the list.
+  const QByteArray four = MakeDataFile(4, {MakeRecord(Gbk("戊"), rmDaily, "0612090000", "2003-06-12 09:00:00")}) +
+                          three.mid(8);
+  WriteAll(Dir.DataFile(), four);
+  Frm->Logic().FileMayHaveChanged();
+  Clock.Advance(1);
+  Frm->Timer1Timer();
+  ASSERT_EQ(4, Find<TReminderListModel>("ListModel")->rowCount());
+  EXPECT_EQ(QString("戊"), Cell(0, 0));
+  ASSERT_TRUE(list->selectionModel()->hasSelection());
+  EXPECT_EQ(3, list->selectionModel()->selectedRows().first().row()) << "still on 丙";
+  EXPECT_EQ(QString("第三条"), Find<QPlainTextEdit>("Memo1")->toPlainText());
+
+  // Changed again with no tick between: 修改 says so instead of opening the editor.
+  WriteAll(Dir.DataFile(), three);
+  ModalSeen.clear();
+  CloseNextModal();
+  QTest::mouseClick(Find<QToolButton>("sbtnEdit"), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(QString("none"), ModalSeen);
+  ASSERT_EQ(1u, Boxes.Shown.size());
+  EXPECT_EQ(QString("提醒列表已被其他程序修改，请重新选择"), Boxes.Shown[0].Text);
+  EXPECT_EQ(3, Find<TReminderListModel>("ListModel")->rowCount());
+  EXPECT_EQ(three, ReadAll(Dir.DataFile()));
+}
+
 TEST_F(MainFrmTest, AboutOpensFromTheButtonAndTheMenu) {
   TMainFrm& frm = Show();
   CloseNextModal();

@@ -180,7 +180,8 @@ void TMainLogic::FindEarliestDue() {
   FEarliestDue.reset();
   FEarliestRecords.clear();
   FDamaged.clear();
-  if (!CheckSignature(ReadHeader(FImage))) return;
+  FSignatureWrong = !CheckSignature(ReadHeader(FImage));
+  if (FSignatureWrong) return;
   const uint32_t present = FImage.RecordsPresent();
   for (uint32_t i = 0; i < present; ++i) {
     const TDateTime next = ReadNextTime(FImage, i);
@@ -211,7 +212,8 @@ TMainLogic::TSecondWindow TMainLogic::ExaminedWindow(int64_t nowSecond) {
 
 std::optional<TDateTime> TMainLogic::NextWake() const {
   const int64_t nowSecond = SecondOf(FClock.Now());
-  if (FTickFailed || FChangePending || !FHaveImage) return JustAfterTurnOf(nowSecond + 1);
+  // A wrong signature is said by the next tick, as the every-second tick did.
+  if (FTickFailed || FChangePending || !FHaveImage || FSignatureWrong) return JustAfterTurnOf(nowSecond + 1);
   if (!FEarliestDue) return std::nullopt;
   return JustAfterTurnOf(std::max(*FEarliestDue, nowSecond));
 }

@@ -51,7 +51,8 @@ class TMainLogic {
   bool Tick();
   // When the tick must run next: just after the turn of the second in which
   // the next reminder falls due, of the next second when the file may have
-  // changed or a tick failed, or nothing while nothing can fall due.
+  // changed, a tick failed or the file's signature is wrong, or nothing while
+  // nothing can fall due.
   std::optional<TDateTime> NextWake() const;
   // The data file or its folder changed, or may have: the tick after the
   // next turn of a second looks at the file again.
@@ -125,6 +126,7 @@ class TMainLogic {
   std::optional<int64_t> FEarliestDue;  // after FLastSecond, in FImage
   std::vector<uint32_t> FEarliestRecords;  // the records due in that second
   std::vector<uint32_t> FDamaged;       // in FImage
+  bool FSignatureWrong = false;         // FImage is no data file: the next tick says so
 
   bool FSavePending = false;  // the image holds catch-up moves the file does not
   QString FSaveFailure;       // why that save failed, not shown yet

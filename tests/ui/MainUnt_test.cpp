@@ -362,6 +362,8 @@ TEST_F(MainFrmTest, WrongSignatureStartsEmptyAndTheFirstTickStopsTheTimer) {
   Frm = std::make_unique<TMainFrm>(Dir.Dir(), Clock, Fakes.Desktop);
   Frm->show();
   EXPECT_TRUE(Fakes.Timer.Armed());
+  // At the next second, as the every-second timer told it; not at the minute's look.
+  EXPECT_NEAR(Moment("2003-06-01 09:59:59.001"), Fakes.Timer.ArmedAt, 1e-9);
   EXPECT_EQ(0, Find<TReminderListModel>("ListModel")->rowCount());
   EXPECT_TRUE(Boxes.Shown.empty());
   Clock.Advance(1);

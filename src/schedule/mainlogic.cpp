@@ -306,9 +306,7 @@ void TMainLogic::Ring(const std::vector<uint32_t>& due, TDateTime now) {
   TDataImage image = FImage;
   for (const uint32_t i : due) {
     TReminderRecord record = ReadRecord(image, i);
-    QString dateText, timeText;
-    SplitMoment(record.NextTime, dateText, timeText);
-    record.NextTime = NextOccurrence(record.Mode, dateText, timeText, now);
+    record.NextTime = MoveOn(record.Mode, record.NextTime, now);
     WriteRecord(image, i, record);
     FBuffers.FRecord = record;
   }

@@ -4,6 +4,7 @@
 #include "calendar/calendar.h"
 #include "platform/errors.h"
 #include "platform/filestream.h"
+#include "platform/waketimer.h"
 
 QString ModeText(int mode) {
   static const QString kTexts[] = {QStringLiteral("仅此一次（"), QStringLiteral("每时提醒（"),
@@ -36,6 +37,15 @@ std::vector<uint32_t> DamagedRecords(const TDataImage& image) {
   return damaged;
 }
 
+TDateTime MoveOn(int32_t mode, TDateTime moment, TDateTime reference) {
+  QString dateText, timeText;
+  SplitMoment(moment, dateText, timeText);
+  TDateTime next = NextOccurrence(mode, dateText, timeText, reference);
+  for (int hours = 0; mode == rmHourly && hours < 3 && IsSoundMoment(next) && !WallClockOf(next); ++hours)
+    next += 1.0 / 24;
+  return next;
+}
+
 std::vector<TCaughtUp> CatchUp(TDataImage& image, TDateTime reference) {
   std::vector<TCaughtUp> moved;
   const uint32_t present = image.RecordsPresent();
@@ -46,10 +56,8 @@ std::vector<TCaughtUp> CatchUp(TDataImage& image, TDateTime reference) {
     TReminderRecord record = ReadRecord(image, i);
     // A mode outside 0 to 5 would keep its moment for ever.
     if (!IsKnownMode(record.Mode)) continue;
-    QString dateText, timeText;
-    SplitMoment(record.NextTime, dateText, timeText);
     // One application always lands after the reference.
-    record.NextTime = NextOccurrence(record.Mode, dateText, timeText, reference);
+    record.NextTime = MoveOn(record.Mode, record.NextTime, reference);
     WriteRecord(image, i, record);
     moved.push_back({i, SlotText(record.Title), record.Mode, due, record.NextTime});
   }

@@ -9,28 +9,9 @@
 #include <limits>
 #include <string>
 
+#include "testutil.h"
+
 namespace {
-
-// The process's time zone for one test, given as a POSIX rule so that no
-// zone database is needed.
-class TTimeZoneScope {
- public:
-  explicit TTimeZoneScope(const char* rule) : FHad(qEnvironmentVariableIsSet("TZ")), FOld(qgetenv("TZ")) {
-    qputenv("TZ", rule);
-    ::tzset();
-  }
-  ~TTimeZoneScope() {
-    if (FHad)
-      qputenv("TZ", FOld);
-    else
-      qunsetenv("TZ");
-    ::tzset();
-  }
-
- private:
-  bool FHad;
-  QByteArray FOld;
-};
 
 TDateTime Local(int year, int month, int day, int hour, int minute) {
   return EncodeDate(year, month, day) + EncodeTime(hour, minute, 0, 0);

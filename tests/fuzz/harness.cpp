@@ -383,8 +383,12 @@ void TRun::CheckNextWake(const TFileState& file) const {
     Check(wake && SameBits(*wake, JustAfterTurnOf(nowSecond + 1)), "a tick that could not read the file tries each second");
     return;
   }
+  if (!SignatureOk(file)) {
+    Check(wake && SameBits(*wake, JustAfterTurnOf(nowSecond + 1)), "a file of another format is said at the next second");
+    return;
+  }
   std::optional<int64_t> earliest;
-  if (SignatureOk(file)) {
+  {
     const uint32_t present = PresentIn(file);
     for (uint32_t i = 0; i < present; ++i) {
       const TDateTime moment = MomentIn(file, i);

@@ -42,9 +42,7 @@ QString CurrentExceptionText() {
 // short to be one.
 QString ShortFileText(const QString& path) {
   const std::optional<TFileStamp> stamp = FileStampOf(path);
-  return QStringLiteral("无法读取 %1：文件只有 %2 字节，不是完整的数据文件")
-      .arg(path)
-      .arg(stamp ? stamp->Size : 0);
+  return QStringLiteral("无法读取 %1：文件只有 %2 字节，不是完整的数据文件").arg(path).arg(stamp ? stamp->Size : 0);
 }
 
 }  // namespace
@@ -164,8 +162,8 @@ TReminderRecord TMainLogic::ShownRecord(int row) const {
 
 bool TMainLogic::RowStillShown(int row) {
   const TDataImage image = LoadDataImage(FDir.DataFilePath());
-  if (row >= 0 && uint32_t(row) < FShown.RecordsPresent() &&
-      image.RecordsPresent() == FShown.RecordsPresent() && HoldsRecord(image, uint32_t(row), ShownRecord(row)))
+  if (row >= 0 && uint32_t(row) < FShown.RecordsPresent() && image.RecordsPresent() == FShown.RecordsPresent() &&
+      HoldsRecord(image, uint32_t(row), ShownRecord(row)))
     return true;
   ListChanged();
   return false;

@@ -120,13 +120,13 @@ class TMainLogic {
   TDataImage FShown;  // what the list shows
   std::optional<TFileStamp> FStamp;
   bool FHaveImage = false;
-  bool FChangePending = false;          // a watcher saw a change: look at the next turn of a second
-  bool FTickFailed = false;             // the last tick met an error: try again each second
-  int64_t FLastSecond = 0;              // the last second the tick examined
-  std::optional<int64_t> FEarliestDue;  // after FLastSecond, in FImage
+  bool FChangePending = false;             // a watcher saw a change: look at the next turn of a second
+  bool FTickFailed = false;                // the last tick met an error: try again each second
+  int64_t FLastSecond = 0;                 // the last second the tick examined
+  std::optional<int64_t> FEarliestDue;     // after FLastSecond, in FImage
   std::vector<uint32_t> FEarliestRecords;  // the records due in that second
-  std::vector<uint32_t> FDamaged;       // in FImage
-  bool FSignatureWrong = false;         // FImage is no data file: the next tick says so
+  std::vector<uint32_t> FDamaged;          // in FImage
+  bool FSignatureWrong = false;            // FImage is no data file: the next tick says so
 
   bool FSavePending = false;  // the image holds catch-up moves the file does not
   QString FSaveFailure;       // why that save failed, not shown yet

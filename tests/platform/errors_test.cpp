@@ -47,9 +47,11 @@ TEST(Errors, TheSystemsReasonInTheProgramsWords) {
     int err;
     const char* want;
   } kCases[] = {
-      {ENOSPC, "磁盘已满"},     {EDQUOT, "超出了磁盘配额"},       {EACCES, "没有权限"},
-      {EPERM, "没有权限"},      {EROFS, "磁盘是只读的"},          {EIO, "磁盘读写出错"},
-      {EFBIG, "文件太大"},      {EWOULDBLOCK, "文件正被其他程序使用"}, {EMFILE, "打开的文件太多"},
+      {ENOSPC, "磁盘已满"},       {EDQUOT, "超出了磁盘配额"},
+      {EACCES, "没有权限"},       {EPERM, "没有权限"},
+      {EROFS, "磁盘是只读的"},    {EIO, "磁盘读写出错"},
+      {EFBIG, "文件太大"},        {EWOULDBLOCK, "文件正被其他程序使用"},
+      {EMFILE, "打开的文件太多"},
   };
   for (const auto& c : kCases) EXPECT_EQ(QString::fromUtf8(c.want), SystemErrorText(c.err)) << c.err;
   // The rare rest in the system's own words.

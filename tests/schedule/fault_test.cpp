@@ -361,7 +361,8 @@ TEST(FaultInjection, ACatchUpThatCannotBeSavedStillRingsAndTheNextChangeSavesIt)
     if (!saved) {
       ++failedSaves;
       ASSERT_EQ(1u, boxes.Shown.size());
-      EXPECT_TRUE(boxes.Shown[0].Text.startsWith("无法保存 " + dir.DataFile() + "：")) << boxes.Shown[0].Text.toStdString();
+      EXPECT_TRUE(boxes.Shown[0].Text.startsWith("无法保存 " + dir.DataFile() + "："))
+          << boxes.Shown[0].Text.toStdString();
       EXPECT_EQ(2u, logic.MissedAtStartUp().size());
     }
     // The reminder due at the start's next second rings; its save takes the

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QDir>
 #include <QFile>
-#include <limits>
 #include <cstring>
+#include <limits>
 
 #include "platform/errors.h"
-#include "store/save.h"
 #include "schedule_fixture.h"
+#include "store/save.h"
 
 namespace {
 
@@ -244,8 +244,8 @@ TEST_F(DeleteTest, AListOlderThanTheFileActsOnNothingAndIsRebuilt) {
                          QStringLiteral("0")};
         TDataHeader header{};
         // Only a record still in its place may be edited: a moved or changed one is not.
-        const bool inPlace = size_t(row) < change.file.size() &&
-                             std::memcmp(&change.file[size_t(row)], &opened, sizeof opened) == 0;
+        const bool inPlace =
+            size_t(row) < change.file.size() && std::memcmp(&change.file[size_t(row)], &opened, sizeof opened) == 0;
         const bool saved = SaveReminder(Dir.DataFile(), input, opened, header, Clock);
         EXPECT_EQ(inPlace, saved);
         if (saved) {
@@ -286,11 +286,8 @@ TEST_F(DeleteTest, TheTickRebuildsTheListOfAChangedFileKeepingTheSelectedReminde
     std::vector<TReminderRecord> file;
     int selectedAfter;
   } kCases[] = {
-      {"one put before it", {x, a, b, c}, 3},
-      {"one removed before it", {b, c}, 1},
-      {"one appended", {a, b, c, x}, 2},
-      {"it was edited", {a, b, edited}, -1},
-      {"it was removed", {a, b}, -1},
+      {"one put before it", {x, a, b, c}, 3}, {"one removed before it", {b, c}, 1}, {"one appended", {a, b, c, x}, 2},
+      {"it was edited", {a, b, edited}, -1},  {"it was removed", {a, b}, -1},
   };
   for (const auto& k : kCases) {
     SCOPED_TRACE(k.change);

@@ -138,7 +138,7 @@ TEST(WakeTest, SleepingRingsAndMovesExactlyAsTickingEverySecond) {
     QStringList rings;  // what both must have rung
     QStringList boxes;
     std::function<QByteArray(const QByteArray&)> spoil = nullptr;  // the file at the start
-    bool sleeps = true;  // false: the first tick is all either runs
+    bool sleeps = true;                                            // false: the first tick is all either runs
   } kCases[] = {
       {"reminders at their seconds, two in one second",
        {MakeRecord("daily", rmDaily, "0601100000", "2003-06-01 10:00:00"),

@@ -665,8 +665,8 @@ TEST_F(MainFrmTest, AChangedFileRebuildsTheListAndAStaleRowIsNotEdited) {
   list->selectRow(2);
   const QByteArray three = ReadAll(Dir.DataFile());
   // Another program puts a reminder first; the tick after the watch's word rebuilds the list.
-  const QByteArray four = MakeDataFile(4, {MakeRecord(Gbk("戊"), rmDaily, "0612090000", "2003-06-12 09:00:00")}) +
-                          three.mid(8);
+  const QByteArray four =
+      MakeDataFile(4, {MakeRecord(Gbk("戊"), rmDaily, "0612090000", "2003-06-12 09:00:00")}) + three.mid(8);
   WriteAll(Dir.DataFile(), four);
   Frm->Logic().FileMayHaveChanged();
   Clock.Advance(1);

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <ctime>
 #include <functional>
 #include <ostream>
 #include <vector>
@@ -33,6 +34,29 @@ class TFormatSettingsGuard {
 
  private:
   TFormatSettings FSaved;
+};
+
+// The process's time zone for one test, as a POSIX rule (no zone database
+// needed) or a zone's name; the one before comes back after.
+class TTimeZoneScope {
+ public:
+  explicit TTimeZoneScope(const char* rule) : FHad(qEnvironmentVariableIsSet("TZ")), FOld(qgetenv("TZ")) {
+    qputenv("TZ", rule);
+    ::tzset();
+  }
+  ~TTimeZoneScope() {
+    if (FHad)
+      qputenv("TZ", FOld);
+    else
+      qunsetenv("TZ");
+    ::tzset();
+  }
+  TTimeZoneScope(const TTimeZoneScope&) = delete;
+  TTimeZoneScope& operator=(const TTimeZoneScope&) = delete;
+
+ private:
+  bool FHad;
+  QByteArray FOld;
 };
 
 // Locales whose time texts differ: 24 and 12 hours, ":" and "." between the
@@ -118,6 +142,7 @@ class TFakeRows : public TListRows {
   }
   int Count() const override { return int(Rows.size()); }
   int Selected() const override { return SelectedRow; }
+  void Select(int row) override { SelectedRow = row; }
   QString Caption(int row) const override;
   std::vector<TFakeRow> Rows;
   int SelectedRow = -1;

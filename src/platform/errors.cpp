@@ -1,17 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/errors.h"
 
+#include <cerrno>
 #include <cstring>
 
-EPlatformError::EPlatformError(QString message) : FMessage(std::move(message)), FUtf8(FMessage.toUtf8()) {}
+EPlatformError::EPlatformError(QString message) : EPlatformError(std::move(message), 0) {}
 
-EFOpenError::EFOpenError(const QString& path) : EPlatformError(QStringLiteral("Cannot open file %1").arg(path)) {}
+EPlatformError::EPlatformError(QString message, int systemError)
+    : FMessage(std::move(message)), FUtf8(FMessage.toUtf8()), FSystemError(systemError) {}
 
-EFCreateError::EFCreateError(const QString& path) : EPlatformError(QStringLiteral("Cannot create file %1").arg(path)) {}
+EFOpenError::EFOpenError(const QString& path, int systemError)
+    : EPlatformError(QStringLiteral("Cannot open file %1").arg(path), systemError) {}
+
+EFCreateError::EFCreateError(const QString& path, int systemError)
+    : EPlatformError(QStringLiteral("Cannot create file %1").arg(path), systemError) {}
 
 EReadError::EReadError() : EPlatformError(QStringLiteral("Stream read error")) {}
 
-EWriteError::EWriteError() : EPlatformError(QStringLiteral("Stream write error")) {}
+EWriteError::EWriteError(int systemError) : EPlatformError(QStringLiteral("Stream write error"), systemError) {}
 
 EConvertError EConvertError::InvalidDate(const QString& text) {
   return EConvertError(QStringLiteral("'%1' is not a valid date").arg(text));
@@ -22,7 +28,36 @@ EConvertError EConvertError::InvalidTime(const QString& text) {
 }
 
 EOSError EOSError::FromErrno(int err) {
-  return EOSError(QString::fromLocal8Bit(std::strerror(err)));
+  return EOSError(QString::fromLocal8Bit(std::strerror(err)), err);
+}
+
+QString SystemErrorText(int err) {
+  switch (err) {
+    case ENOSPC:
+      return QStringLiteral("磁盘已满");
+    case EDQUOT:
+      return QStringLiteral("超出了磁盘配额");
+    case EACCES:
+    case EPERM:
+      return QStringLiteral("没有权限");
+    case EROFS:
+      return QStringLiteral("磁盘是只读的");
+    case EIO:
+      return QStringLiteral("磁盘读写出错");
+    case EFBIG:
+      return QStringLiteral("文件太大");
+    case ENOENT:
+      return QStringLiteral("文件或文件夹不存在");
+    case EWOULDBLOCK:
+      return QStringLiteral("文件正被其他程序使用");
+    case EMFILE:
+    case ENFILE:
+      return QStringLiteral("打开的文件太多");
+    case ENOMEM:
+      return QStringLiteral("内存不足");
+    default:
+      return QString::fromLocal8Bit(std::strerror(err));
+  }
 }
 
 QString CurrentExceptionText() {

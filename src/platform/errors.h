@@ -15,22 +15,29 @@ class EPlatformError : public std::exception {
   explicit EPlatformError(QString message);
   const QString& Message() const { return FMessage; }
   const char* what() const noexcept override { return FUtf8.constData(); }
+  // The system's error number behind the failure (errno), or 0 when the
+  // system gave none; the message stays the old one whatever it is.
+  int SystemError() const { return FSystemError; }
+
+ protected:
+  EPlatformError(QString message, int systemError);
 
  private:
   QString FMessage;
   QByteArray FUtf8;
+  int FSystemError = 0;
 };
 
 // "Cannot open file %s": missing, a directory, or excluded by another holder's lock.
 class EFOpenError : public EPlatformError {
  public:
-  explicit EFOpenError(const QString& path);
+  explicit EFOpenError(const QString& path, int systemError = 0);
 };
 
 // "Cannot create file %s".
 class EFCreateError : public EPlatformError {
  public:
-  explicit EFCreateError(const QString& path);
+  explicit EFCreateError(const QString& path, int systemError = 0);
 };
 
 // "Stream read error": a read met the end of the file early.
@@ -42,7 +49,7 @@ class EReadError : public EPlatformError {
 // "Stream write error": a write delivered fewer bytes than asked.
 class EWriteError : public EPlatformError {
  public:
-  EWriteError();
+  explicit EWriteError(int systemError = 0);
 };
 
 // "'%s' is not a valid date" / "'%s' is not a valid time".
@@ -64,3 +71,7 @@ class EOSError : public EPlatformError {
 // error's message, a standard exception's what(), or "Unknown error" for
 // anything else. Call from a catch block; it never lets one through.
 QString CurrentExceptionText();
+
+// Why the system refused, in the program's words: a full disk, no
+// permission, a read-only disk, ...; the system's own text for the rare rest.
+QString SystemErrorText(int err);

@@ -80,6 +80,8 @@ bool WriteAllAt(int fd, const char* data, int64_t count, int64_t* position) {
                                : SysCalls().Write(fd, data + done, size_t(count - done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
+      // A write that takes nothing from a regular file has met a full disk.
+      if (n == 0) errno = ENOSPC;
       if (position) *position += done;
       return false;
     }
@@ -155,12 +157,12 @@ TFileStream::TFileStream(const QString& path, TFileMode mode) : FPath(path) {
       FHandle = OpenLocked(path, O_RDWR, LOCK_EX);
       break;
   }
-  if (FHandle < 0) throw EFOpenError(path);
+  if (FHandle < 0) throw EFOpenError(path, errno);
 }
 
 TFileStream TFileStream::Create(const QString& path) {
   const int fd = CreateLocked(path);
-  if (fd < 0) throw EFCreateError(path);
+  if (fd < 0) throw EFCreateError(path, errno);
   return TFileStream(path, fd);
 }
 
@@ -231,8 +233,9 @@ void TFileStream::ReadBuffer(void* buffer, int64_t count) {
 void TFileStream::WriteBuffer(const void* buffer, int64_t count) {
   const int64_t at = FPosition;
   if (count < 0 || !WriteAllAt(FHandle, static_cast<const char*>(buffer), count, &FPosition)) {
+    const int err = count < 0 ? EINVAL : errno;
     FCache.clear();
-    throw EWriteError();
+    throw EWriteError(err);
   }
   // Keep the cached copy of the written bytes as the file now holds them.
   const int64_t from = std::max(at, FCacheStart), to = std::min(at + count, FCacheStart + int64_t(FCache.size()));
@@ -301,7 +304,7 @@ QByteArray NameOf(const QByteArray& path) {
 // Not atomic: only for files a rename must not replace.
 void WriteInPlace(int fd, const QByteArray& image, int64_t size) {
   int64_t at = 0;
-  if (!WriteAllAt(fd, image.constData(), image.size(), &at)) throw EWriteError();
+  if (!WriteAllAt(fd, image.constData(), image.size(), &at)) throw EWriteError(errno);
   struct stat st;
   if (::fstat(fd, &st) != 0) throw EOSError::FromErrno(errno);
   if (st.st_size != size) {
@@ -337,19 +340,19 @@ void SaveHeld(int holdFd, const QString& path, const QByteArray& target, const Q
     // A folder we may not write (read-only, or a shared folder of another
     // owner) with a data file we may: the save worked in place before.
     if (holdFd >= 0 && FolderRefused(errno)) return WriteInPlace(holdFd, image, image.size());
-    throw EFCreateError(path);
+    throw EFCreateError(path, errno);
   }
   if (SysCalls().FChmod(temp.Fd(), old.st_mode & 07777) != 0) throw EOSError::FromErrno(errno);
   // The owner and group stay where we may set them; elsewhere the file becomes ours.
   if (holdFd >= 0 && (old.st_uid != ::geteuid() || old.st_gid != ::getegid()))
     SysCalls().FChown(temp.Fd(), old.st_uid, old.st_gid);
-  if (!WriteAllAt(temp.Fd(), image.constData(), image.size(), nullptr)) throw EWriteError();
+  if (!WriteAllAt(temp.Fd(), image.constData(), image.size(), nullptr)) throw EWriteError(errno);
   if (SysCalls().FSync(temp.Fd()) != 0) throw EOSError::FromErrno(errno);
   if (!temp.Close()) throw EOSError::FromErrno(errno);
   if (SysCalls().Rename(temp.Path().constData(), target.constData()) != 0) {
     // A sticky folder refuses to replace another owner's file it lets us write.
     if (holdFd >= 0 && FolderRefused(errno)) return WriteInPlace(holdFd, image, image.size());
-    throw EFCreateError(path);
+    throw EFCreateError(path, errno);
   }
   temp.Committed();
 
@@ -366,7 +369,7 @@ void SaveFileImage(const QString& path, const QByteArray& image) {
   // Held until the new file is in place, so that nobody else is writing or
   // reading the old one meanwhile; a file that is not there yet needs no hold.
   TDescriptor hold(OpenLocked(QFile::decodeName(target), O_RDWR, LOCK_EX));
-  if (hold.Get() < 0 && errno != ENOENT) throw EFOpenError(path);
+  if (hold.Get() < 0 && errno != ENOENT) throw EFOpenError(path, errno);
   SaveHeld(hold.Get(), path, target, image);
 }
 

@@ -32,6 +32,12 @@ std::optional<int64_t> WallClockOf(TDateTime moment) {
   const int64_t ms = local.toMSecsSinceEpoch();
   // A local time the clock jumps over comes back as another one.
   if (QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime) != local) return std::nullopt;
+  // In the hour the clock shows twice Qt may give either instant, depending
+  // on what it converted before; the moment rings the first time it comes.
+  for (const int64_t back : {int64_t{3600000}, int64_t{1800000}}) {
+    const QDateTime earlier = QDateTime::fromMSecsSinceEpoch(ms - back, Qt::LocalTime);
+    if (earlier.date() == local.date() && earlier.time() == local.time()) return ms - back;
+  }
   return ms;
 }
 

@@ -2,6 +2,8 @@
 #include "schedule/mainlogic.h"
 
 #include <algorithm>
+#include <exception>
+#include <utility>
 
 #include "calendar/calendar.h"
 #include "platform/errors.h"
@@ -23,6 +25,13 @@ class TFlagScope {
 
 const QString kInfoCaption = QStringLiteral("信息");
 
+// What a read error of the data file means to a person: the file is too
+// short to be one.
+QString ShortFileText(const QString& path) {
+  const std::optional<TFileStamp> stamp = FileStampOf(path);
+  return QStringLiteral("无法读取 %1：文件只有 %2 字节，不是完整的数据文件").arg(path).arg(stamp ? stamp->Size : 0);
+}
+
 }  // namespace
 
 TMainLogic::TMainLogic(TListRows& rows, TAlarmOpener& alarms, TMessageBoxes& boxes, const TClock& clock, TDataDir dir)
@@ -37,14 +46,22 @@ bool TMainLogic::StartUp() {
   TFlagScope defer(FDeferNotes);
   try {
     if (DataFileExists(path)) {
-      const TDataImage image = ::RefreshList(FRows, FBuffers, path, FClock, true, std::nullopt, &FMissedAtStartUp);
+      // A catch-up that cannot be saved leaves the alarms ringing from the
+      // image in memory; the save comes again with the next change.
+      QString saveFailure;
+      const TDataImage image =
+          ::RefreshList(FRows, FBuffers, path, FClock, true, std::nullopt, &FMissedAtStartUp, &saveFailure);
       Keep(image);
+      NoteSaveFailure(saveFailure);
       NoteFile();
     } else {
       FBuffers.FHeader = CreateDataFile(path);
       Keep(TDataImage(QByteArray(reinterpret_cast<const char*>(&FBuffers.FHeader), sizeof FBuffers.FHeader)));
     }
     return true;
+  } catch (const EReadError&) {
+    ShowErrorBox(FBoxes, ShortFileText(path));
+    return false;
   } catch (...) {
     ShowErrorBox(FBoxes, CurrentExceptionText());
     return false;
@@ -52,10 +69,19 @@ bool TMainLogic::StartUp() {
 }
 
 void TMainLogic::RefreshList(bool catchUp) {
-  const TDataImage image = ::RefreshList(FRows, FBuffers, FDir.DataFilePath(), FClock, catchUp);
+  // A catch-up that could not be saved is saved with this change.
+  QString saveFailure;
+  const TDataImage image = ::RefreshList(FRows, FBuffers, FDir.DataFilePath(), FClock, catchUp || FSavePending,
+                                         std::nullopt, nullptr, FSavePending ? &saveFailure : nullptr);
   Keep(image);
+  NoteSaveFailure(saveFailure);
   NoteFile();
   if (!FDeferNotes) ShowFileNotes();
+}
+
+void TMainLogic::NoteSaveFailure(const QString& failure) {
+  FSavePending = !failure.isEmpty();
+  if (FSavePending) FSaveFailure = failure;
 }
 
 void TMainLogic::NoteFile() {
@@ -72,6 +98,10 @@ void TMainLogic::NoteFile() {
 }
 
 void TMainLogic::ShowFileNotes() {
+  if (!FSaveFailure.isEmpty()) {
+    const QString failure = std::exchange(FSaveFailure, QString());
+    FBoxes.Show(failure, kInfoCaption, TMsgIcon::Information, TMsgButtons::Ok);
+  }
   QStringList fresh;
   for (const QString& note : std::as_const(FNotes))
     if (FShownNotes.insert(note).second) fresh << note;
@@ -89,16 +119,54 @@ void TMainLogic::Keep(const TDataImage& image) {
     FLastSecond = std::max(FLastSecond, seen);
   }
   FImage = image;
+  FShown = image;
   FStamp = FileStampOf(FDir.DataFilePath());
   FHaveImage = true;
   FindEarliestDue();
+}
+
+void TMainLogic::ShowKeepingSelection(const TDataImage& image) {
+  const int selected = FRows.Selected();
+  std::optional<TReminderRecord> kept;
+  if (selected >= 0 && uint32_t(selected) < FShown.RecordsPresent()) kept = ReadRecord(FShown, uint32_t(selected));
+  FShown = image;
+  if (!CheckSignature(ReadHeader(image))) {
+    FRows.Clear();
+    return;
+  }
+  FRows.Show(image);
+  if (!kept) return;
+  // Where it was, else where it went.
+  if (HoldsRecord(image, uint32_t(selected), *kept)) return FRows.Select(selected);
+  const uint32_t present = image.RecordsPresent();
+  for (uint32_t i = 0; i < present; ++i)
+    if (HoldsRecord(image, i, *kept)) return FRows.Select(int(i));
+}
+
+TReminderRecord TMainLogic::ShownRecord(int row) const {
+  return ReadRecord(FShown, uint32_t(row));
+}
+
+bool TMainLogic::RowStillShown(int row) {
+  const TDataImage image = LoadDataImage(FDir.DataFilePath());
+  if (row >= 0 && uint32_t(row) < FShown.RecordsPresent() && image.RecordsPresent() == FShown.RecordsPresent() &&
+      HoldsRecord(image, uint32_t(row), ShownRecord(row)))
+    return true;
+  ListChanged();
+  return false;
+}
+
+void TMainLogic::ListChanged() {
+  RefreshList(false);
+  FBoxes.Show(kListChangedText, kInfoCaption, TMsgIcon::Information, TMsgButtons::Ok);
 }
 
 void TMainLogic::FindEarliestDue() {
   FEarliestDue.reset();
   FEarliestRecords.clear();
   FDamaged.clear();
-  if (!CheckSignature(ReadHeader(FImage))) return;
+  FSignatureWrong = !CheckSignature(ReadHeader(FImage));
+  if (FSignatureWrong) return;
   const uint32_t present = FImage.RecordsPresent();
   for (uint32_t i = 0; i < present; ++i) {
     const TDateTime next = ReadNextTime(FImage, i);
@@ -129,7 +197,8 @@ TMainLogic::TSecondWindow TMainLogic::ExaminedWindow(int64_t nowSecond) {
 
 std::optional<TDateTime> TMainLogic::NextWake() const {
   const int64_t nowSecond = SecondOf(FClock.Now());
-  if (FTickFailed || FChangePending || !FHaveImage) return JustAfterTurnOf(nowSecond + 1);
+  // A wrong signature is said by the next tick, as the every-second tick did.
+  if (FTickFailed || FChangePending || !FHaveImage || FSignatureWrong) return JustAfterTurnOf(nowSecond + 1);
   if (!FEarliestDue) return std::nullopt;
   return JustAfterTurnOf(std::max(*FEarliestDue, nowSecond));
 }
@@ -162,6 +231,9 @@ bool TMainLogic::Tick() {
       FStamp = stamp;
       FHaveImage = true;
       FindEarliestDue();
+      // Another program changed the file: rows that showed the old one
+      // would have the operations on them act on the wrong records.
+      ShowKeepingSelection(FImage);
     }
 
     FBuffers.FHeader = ReadHeader(FImage);
@@ -219,16 +291,16 @@ void TMainLogic::Ring(const std::vector<uint32_t>& due, TDateTime now) {
   TDataImage image = FImage;
   for (const uint32_t i : due) {
     TReminderRecord record = ReadRecord(image, i);
-    QString dateText, timeText;
-    SplitMoment(record.NextTime, dateText, timeText);
-    record.NextTime = NextOccurrence(record.Mode, dateText, timeText, now);
+    record.NextTime = MoveOn(record.Mode, record.NextTime, now);
     WriteRecord(image, i, record);
     FBuffers.FRecord = record;
   }
   CatchUp(image, now);
   SaveDataImage(FDir.DataFilePath(), image);
+  FSavePending = false;
   FImage = image;
   FStamp = FileStampOf(FDir.DataFilePath());
+  FShown = image;
   FRows.Show(image);
 }
 
@@ -245,8 +317,10 @@ void TMainLogic::DeleteSelected(bool toArchive) {
   const int n = FRows.Count();
 
   const QString archive = FDir.ArchivePath();
+  const TReminderRecord shown = ShownRecord(k);
   const TDeleteResult result = DeleteRecord(FDir.DataFilePath(), toArchive ? &archive : nullptr, uint32_t(k),
-                                            uint32_t(n), FBuffers.FHeader, FBuffers.FRecord, FClock);
+                                            uint32_t(n), FBuffers.FHeader, FBuffers.FRecord, FClock, &shown);
+  if (result == TDeleteResult::ListChanged) return ListChanged();
   if (result == TDeleteResult::ArchiveFailed) {
     FBoxes.Show(QStringLiteral("无法写入备忘录，提醒条没有删除！"), kInfoCaption, TMsgIcon::Information,
                 TMsgButtons::Ok);
@@ -259,6 +333,8 @@ QByteArray TMainLogic::ReadContent(int row) {
   FBuffers.FRecord = ReadRecordFromFile(FDir.DataFilePath(), TFileMode::fmOpenReadExclusive, uint32_t(row));
   return SlotText(FBuffers.FRecord.Content);
 }
+
+const QString kListChangedText = QStringLiteral("提醒列表已被其他程序修改，请重新选择");
 
 TDateTime JustAfterTurnOf(int64_t second) {
   return (double(second) + 0.001) / 86400.0;

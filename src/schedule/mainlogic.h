@@ -32,6 +32,8 @@ class TMainLogic {
 
   // The first show: existence test, then the refresh with catch-up or a new
   // file. An error is shown in the error box; returns whether the tick may run.
+  // A catch-up that cannot be saved does not stop the tick: the moves stay
+  // in memory and are saved with the next change, and ShowFileNotes says why.
   // What the file holds that a person should know of (damaged moments, a
   // Count beyond the records) waits for ShowFileNotes, so that the tick can
   // run first.
@@ -49,7 +51,8 @@ class TMainLogic {
   bool Tick();
   // When the tick must run next: just after the turn of the second in which
   // the next reminder falls due, of the next second when the file may have
-  // changed or a tick failed, or nothing while nothing can fall due.
+  // changed, a tick failed or the file's signature is wrong, or nothing while
+  // nothing can fall due.
   std::optional<TDateTime> NextWake() const;
   // The data file or its folder changed, or may have: the tick after the
   // next turn of a second looks at the file again.
@@ -59,6 +62,15 @@ class TMainLogic {
   void ClockMayHaveChanged();
   // Asks, then deletes the selected reminder; errors are raised.
   void DeleteSelected(bool toArchive);
+  // Whether the file still holds row's record as the list shows it; when it
+  // does not, the list is rebuilt and ListChangedText is said. An operation on
+  // a row asks before it starts; it checks again under the file's lock.
+  bool RowStillShown(int row);
+  // The record of row as the list shows it.
+  TReminderRecord ShownRecord(int row) const;
+  // Rebuilds the list after another program changed the file under an
+  // operation, and says so.
+  void ListChanged();
   // The content of record row, read with the file opened read only; raises.
   QByteArray ReadContent(int row);
   // The header and the record the last operation read or wrote.
@@ -80,11 +92,17 @@ class TMainLogic {
   void Ring(const std::vector<uint32_t>& due, TDateTime now);
   // Takes an image the program has just read or written as the tick's own.
   void Keep(const TDataImage& image);
+  // Shows the image in the list, the selection staying on the same reminder
+  // where the image still holds it.
+  void ShowKeepingSelection(const TDataImage& image);
   // The first second after FLastSecond in which a reminder of the image
   // falls due; and which reminders have a damaged moment.
   void FindEarliestDue();
   // Notes what a person should know of the image just kept.
   void NoteFile();
+  // Remembers a catch-up that could not be saved (empty: it was, or there
+  // was nothing to save), to be said once and saved with the next change.
+  void NoteSaveFailure(const QString& failure);
   // One box for the tick at a time, whatever went wrong.
   void ShowTickBox(const QString& text, TMsgIcon icon, const QString& caption);
 
@@ -99,14 +117,19 @@ class TMainLogic {
   // The tick's copy of the data file, and what the file system said of the
   // file when it was read or written.
   TDataImage FImage;
+  TDataImage FShown;  // what the list shows
   std::optional<TFileStamp> FStamp;
   bool FHaveImage = false;
-  bool FChangePending = false;          // a watcher saw a change: look at the next turn of a second
-  bool FTickFailed = false;             // the last tick met an error: try again each second
-  int64_t FLastSecond = 0;              // the last second the tick examined
-  std::optional<int64_t> FEarliestDue;  // after FLastSecond, in FImage
+  bool FChangePending = false;             // a watcher saw a change: look at the next turn of a second
+  bool FTickFailed = false;                // the last tick met an error: try again each second
+  int64_t FLastSecond = 0;                 // the last second the tick examined
+  std::optional<int64_t> FEarliestDue;     // after FLastSecond, in FImage
   std::vector<uint32_t> FEarliestRecords;  // the records due in that second
-  std::vector<uint32_t> FDamaged;       // in FImage
+  std::vector<uint32_t> FDamaged;          // in FImage
+  bool FSignatureWrong = false;            // FImage is no data file: the next tick says so
+
+  bool FSavePending = false;  // the image holds catch-up moves the file does not
+  QString FSaveFailure;       // why that save failed, not shown yet
 
   bool FTickBoxOpen = false;  // a box raised by a tick is open
   bool FDeferNotes = false;   // notes wait for ShowFileNotes
@@ -118,3 +141,6 @@ class TMainLogic {
 // timer never fires early, so the tick reads that second; later would only
 // make the alarm late.
 TDateTime JustAfterTurnOf(int64_t second);
+
+// Said when the list was older than the file an operation on a row met.
+extern const QString kListChangedText;

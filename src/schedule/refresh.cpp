@@ -2,6 +2,9 @@
 #include "schedule/refresh.h"
 
 #include "calendar/calendar.h"
+#include "platform/errors.h"
+#include "platform/filestream.h"
+#include "platform/waketimer.h"
 
 QString ModeText(int mode) {
   static const QString kTexts[] = {QStringLiteral("仅此一次（"), QStringLiteral("每时提醒（"),
@@ -34,6 +37,15 @@ std::vector<uint32_t> DamagedRecords(const TDataImage& image) {
   return damaged;
 }
 
+TDateTime MoveOn(int32_t mode, TDateTime moment, TDateTime reference) {
+  QString dateText, timeText;
+  SplitMoment(moment, dateText, timeText);
+  TDateTime next = NextOccurrence(mode, dateText, timeText, reference);
+  for (int hours = 0; mode == rmHourly && hours < 3 && IsSoundMoment(next) && !WallClockOf(next); ++hours)
+    next += 1.0 / 24;
+  return next;
+}
+
 std::vector<TCaughtUp> CatchUp(TDataImage& image, TDateTime reference) {
   std::vector<TCaughtUp> moved;
   const uint32_t present = image.RecordsPresent();
@@ -44,10 +56,8 @@ std::vector<TCaughtUp> CatchUp(TDataImage& image, TDateTime reference) {
     TReminderRecord record = ReadRecord(image, i);
     // A mode outside 0 to 5 would keep its moment for ever.
     if (!IsKnownMode(record.Mode)) continue;
-    QString dateText, timeText;
-    SplitMoment(record.NextTime, dateText, timeText);
     // One application always lands after the reference.
-    record.NextTime = NextOccurrence(record.Mode, dateText, timeText, reference);
+    record.NextTime = MoveOn(record.Mode, record.NextTime, reference);
     WriteRecord(image, i, record);
     moved.push_back({i, SlotText(record.Title), record.Mode, due, record.NextTime});
   }
@@ -55,19 +65,40 @@ std::vector<TCaughtUp> CatchUp(TDataImage& image, TDateTime reference) {
 }
 
 TDataImage RefreshList(TListRows& rows, TListBuffers& buffers, const QString& dataPath, const TClock& clock,
-                       bool catchUp, std::optional<TDateTime> reference, std::vector<TCaughtUp>* caughtUp) {
+                       bool catchUp, std::optional<TDateTime> reference, std::vector<TCaughtUp>* caughtUp,
+                       QString* saveFailure) {
   TDataImage shown;
   try {
-    ChangeDataFile(dataPath, [&](TDataImage& image) {
-      shown = image;
-      buffers.FHeader = ReadHeader(image);
-      if (!CheckSignature(buffers.FHeader) || !catchUp) return false;
-      std::vector<TCaughtUp> moved = CatchUp(image, reference ? *reference : clock.Now());
-      if (moved.empty()) return false;
-      shown = image;
-      if (caughtUp) caughtUp->insert(caughtUp->end(), moved.begin(), moved.end());
-      return true;
-    });
+    std::optional<TFileStream> file;
+    QString openFailure;
+    try {
+      file.emplace(dataPath, TFileMode::fmOpenReadWriteExclusive);
+    } catch (const EFOpenError& e) {
+      if (!saveFailure || !catchUp) throw;
+      // Held by a reader, or on a disk we may not write: shown and rung all the same.
+      file.emplace(dataPath, TFileMode::fmOpenReadShareRead);
+      openFailure = SaveFailureText(dataPath, e);
+    }
+    TDataImage image = ReadDataImage(*file);
+    shown = image;
+    buffers.FHeader = ReadHeader(image);
+    if (CheckSignature(buffers.FHeader) && catchUp) {
+      const std::vector<TCaughtUp> moved = CatchUp(image, reference ? *reference : clock.Now());
+      if (!moved.empty()) {
+        if (!openFailure.isEmpty()) {
+          *saveFailure = openFailure;
+        } else {
+          try {
+            SaveDataImage(*file, image);
+          } catch (const EPlatformError& e) {
+            if (!saveFailure) throw;
+            *saveFailure = SaveFailureText(dataPath, e);
+          }
+        }
+        shown = image;
+        if (caughtUp) caughtUp->insert(caughtUp->end(), moved.begin(), moved.end());
+      }
+    }
   } catch (...) {
     // The old rows are gone whatever went wrong.
     rows.Clear();

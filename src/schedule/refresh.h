@@ -43,6 +43,12 @@ bool IsSoundMoment(TDateTime moment);
 // The records of the image whose moment is damaged, by index.
 std::vector<uint32_t> DamagedRecords(const TDataImage& image);
 
+// The moment a reminder of the mode moves on to from the reference: its
+// NextOccurrence, except that an hourly one passes over an hour the local
+// clock jumps over in spring. A real hour after 01:59:50 the clock shows
+// 03:59:50; 02:59:50 never comes, and would ring at the jump, seconds after.
+TDateTime MoveOn(int32_t mode, TDateTime moment, TDateTime reference);
+
 // Moves every past-due reminder of the image on from the reference moment,
 // in the image only; damaged moments and modes outside 0 to 5 stay.
 std::vector<TCaughtUp> CatchUp(TDataImage& image, TDateTime reference);
@@ -51,6 +57,11 @@ std::vector<TCaughtUp> CatchUp(TDataImage& image, TDateTime reference);
 // read once, or the reference handed in) and saves once if anything moved,
 // then shows the records in the rows. A wrong signature shows no rows. Returns
 // the image shown; every reminder moved is added to caughtUp when given.
+//
+// With saveFailure, a catch-up that cannot be saved (a full disk, a file we
+// may read but not write) is no failure: the moves are only ahead of the
+// next alarm's save. The caught-up image is shown and returned all the same,
+// and saveFailure says why the file was not written.
 TDataImage RefreshList(TListRows& rows, TListBuffers& buffers, const QString& dataPath, const TClock& clock,
                        bool catchUp, std::optional<TDateTime> reference = std::nullopt,
-                       std::vector<TCaughtUp>* caughtUp = nullptr);
+                       std::vector<TCaughtUp>* caughtUp = nullptr, QString* saveFailure = nullptr);

@@ -26,6 +26,8 @@ class TListRows {
   virtual int Count() const = 0;
   // The selected row, or -1.
   virtual int Selected() const = 0;
+  // Selects the row, as a click on it would.
+  virtual void Select(int row) = 0;
   // The caption as the list shows it.
   virtual QString Caption(int row) const = 0;
 };

@@ -194,3 +194,16 @@ TReminderRecord ReadRecordFromFile(const QString& path, TFileMode mode, uint32_t
   TFileStream file(path, mode);
   return ReadRecord(file, index);
 }
+
+bool HoldsRecord(const TDataImage& image, uint32_t index, const TReminderRecord& record) {
+  if (index >= image.RecordsPresent()) return false;
+  // Bytes, not values: a NaN moment is the same record as itself.
+  const int64_t offset = RecordsEnd(index);
+  return QByteArrayView(image.Bytes().constData() + offset, qsizetype(sizeof record)) ==
+         QByteArrayView(reinterpret_cast<const char*>(&record), qsizetype(sizeof record));
+}
+
+QString SaveFailureText(const QString& path, const EPlatformError& error) {
+  const QString why = error.SystemError() != 0 ? SystemErrorText(error.SystemError()) : error.Message();
+  return QStringLiteral("无法保存 %1：%2").arg(path, why);
+}

@@ -17,6 +17,7 @@
 
 #include "calendar/calendar.h"
 #include "platform/datetime.h"
+#include "platform/errors.h"
 #include "platform/filestream.h"
 
 #pragma pack(push, 1)
@@ -149,6 +150,14 @@ void ChangeDataFile(const QString& path, TChange&& change) {
   TDataImage image = ReadDataImage(file);
   if (change(image)) SaveDataImage(file, image);
 }
+
+// True when record index of the image is all there and is byte for byte the
+// given one: what an operation on a row checks before it writes.
+bool HoldsRecord(const TDataImage& image, uint32_t index, const TReminderRecord& record);
+
+// "无法保存 <path>：<why>" for a save of the data file that failed: the
+// system's reason where it gave one, else the error's own text.
+QString SaveFailureText(const QString& path, const EPlatformError& error);
 
 // Opens the file in the given mode, reads record index and closes it again.
 TReminderRecord ReadRecordFromFile(const QString& path, TFileMode mode, uint32_t index);

@@ -85,11 +85,17 @@ bool AppendArchiveEntry(const QString& archivePath, const TReminderRecord& recor
 }
 
 TDeleteResult DeleteRecord(const QString& dataPath, const QString* archivePath, uint32_t k, uint32_t n,
-                           TDataHeader& header, TReminderRecord& record, const TClock& clock) {
+                           TDataHeader& header, TReminderRecord& record, const TClock& clock,
+                           const TReminderRecord* shown) {
   TDeleteResult result = TDeleteResult::Deleted;
   std::optional<TArchiveMark> archived;
   try {
     ChangeDataFile(dataPath, [&](TDataImage& image) {
+      // A list older than the file would move the wrong records and cut one it never showed.
+      if (shown && (image.RecordsPresent() != n || !HoldsRecord(image, k, *shown))) {
+        result = TDeleteResult::ListChanged;
+        return false;
+      }
       header = ReadHeader(image);
       TReminderRecord deleted{};
       if (archivePath) deleted = ReadRecord(image, k);

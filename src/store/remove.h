@@ -25,12 +25,17 @@ QByteArray ArchiveEntry(const TReminderRecord& record, TDateTime deletionTime);
 // cannot be opened, created or fully written.
 bool AppendArchiveEntry(const QString& archivePath, const TReminderRecord& record, TDateTime deletionTime);
 
-enum class TDeleteResult { Deleted, ArchiveFailed };
+// ListChanged: the file no longer holds the list's rows (another program
+// changed it); nothing was deleted or archived.
+enum class TDeleteResult { Deleted, ArchiveFailed, ListChanged };
 
 // Removes record k of a list of n rows: later records move down one place,
 // Count drops by one and the file loses its last 320 bytes, all composed in the
 // file's image and saved whole, so a failure leaves the file as it was. With
 // an archive path the record is archived first and kept when that fails; a
 // save that fails after the archive was written takes the entry back.
+// With shown (record k as the list showed it), the file must still hold n
+// records with that one at k; otherwise the result is ListChanged.
 TDeleteResult DeleteRecord(const QString& dataPath, const QString* archivePath, uint32_t k, uint32_t n,
-                           TDataHeader& header, TReminderRecord& record, const TClock& clock);
+                           TDataHeader& header, TReminderRecord& record, const TClock& clock,
+                           const TReminderRecord* shown = nullptr);

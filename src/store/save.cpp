@@ -4,12 +4,17 @@
 #include "calendar/calendar.h"
 #include "platform/gbk.h"
 
-void SaveReminder(const QString& dataPath, const TReminderInput& input, TReminderRecord& record, TDataHeader& header,
+bool SaveReminder(const QString& dataPath, const TReminderInput& input, TReminderRecord& record, TDataHeader& header,
                   const TClock& clock) {
   TReminderRecord composed = record;
+  bool stillThere = true;
   ChangeDataFile(dataPath, [&](TDataImage& image) {
     const bool adding = input.OpenMode == omAdd;
     uint32_t index = uint32_t(input.EditIndex);
+    if (!adding && !HoldsRecord(image, index, record)) {
+      stillThere = false;
+      return false;
+    }
     if (adding) {
       header = ReadHeader(image);
       // Behind the last record there is; in a file whose Count runs past its
@@ -37,5 +42,6 @@ void SaveReminder(const QString& dataPath, const TReminderInput& input, TReminde
     }
     return true;
   });
-  record = composed;
+  if (stillThere) record = composed;
+  return stillThere;
 }

@@ -31,6 +31,8 @@ struct TReminderInput {
 };
 
 // record and header are the editor's own buffers: in edit mode record holds
-// the stored record, whose bytes behind the new texts are kept.
-void SaveReminder(const QString& dataPath, const TReminderInput& input, TReminderRecord& record, TDataHeader& header,
+// the stored record, whose bytes behind the new texts are kept. When the file
+// no longer holds that record at EditIndex (another program changed the file
+// since it was read), nothing is written and the result is false.
+bool SaveReminder(const QString& dataPath, const TReminderInput& input, TReminderRecord& record, TDataHeader& header,
                   const TClock& clock);

@@ -15,6 +15,7 @@
 #include "calendar/calendar.h"
 #include "calendar/settime.h"
 #include "platform/gbk.h"
+#include "schedule/mainlogic.h"
 #include "store/recordtext.h"
 #include "store/save.h"
 #include "ui/application.h"
@@ -285,7 +286,12 @@ void TAddFrm::sbtnSaveClick() {
   input.SetTime = {MonthEdit->Text(), DayEdit->Text(), HourEdit->Text(), MinEdit->Text(), SecEdit->Text()};
   input.Content = ContentBytes(Memo1->toPlainText());
   // A failed save raises past accept(): the dialog stays open with its values.
-  SaveReminder(FDir.DataFilePath(), input, FRecord, FHeader, FClock);
+  if (!SaveReminder(FDir.DataFilePath(), input, FRecord, FHeader, FClock)) {
+    // Another program changed the reminder, or moved it, while the editor was open.
+    FBoxes.Show(kListChangedText, QStringLiteral("信息"), TMsgIcon::Information, TMsgButtons::Ok);
+    reject();
+    return;
+  }
   accept();
 }
 

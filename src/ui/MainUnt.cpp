@@ -463,6 +463,11 @@ void TMainFrm::sbtnEditClick() {
                         TMsgButtons::Ok);
     return;
   }
+  // The editor reads the reminder at the row's place in the file.
+  if (!FLogic->RowStillShown(row)) {
+    if (FTimerOn) ScheduleTick();
+    return;
+  }
   std::unique_ptr<TAddFrm> editor(new TAddFrm(this, FDir, FClock, FDesktop.Boxes));
   editor->setWindowTitle(QStringLiteral("修改提醒"));
   editor->FOpenMode = omEdit;

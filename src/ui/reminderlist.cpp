@@ -76,6 +76,10 @@ int TListViewRows::Selected() const {
   return rows.isEmpty() ? -1 : rows.first().row();
 }
 
+void TListViewRows::Select(int row) {
+  FView->selectRow(row);
+}
+
 QString TListViewRows::Caption(int row) const {
   return FModel->Caption(row);
 }

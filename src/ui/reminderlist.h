@@ -43,6 +43,7 @@ class TListViewRows : public TListRows {
   void Clear() override;
   int Count() const override;
   int Selected() const override;
+  void Select(int row) override;
   QString Caption(int row) const override;
 
  private:

@@ -56,8 +56,9 @@ TEST(FuzzCorpus, EveryFileKeepsEveryInvariant) {
   EXPECT_GT(counts.LongTails, 0);
 }
 
-// The checks bite: with every rename refused, the catch-up's save fails and
-// the harness reports the start that should have succeeded.
+// The checks bite: with every rename refused, the catch-up's save fails (the
+// program runs on from memory) and the harness finds the file's moments not
+// moved as the start-up reported.
 TEST(FuzzCorpus, ABrokenSaveIsReported) {
   const QByteArray file = ReadInput(QStringLiteral(KORAVEL_FUZZ_CORPUS "/normal-three"));
   ASSERT_FALSE(file.isEmpty());
@@ -71,7 +72,7 @@ TEST(FuzzCorpus, ABrokenSaveIsReported) {
   const std::vector<std::string> broken = Replay(file);
   SysCalls() = saved;
   ASSERT_FALSE(broken.empty());
-  EXPECT_EQ("the program starts exactly when the file holds a header", broken.front());
+  EXPECT_EQ("a missed reminder is reported with its old and new moment", broken.front());
 }
 
 }  // namespace

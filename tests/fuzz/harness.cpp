@@ -380,11 +380,17 @@ void TRun::CheckNextWake(const TFileState& file) const {
   const int64_t nowSecond = SecondOf(FClock.Now());
   if (!HasHeader(file)) {
     // Nothing read yet, or the last tick failed: look again at the next second.
-    Check(wake && SameBits(*wake, JustAfterTurnOf(nowSecond + 1)), "a tick that could not read the file tries each second");
+    Check(wake && SameBits(*wake, JustAfterTurnOf(nowSecond + 1)),
+          "a tick that could not read the file tries each second");
+    return;
+  }
+  if (!SignatureOk(file)) {
+    Check(wake && SameBits(*wake, JustAfterTurnOf(nowSecond + 1)),
+          "a file of another format is said at the next second");
     return;
   }
   std::optional<int64_t> earliest;
-  if (SignatureOk(file)) {
+  {
     const uint32_t present = PresentIn(file);
     for (uint32_t i = 0; i < present; ++i) {
       const TDateTime moment = MomentIn(file, i);

@@ -73,3 +73,29 @@ TEST(Errors, CurrentExceptionTextTakesAnythingThrown) {
     EXPECT_EQ(QString::fromUtf8(c.Want), text);
   }
 }
+
+TEST(Errors, TheSystemsReasonInTheProgramsWords) {
+  const struct {
+    int err;
+    const char* want;
+  } kCases[] = {
+      {ENOSPC, "磁盘已满"},       {EDQUOT, "超出了磁盘配额"},
+      {EACCES, "没有权限"},       {EPERM, "没有权限"},
+      {EROFS, "磁盘是只读的"},    {EIO, "磁盘读写出错"},
+      {EFBIG, "文件太大"},        {EWOULDBLOCK, "文件正被其他程序使用"},
+      {EMFILE, "打开的文件太多"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(QString::fromUtf8(c.want), SystemErrorText(c.err)) << c.err;
+  // The rare rest in the system's own words.
+  EXPECT_EQ(QString::fromLocal8Bit(std::strerror(EXDEV)), SystemErrorText(EXDEV));
+}
+
+TEST(Errors, TheSystemsErrorTravelsBesideTheOldText) {
+  EXPECT_EQ(ENOSPC, EWriteError(ENOSPC).SystemError());
+  EXPECT_EQ(QStringLiteral("Stream write error"), EWriteError(ENOSPC).Message());
+  EXPECT_EQ(0, EWriteError().SystemError());
+  EXPECT_EQ(EACCES, EFOpenError(QStringLiteral("x"), EACCES).SystemError());
+  EXPECT_EQ(EROFS, EFCreateError(QStringLiteral("x"), EROFS).SystemError());
+  EXPECT_EQ(EIO, EOSError::FromErrno(EIO).SystemError());
+  EXPECT_EQ(0, EReadError().SystemError());
+}

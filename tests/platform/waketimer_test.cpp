@@ -7,29 +7,11 @@
 #include <cmath>
 #include <ctime>
 #include <limits>
+#include <string>
+
+#include "testutil.h"
 
 namespace {
-
-// The process's time zone for one test, given as a POSIX rule so that no
-// zone database is needed.
-class TTimeZoneScope {
- public:
-  explicit TTimeZoneScope(const char* rule) : FHad(qEnvironmentVariableIsSet("TZ")), FOld(qgetenv("TZ")) {
-    qputenv("TZ", rule);
-    ::tzset();
-  }
-  ~TTimeZoneScope() {
-    if (FHad)
-      qputenv("TZ", FOld);
-    else
-      qunsetenv("TZ");
-    ::tzset();
-  }
-
- private:
-  bool FHad;
-  QByteArray FOld;
-};
 
 TDateTime Local(int year, int month, int day, int hour, int minute) {
   return EncodeDate(year, month, day) + EncodeTime(hour, minute, 0, 0);
@@ -74,4 +56,29 @@ TEST(WallClockOf, TheInstantTheLocalClockFirstShowsTheMoment) {
   }
   EXPECT_FALSE(WallClockOf(std::numeric_limits<double>::quiet_NaN()).has_value());
   EXPECT_FALSE(WallClockOf(std::numeric_limits<double>::infinity()).has_value());
+}
+
+// After a winter moment Qt maps the hour that comes twice to its second
+// occurrence, and the timer was armed an hour late for it.
+TEST(WallClockOf, TheHourThatComesTwiceIsItsFirstOccurrenceWhateverCameBefore) {
+  for (const char* rule : {"CET-1CEST,M3.5.0,M10.5.0/3", "Europe/Berlin"}) {
+    const TTimeZoneScope zone(rule);
+    const struct {
+      const char* before;
+      TDateTime converted;
+    } kBefore[] = {
+        {"nothing", 0},
+        {"a winter moment", Local(2026, 1, 15, 10, 0)},
+        {"a summer moment", Local(2026, 7, 1, 10, 0)},
+        {"the hour after", Local(2026, 10, 25, 3, 30)},
+    };
+    for (const auto& b : kBefore) {
+      SCOPED_TRACE(std::string(rule) + ", after " + b.before);
+      if (b.converted != 0) WallClockOf(b.converted);
+      const TDateTime moment = Local(2026, 10, 25, 2, 59) + EncodeTime(0, 0, 50, 0);
+      const std::optional<int64_t> wall = WallClockOf(moment);
+      ASSERT_TRUE(wall.has_value());
+      EXPECT_EQ(Utc(2026, 10, 25, 0, 59) + 50000, *wall);
+    }
+  }
 }

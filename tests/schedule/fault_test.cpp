@@ -29,6 +29,7 @@ struct TInjection {
   TFault Fault = TFault::None;
   int At = 0;
   int Calls = 0;
+  int Errno = EIO;  // what the failed call says
 };
 TInjection gInjection;
 
@@ -37,7 +38,7 @@ bool Hit() {
   ++gInjection.Calls;
   if (gInjection.Fault == TFault::None || gInjection.Calls != gInjection.At) return false;
   if (gInjection.Fault == TFault::Crash) ::_exit(99);
-  errno = EIO;
+  errno = gInjection.Errno;
   return true;
 }
 
@@ -304,6 +305,80 @@ TEST(FaultInjection, NoOperationLosesDuplicatesOrTearsAReminder) {
     }
   }
   std::printf("[ fault points tried: %d ]\n", points);
+}
+
+// The injection in force, in this process, for as long as this lives.
+class TInjectedHere {
+ public:
+  explicit TInjectedHere(TInjection injection) {
+    gInjection = injection;
+    SysCalls() = kInjected;
+  }
+  ~TInjectedHere() { SysCalls() = RealSysCalls(); }
+  TInjectedHere(const TInjectedHere&) = delete;
+  TInjectedHere& operator=(const TInjectedHere&) = delete;
+};
+
+// A failed save of the start-up catch-up (any call of it, a full disk) used
+// to keep the alarm timer off: nothing rang until the program was started again.
+TEST(FaultInjection, ACatchUpThatCannotBeSavedStillRingsAndTheNextChangeSavesIt) {
+  const QByteArray before = MakeDataFile(Stored());
+  const TDateTime start = Moment(QString::fromLatin1(kNow)) - 0.5 / 86400;
+  int calls = 0;
+  {
+    TTempDataDir dir;
+    WriteAll(dir.DataFile(), before);
+    TFakeRows rows;
+    TFakeAlarms alarms;
+    TFakeBoxes boxes;
+    const TFixedClock clock(start);
+    TMainLogic logic(rows, alarms, boxes, clock, dir.Dir());
+    const TInjectedHere counting({});
+    ASSERT_TRUE(logic.StartUp());
+    calls = gInjection.Calls;
+  }
+  ASSERT_GT(calls, 5);
+  int failedSaves = 0;
+  for (int at = 1; at <= calls; ++at) {
+    SCOPED_TRACE(at);
+    TTempDataDir dir;
+    WriteAll(dir.DataFile(), before);
+    TFakeRows rows;
+    TFakeAlarms alarms;
+    TFakeBoxes boxes;
+    TFixedClock clock(start);
+    TMainLogic logic(rows, alarms, boxes, clock, dir.Dir());
+    bool started = false;
+    {
+      const TInjectedHere failing({TFault::Fail, at, 0, ENOSPC});
+      started = logic.StartUp();
+    }
+    EXPECT_TRUE(started);
+    EXPECT_EQ(5, rows.Count());
+    // The window shows what the start-up found once its timer runs.
+    logic.ShowFileNotes();
+    const bool saved = ReadAll(dir.DataFile()) != before;
+    if (!saved) {
+      ++failedSaves;
+      ASSERT_EQ(1u, boxes.Shown.size());
+      EXPECT_TRUE(boxes.Shown[0].Text.startsWith("无法保存 " + dir.DataFile() + "："))
+          << boxes.Shown[0].Text.toStdString();
+      EXPECT_EQ(2u, logic.MissedAtStartUp().size());
+    }
+    // The reminder due at the start's next second rings; its save takes the
+    // catch-up along.
+    clock.Set(Moment(QString::fromLatin1(kNow)) + 0.001 / 86400);
+    EXPECT_TRUE(logic.Tick());
+    ASSERT_EQ(1u, alarms.Opened.size());
+    EXPECT_EQ(QByteArray("title 1"), alarms.Opened[0].Title);
+    const QByteArray after = ReadAll(dir.DataFile());
+    EXPECT_EQ(QString("2026-06-16 11:00:00"), Text(RecordAt(after, 0).NextTime));
+    EXPECT_EQ(QString("2026-06-16 12:00:00"), Text(RecordAt(after, 1).NextTime));
+    EXPECT_EQ(QString("2026-06-16 09:00:00"), Text(RecordAt(after, 3).NextTime));
+  }
+  // Every call of the save itself (the temporary file, its mode, write, sync,
+  // close, rename) was among them.
+  EXPECT_GE(failedSaves, 6);
 }
 
 }  // namespace

@@ -204,6 +204,28 @@ TEST_F(TickTest, ARemovedFileGivesTheOpenErrorOnceWhileItsBoxIsOpen) {
   EXPECT_EQ(2u, Boxes.Shown.size());
 }
 
+// An hourly reminder at 01:59:50 on the night the clock jumps from 02:00 to
+// 03:00 used to ring twice, ten seconds apart: at 01:59:50 and, for 02:59:50,
+// at the jump.
+TEST_F(TickTest, AnHourlyReminderRingsOnceAcrossTheSpringJump) {
+  const TTimeZoneScope zone("CET-1CEST,M3.5.0,M10.5.0/3");
+  WriteFile({MakeRecord("hourly", rmHourly, "0329015950", "2026-03-29 01:59:50"),
+             MakeRecord("daily", rmDaily, "0328023000", "2026-03-29 02:30:00")});
+  StartAt("2026-03-29 01:59:49.500");
+  TickAt("2026-03-29 01:59:50.001");
+  EXPECT_EQ(QStringList({"hourly"}), AlarmTitles());
+  EXPECT_EQ(QString("2026-03-29 03:59:50"), NextTimeOf(0));
+  // The local clock's next reading after 01:59:59 is 03:00:00. The daily
+  // reminder whose moment never came rings at the jump; the hourly one waits
+  // for its hour.
+  TickAt("2026-03-29 03:00:00.001");
+  EXPECT_EQ(QStringList({"hourly", "daily"}), AlarmTitles());
+  EXPECT_EQ(QString("2026-03-30 02:30:00"), NextTimeOf(1));
+  TickAt("2026-03-29 03:59:50.001");
+  EXPECT_EQ(QStringList({"hourly", "daily", "hourly"}), AlarmTitles());
+  EXPECT_EQ(QString("2026-03-29 04:59:50"), NextTimeOf(0));
+}
+
 // A short file used to fail the start-up and raise "Stream read error" at every tick.
 TEST_F(TickTest, AShortFileRingsTheRecordsThatAreThereWithoutAnError) {
   const auto r = MakeRecord("present", rmDaily, "0601100001", "2003-06-01 10:00:01");

@@ -59,12 +59,15 @@ QStringList BoxTexts(const TTicker& ticker) {
 // second for the given number of seconds, applying the changes before the
 // readings they are keyed to.
 TRun RunBoth(const std::vector<TReminderRecord>& records, const char* start, int seconds,
-             const std::map<int, TChange>& changes) {
+             const std::map<int, TChange>& changes,
+             const std::function<QByteArray(const QByteArray&)>& spoil = nullptr) {
   TFixedClock clock(Moment(QString::fromLatin1(start)));
   TTicker everySecond(clock), sleeping(clock);
   for (TTicker* t : {&everySecond, &sleeping}) {
-    WriteAll(t->Dir.DataFile(), MakeDataFile(records));
+    WriteAll(t->Dir.DataFile(), spoil ? spoil(MakeDataFile(records)) : MakeDataFile(records));
     EXPECT_TRUE(t->Logic.StartUp());
+    // As the window does once its timer runs.
+    t->Logic.ShowFileNotes();
   }
   double offset = 0;
   const int64_t baseSecond = SecondOf(Moment(QString::fromLatin1(start)));
@@ -134,6 +137,8 @@ TEST(WakeTest, SleepingRingsAndMovesExactlyAsTickingEverySecond) {
     std::map<int, TChange> changes;
     QStringList rings;  // what both must have rung
     QStringList boxes;
+    std::function<QByteArray(const QByteArray&)> spoil = nullptr;  // the file at the start
+    bool sleeps = true;                                            // false: the first tick is all either runs
   } kCases[] = {
       {"reminders at their seconds, two in one second",
        {MakeRecord("daily", rmDaily, "0601100000", "2003-06-01 10:00:00"),
@@ -196,17 +201,46 @@ TEST(WakeTest, SleepingRingsAndMovesExactlyAsTickingEverySecond) {
           false, 0}}},
        {"before @ 2003-06-01 10:00:05", "missed @ 2003-06-01 10:00:12", "after @ 2003-06-01 10:00:20"},
        {"Cannot open file DIR/Vesk.Dat.", "Cannot open file DIR/Vesk.Dat.", "Cannot open file DIR/Vesk.Dat."}},
+      // The sleeping tick used to say this only at the minute's look.
+      {"a wrong signature from the start",
+       {MakeRecord("never", rmDaily, "0601100000", "2003-06-01 10:00:00")},
+       70,
+       {},
+       {},
+       {QStringLiteral("数据文件格式不对!")},
+       [](const QByteArray& file) {
+         QByteArray bad = file;
+         bad[5] = 'X';
+         return bad;
+       },
+       false},
+      {"a damaged moment from the start",
+       {MakeRecord("rings", rmDaily, "0601100003", "2003-06-01 10:00:03"),
+        MakeRecord("damaged", rmDaily, "0601100002", "2003-06-01 10:00:02"),
+        MakeRecord("later", rmHourly, "0601100010", "2003-06-01 10:00:10")},
+       20,
+       {},
+       {"rings @ 2003-06-01 10:00:03", "later @ 2003-06-01 10:00:10"},
+       {QStringLiteral("第 2 条提醒的时间已损坏，已跳过")},
+       [](const QByteArray& file) {
+         QByteArray bad = file;
+         const double nan = std::nan("");
+         std::memcpy(bad.data() + 8 + 320 + 56, &nan, sizeof nan);
+         return bad;
+       }},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    const TRun run = RunBoth(c.records, "2003-06-01 09:59:59.500", c.seconds, c.changes);
+    const TRun run = RunBoth(c.records, "2003-06-01 09:59:59.500", c.seconds, c.changes, c.spoil);
     EXPECT_EQ(c.rings, run.EverySecondLog);
     EXPECT_EQ(run.EverySecondLog, run.SleepingLog);
     EXPECT_EQ(run.EverySecondFile, run.SleepingFile);
     EXPECT_EQ(run.EverySecondBoxes, run.SleepingBoxes);
     EXPECT_EQ(c.boxes, run.EverySecondBoxes);
     // And it slept: far fewer ticks than seconds.
-    EXPECT_LT(run.SleepingTicks, run.EverySecondTicks) << run.SleepingTicks << " of " << run.EverySecondTicks;
+    if (c.sleeps) {
+      EXPECT_LT(run.SleepingTicks, run.EverySecondTicks) << run.SleepingTicks << " of " << run.EverySecondTicks;
+    }
   }
 }
 

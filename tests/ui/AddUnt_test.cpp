@@ -281,6 +281,35 @@ TEST_F(AddFrmTest, AddingShowsTheCurrentMomentWithoutLeadingZeros) {
   EXPECT_EQ(Utf8("星期四"), Weekday());
 }
 
+// A reminder another program changed or moved while the editor was open used
+// to be overwritten at its old place.
+TEST_F(AddFrmTest, AReminderChangedWhileEditingIsNotOverwritten) {
+  const TReminderRecord stored = MakeRecord("stored", rmDaily, "0507090003", "2026-05-07 09:00:03");
+  const TReminderRecord other = MakeRecord("other", rmDaily, "0101000000", "2026-03-11 00:00:00");
+  const struct {
+    const char* change;
+    std::vector<TReminderRecord> file;
+  } kCases[] = {
+      {"moved", {stored, other}},
+      {"removed", {other}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.change);
+    Boxes.Shown.clear();
+    WriteAll(Temp.DataFile(), MakeDataFile({other, stored}));
+    TAddFrm& form = Open(omEdit, 1);
+    Find<QLineEdit>("Edit1")->setText(Utf8("新标题"));
+    const QByteArray changed = MakeDataFile(c.file);
+    WriteAll(Temp.DataFile(), changed);
+    QTest::mouseClick(Find<QToolButton>("sbtnSave"), Qt::LeftButton);
+    ASSERT_EQ(1u, Boxes.Shown.size());
+    EXPECT_EQ(Utf8("提醒列表已被其他程序修改，请重新选择"), Boxes.Shown[0].Text);
+    EXPECT_EQ(QDialog::Rejected, form.result());
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(changed, ReadAll(Temp.DataFile()));
+  }
+}
+
 TEST_F(AddFrmTest, EditingShowsTheStoredTextsAndSavesThemUnchanged) {
   const TReminderRecord stored = MakeRecord(ToGbk(Utf8("交电费")), rmMonthly, "0507090003", "2026-05-07 09:00:03",
                                             ToGbk(Utf8("去银行\r\n带上卡")));

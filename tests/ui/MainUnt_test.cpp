@@ -20,10 +20,12 @@
 #include <QToolButton>
 #include <QWindow>
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <memory>
 
 #include "platform/gbk.h"
+#include "platform/syscalls.h"
 #include "testutil.h"
 #include "ui/AboutUnt.h"
 #include "ui/AddUnt.h"
@@ -360,6 +362,8 @@ TEST_F(MainFrmTest, WrongSignatureStartsEmptyAndTheFirstTickStopsTheTimer) {
   Frm = std::make_unique<TMainFrm>(Dir.Dir(), Clock, Fakes.Desktop);
   Frm->show();
   EXPECT_TRUE(Fakes.Timer.Armed());
+  // At the next second, as the every-second timer told it; not at the minute's look.
+  EXPECT_NEAR(Moment("2003-06-01 09:59:59.001"), Fakes.Timer.ArmedAt, 1e-9);
   EXPECT_EQ(0, Find<TReminderListModel>("ListModel")->rowCount());
   EXPECT_TRUE(Boxes.Shown.empty());
   Clock.Advance(1);
@@ -376,9 +380,44 @@ TEST_F(MainFrmTest, FailingStartUpLeavesTheTimerOff) {
   EXPECT_FALSE(Fakes.Timer.Armed());
   EXPECT_EQ(0, Find<TReminderListModel>("ListModel")->rowCount());
   ASSERT_EQ(1u, Boxes.Shown.size());
-  EXPECT_EQ(QString("Stream read error."), Boxes.Shown[0].Text);
+  EXPECT_EQ(QStringLiteral("无法读取 %1：文件只有 3 字节，不是完整的数据文件.").arg(Dir.DataFile()),
+            Boxes.Shown[0].Text);
   EXPECT_EQ(QString("Koravel"), Boxes.Shown[0].Caption);
   EXPECT_EQ(TMsgIcon::Error, Boxes.Shown[0].Icon);
+}
+
+// A full disk at the start-up catch-up's save used to show "Stream write
+// error." without the file and leave the alarm timer off until a restart.
+TEST_F(MainFrmTest, AFullDiskAtStartUpIsNamedAndTheAlarmsStillRing) {
+  WriteFile({MakeRecord("past", rmDaily, "0531080000", "2003-05-31 08:00:00"),
+             MakeRecord("soon", rmDaily, "0601100000", "2003-06-01 10:00:00")});
+  const QByteArray before = ReadAll(Dir.DataFile());
+  {
+    const TSysCalls real = SysCalls();
+    SysCalls().Write = [](int, const void*, size_t) -> ssize_t {
+      errno = ENOSPC;
+      return -1;
+    };
+    Frm = std::make_unique<TMainFrm>(Dir.Dir(), Clock, Fakes.Desktop);
+    Frm->show();
+    SysCalls() = real;
+  }
+  EXPECT_TRUE(Fakes.Timer.Armed());
+  EXPECT_EQ(before, ReadAll(Dir.DataFile()));
+  // The window says why once its timer runs.
+  QCoreApplication::processEvents();
+  ASSERT_EQ(1u, Boxes.Shown.size());
+  EXPECT_EQ("无法保存 " + Dir.DataFile() + "：磁盘已满", Boxes.Shown[0].Text);
+  EXPECT_EQ(QString("信息"), Boxes.Shown[0].Caption);
+
+  Clock.Set(Moment("2003-06-01 10:00:00.001"));
+  Frm->Timer1Timer();
+  ASSERT_EQ(1u, Alarms.Opened.size());
+  EXPECT_EQ(QByteArray("soon"), Alarms.Opened[0].Title);
+  // The alarm's save, the disk having room again, takes the catch-up along.
+  EXPECT_EQ(QString("2003-06-02 08:00:00"), Text(RecordAt(ReadAll(Dir.DataFile()), 0).NextTime));
+  EXPECT_EQ(QString("2003-06-02 10:00:00"), Text(RecordAt(ReadAll(Dir.DataFile()), 1).NextTime));
+  EXPECT_EQ(1u, Boxes.Shown.size());
 }
 
 TEST_F(MainFrmTest, TheErrorBoxEndsMessagesWithAFullStop) {
@@ -615,6 +654,40 @@ TEST_F(MainFrmTest, AddAndEditOpenTheEditorAndRebuildTheList) {
   QTest::mouseDClick(Find<QTableView>("ListView1")->viewport(), Qt::LeftButton, {}, RowRect(0).center());
   EXPECT_EQ(QString("TAddFrm:修改提醒"), ModalSeen);
   EXPECT_TRUE(Boxes.Shown.empty());
+}
+
+// The list used to show the old file after another program changed it, and
+// 修改 then opened the editor on whatever stood at the row's place.
+TEST_F(MainFrmTest, AChangedFileRebuildsTheListAndAStaleRowIsNotEdited) {
+  WriteThree();
+  Show();
+  QTableView* list = Find<QTableView>("ListView1");
+  list->selectRow(2);
+  const QByteArray three = ReadAll(Dir.DataFile());
+  // Another program puts a reminder first; the tick after the watch's word rebuilds the list.
+  const QByteArray four =
+      MakeDataFile(4, {MakeRecord(Gbk("戊"), rmDaily, "0612090000", "2003-06-12 09:00:00")}) + three.mid(8);
+  WriteAll(Dir.DataFile(), four);
+  Frm->Logic().FileMayHaveChanged();
+  Clock.Advance(1);
+  Frm->Timer1Timer();
+  ASSERT_EQ(4, Find<TReminderListModel>("ListModel")->rowCount());
+  EXPECT_EQ(QString("戊"), Cell(0, 0));
+  ASSERT_TRUE(list->selectionModel()->hasSelection());
+  EXPECT_EQ(3, list->selectionModel()->selectedRows().first().row()) << "still on 丙";
+  EXPECT_EQ(QString("第三条"), Find<QPlainTextEdit>("Memo1")->toPlainText());
+
+  // Changed again with no tick between: 修改 says so instead of opening the editor.
+  WriteAll(Dir.DataFile(), three);
+  ModalSeen.clear();
+  CloseNextModal();
+  QTest::mouseClick(Find<QToolButton>("sbtnEdit"), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(QString("none"), ModalSeen);
+  ASSERT_EQ(1u, Boxes.Shown.size());
+  EXPECT_EQ(QString("提醒列表已被其他程序修改，请重新选择"), Boxes.Shown[0].Text);
+  EXPECT_EQ(3, Find<TReminderListModel>("ListModel")->rowCount());
+  EXPECT_EQ(three, ReadAll(Dir.DataFile()));
 }
 
 TEST_F(MainFrmTest, AboutOpensFromTheButtonAndTheMenu) {

@@ -15,9 +15,14 @@
 #include <QHostInfo>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QSocketNotifier>
 #include <QTest>
+#include <algorithm>
+#include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "testutil.h"
@@ -164,6 +169,114 @@ TEST(SingleInstance, ALockFileThatCannotBeReplacedIsNamedInAMessage) {
   TSingleInstance instance(dir.Dir().Dir());
   EXPECT_FALSE(instance.Acquire());
   EXPECT_TRUE(instance.Problem().contains(dir.Path(".koravel.lock"))) << instance.Problem().toStdString();
+}
+
+// One start in a child process of its own. It waits until `go` is closed,
+// runs the acquisition, reports 'O' (runs as the copy), 'A' (a running copy
+// answered) or 'P' (a problem was shown), and a copy serves until `stop` is
+// closed.
+struct TChildStart {
+  pid_t Pid = -1;
+  int Report = -1;
+  int Stop = -1;
+};
+
+TChildStart StartInChild(const QString& dir, int go, int goWrite, const std::vector<int>& inherited) {
+  int report[2], stop[2];
+  if (::pipe(report) != 0 || ::pipe(stop) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    ::alarm(30);
+    for (const int fd : inherited) ::close(fd);
+    ::close(goWrite);
+    ::close(report[0]);
+    ::close(stop[1]);
+    char c;
+    while (::read(go, &c, 1) < 0 && errno == EINTR) {
+    }
+    TSingleInstance instance(dir);
+    instance.SetTimeouts(3000, 3000, 60000);
+    const bool owner = instance.Acquire();
+    const char result = owner ? 'O' : instance.Problem().isEmpty() ? 'A' : 'P';
+    if (::write(report[1], &result, 1) != 1) _exit(2);
+    if (owner) {
+      QSocketNotifier stopped(stop[0], QSocketNotifier::Read);
+      QEventLoop loop;
+      QObject::connect(&stopped, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
+      loop.exec();
+    }
+    _exit(0);
+  }
+  ::close(report[1]);
+  ::close(stop[0]);
+  return {pid, report[0], stop[1]};
+}
+
+// What each of two starts at the same moment became: "AO", "OO" (two copies), ...
+std::string StartTwoAtOnce(const QString& dir) {
+  int go[2];
+  if (::pipe(go) != 0) return "pipe";
+  const TChildStart first = StartInChild(dir, go[0], go[1], {});
+  const TChildStart second = StartInChild(dir, go[0], go[1], {first.Report, first.Stop});
+  ::close(go[0]);
+  ::close(go[1]);
+  std::string results;
+  for (const TChildStart& child : {first, second}) {
+    char c = '?';
+    if (child.Report < 0 || ::read(child.Report, &c, 1) != 1) c = '?';
+    results += c;
+  }
+  for (const TChildStart& child : {first, second}) {
+    ::close(child.Stop);
+    ::close(child.Report);
+    int status = 0;
+    if (child.Pid > 0) ::waitpid(child.Pid, &status, 0);
+  }
+  std::sort(results.begin(), results.end());
+  return results;
+}
+
+// Two starts at the same moment used to become two copies when a leftover
+// lock was there: each removed it, the later one the lock the first had just
+// made, and then the other's socket. One copy, whatever the folder holds.
+TEST(SingleInstance, TwoStartsAtOnceMakeOneCopyWhateverLockIsLeft) {
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_GT(gone, 0);
+  ::waitpid(gone, nullptr, 0);
+  const QByteArray dead = QByteArray::number(gone);
+  // Each row: what is at the lock's path before the starts.
+  const struct {
+    const char* name;
+    std::function<void(const QString& path)> make;
+  } kCases[] = {
+      {"no lock", [](const QString&) {}},
+      {"a dead process's",
+       [&](const QString& path) { WriteAll(path, dead + "\nkoravel\n" + QHostInfo::localHostName().toUtf8() + "\n"); }},
+      {"garbled", [](const QString& path) { WriteAll(path, QByteArray("\xff\xfe\x00garbage\n\x01", 12)); }},
+      {"empty", [](const QString& path) { WriteAll(path, ""); }},
+      {"a link to nowhere",
+       [](const QString& path) { ::symlink("/nonexistent/koravel-lock", QFile::encodeName(path).constData()); }},
+  };
+  // The suite runs a share of the 200 pairs per row that bench/double_start.sh runs.
+  const int pairs =
+      qEnvironmentVariableIsSet("KORAVEL_START_PAIRS") ? qEnvironmentVariableIntValue("KORAVEL_START_PAIRS") : 20;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TTempDataDir dir;
+    const QString path = dir.Path(".koravel.lock");
+    std::map<std::string, int> outcomes;
+    for (int i = 0; i < pairs; ++i) {
+      QFile::remove(path);
+      c.make(path);
+      ++outcomes[StartTwoAtOnce(dir.Dir().Dir())];
+    }
+    std::string summary;
+    for (const auto& [outcome, count] : outcomes) summary += outcome + " " + std::to_string(count) + "  ";
+    std::printf("%s: %s\n", c.name, summary.c_str());
+    // One ran, the other found it running.
+    EXPECT_EQ(pairs, outcomes["AO"]) << summary;
+  }
 }
 
 // A client of the test's own on the running copy's socket.

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QSocketNotifier>
+#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
@@ -25,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/syscalls.h"
 #include "testutil.h"
 
 namespace {
@@ -169,6 +172,186 @@ TEST(SingleInstance, ALockFileThatCannotBeReplacedIsNamedInAMessage) {
   TSingleInstance instance(dir.Dir().Dir());
   EXPECT_FALSE(instance.Acquire());
   EXPECT_TRUE(instance.Problem().contains(dir.Path(".koravel.lock"))) << instance.Problem().toStdString();
+}
+
+// Environment variables set for a test and put back after it.
+class TEnvGuard {
+ public:
+  TEnvGuard(const char* name, const QByteArray* value)
+      : FName(name), FHad(qEnvironmentVariableIsSet(name)), FSaved(qgetenv(name)) {
+    if (value)
+      qputenv(name, *value);
+    else
+      qunsetenv(name);
+  }
+  ~TEnvGuard() {
+    if (FHad)
+      qputenv(FName, FSaved);
+    else
+      qunsetenv(FName);
+  }
+  TEnvGuard(const TEnvGuard&) = delete;
+  TEnvGuard& operator=(const TEnvGuard&) = delete;
+
+ private:
+  const char* FName;
+  bool FHad;
+  QByteArray FSaved;
+};
+
+// The system calls as a full disk answers them, while in scope.
+class TFailingCalls {
+ public:
+  explicit TFailingCalls(const std::function<void(TSysCalls&)>& fail) {
+    TSysCalls calls = RealSysCalls();
+    fail(calls);
+    SysCalls() = calls;
+  }
+  ~TFailingCalls() { SysCalls() = RealSysCalls(); }
+  TFailingCalls(const TFailingCalls&) = delete;
+  TFailingCalls& operator=(const TFailingCalls&) = delete;
+};
+
+// On a full disk the lock's content could not be written and each start ran
+// without a lock, so two copies rang every alarm. That is a failure to lock.
+TEST(SingleInstance, ALockThatCannotBeWrittenKeepsTheStartFromRunning) {
+  // Each row: a call that fails as on a full disk.
+  const struct {
+    const char* name;
+    std::function<void(TSysCalls&)> fail;
+  } kCases[] = {{"creating the lock file",
+                 [](TSysCalls& calls) {
+                   calls.Open = [](const char* path, int flags, mode_t mode) {
+                     if ((flags & O_CREAT) == 0) return RealSysCalls().Open(path, flags, mode);
+                     errno = ENOSPC;
+                     return -1;
+                   };
+                 }},
+                {"emptying it",
+                 [](TSysCalls& calls) {
+                   calls.FTruncate = [](int, off_t) {
+                     errno = ENOSPC;
+                     return -1;
+                   };
+                 }},
+                {"writing it",
+                 [](TSysCalls& calls) {
+                   calls.PWrite = [](int, const void*, size_t, off_t) -> ssize_t {
+                     errno = ENOSPC;
+                     return -1;
+                   };
+                 }},
+                {"a write that takes nothing", [](TSysCalls& calls) {
+                   calls.PWrite = [](int, const void*, size_t, off_t) -> ssize_t { return 0; };
+                 }}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TTempDataDir dir;
+    {
+      const TFailingCalls full(c.fail);
+      for (int start = 0; start < 2; ++start) {
+        TSingleInstance instance(dir.Dir().Dir());
+        EXPECT_FALSE(instance.Acquire());
+        EXPECT_FALSE(instance.Listening());
+        EXPECT_TRUE(instance.Problem().contains(dir.Dir().Dir())) << instance.Problem().toStdString();
+        EXPECT_TRUE(instance.Problem().contains("磁盘已满")) << instance.Problem().toStdString();
+      }
+    }
+    // Nothing was left held: once there is room, a start runs.
+    TSingleInstance later(dir.Dir().Dir());
+    EXPECT_TRUE(later.Acquire()) << later.Problem().toStdString();
+  }
+}
+
+// The socket's name was predictable in the shared /tmp, where another user
+// could take it first and answer in Koravel's place.
+TEST(SingleInstance, TheSocketLivesInTheUsersRuntimeFolder) {
+  QTemporaryDir runtime;
+  const QByteArray path = runtime.path().toLocal8Bit();
+  const TEnvGuard env("XDG_RUNTIME_DIR", &path);
+  TTempDataDir dir;
+  TSingleInstance instance(dir.Dir().Dir());
+  ASSERT_TRUE(instance.Acquire());
+  EXPECT_EQ(runtime.path(), QFileInfo(instance.ServerName()).path());
+  EXPECT_EQ(QFileInfo::exists(instance.ServerName()), true);
+  TSingleInstance second(dir.Dir().Dir());
+  EXPECT_FALSE(second.Acquire());
+  EXPECT_TRUE(second.Problem().isEmpty()) << second.Problem().toStdString();
+}
+
+// Without a runtime folder, or with one others may enter, the socket goes
+// into a folder of our own under the temporary folder, and only when that is
+// a folder of this user that nobody else may enter.
+TEST(SingleInstance, WithoutARuntimeFolderOnlyAPrivateFolderOfOursIsUsed) {
+  QTemporaryDir shared;  // stands for /tmp
+  const QByteArray temp = shared.path().toLocal8Bit();
+  const TEnvGuard tmpdir("TMPDIR", &temp);
+  const QString ours = shared.filePath(QString("koravel-%1").arg(::getuid()));
+  const QByteArray native = QFile::encodeName(ours);
+  QTemporaryDir open;  // a runtime folder others may enter is no runtime folder
+  ::chmod(QFile::encodeName(open.path()).constData(), 0755);
+  const QByteArray openPath = open.path().toLocal8Bit();
+  // Each row: the runtime folder, what is at our folder's place beforehand,
+  // and whether it may be used.
+  const struct {
+    const char* name;
+    const QByteArray* runtime;
+    std::function<void()> make;
+    bool usable;
+  } kCases[] = {
+      {"unset, nothing there", nullptr, [] {}, true},
+      {"others may enter the runtime folder", &openPath, [] {}, true},
+      {"ours already", nullptr, [&] { ::mkdir(native.constData(), 0700); }, true},
+      {"others may enter ours", nullptr, [&] { ::mkdir(native.constData(), 0700), ::chmod(native.constData(), 0777); },
+       false},
+      {"another user's", nullptr,
+       [&] { ::mkdir(native.constData(), 0700), (void)::chown(native.constData(), 65534, 65534); }, false},
+      {"a link to a folder of ours", nullptr,
+       [&] { ::symlink(QFile::encodeName(open.path()).constData(), native.constData()); }, false},
+      {"a file", nullptr, [&] { WriteAll(ours, "x"); }, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const TEnvGuard env("XDG_RUNTIME_DIR", c.runtime);
+    QDir(ours).removeRecursively();
+    QFile::remove(ours);
+    c.make();
+    TTempDataDir dir;
+    TSingleInstance instance(dir.Dir().Dir());
+    EXPECT_EQ(c.usable, instance.Acquire());
+    EXPECT_EQ(c.usable, instance.Listening());
+    if (c.usable) {
+      EXPECT_EQ(ours, QFileInfo(instance.ServerName()).path());
+      EXPECT_EQ(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadUser |
+                    QFileDevice::WriteUser | QFileDevice::ExeUser,
+                QFileInfo(ours).permissions());
+    } else {
+      EXPECT_TRUE(instance.Problem().contains(ours)) << instance.Problem().toStdString();
+    }
+  }
+  QDir(ours).removeRecursively();
+  QFile::remove(ours);
+}
+
+// A copy that took the lock removed whatever socket had the name, so a copy
+// still answering there was cut off. A socket whose owner answers stays.
+TEST(SingleInstance, ASocketWhoseOwnerAnswersIsNeverRemoved) {
+  TTempDataDir dir;
+  QString name;
+  {
+    TSingleInstance earlier(dir.Dir().Dir());
+    ASSERT_TRUE(earlier.Acquire());
+    name = earlier.ServerName();
+  }
+  QLocalServer other;
+  ASSERT_TRUE(other.listen(name)) << other.errorString().toStdString();
+  TSingleInstance instance(dir.Dir().Dir());
+  EXPECT_TRUE(instance.Acquire());
+  EXPECT_FALSE(instance.Listening());
+  QLocalSocket client;
+  client.connectToServer(name);
+  EXPECT_TRUE(client.waitForConnected(2000));
+  EXPECT_TRUE(other.waitForNewConnection(2000));
 }
 
 // One start in a child process of its own. It waits until `go` is closed,

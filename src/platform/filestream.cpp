@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -411,6 +412,12 @@ std::optional<TFileStamp> FileStampOf(const QString& path) {
   return TFileStamp{uint64_t(st.st_dev), uint64_t(st.st_ino), int64_t(st.st_size),
                     int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
                     int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+}
+
+QString NotARegularFile(const QString& path) {
+  struct stat st;
+  if (::stat(NativePath(path).constData(), &st) != 0 || S_ISREG(st.st_mode)) return QString();
+  return QStringLiteral("这不是一个普通文件，Koravel 没有打开它：\n%1").arg(QDir::toNativeSeparators(path));
 }
 
 bool FileExists(const QString& path) {

@@ -103,6 +103,13 @@ struct TFileStamp {
 // Follows links; nothing when there is no file.
 std::optional<TFileStamp> FileStampOf(const QString& path);
 
+// Our own files beside the data file are read by libraries that open them
+// as they are: a FIFO put at such a path would block the start for ever, a
+// device or a folder would be read as nonsense. Empty when the path holds a
+// regular file (through links) or nothing; otherwise a message naming it,
+// and the file is left alone.
+QString NotARegularFile(const QString& path);
+
 // Plain file handles, as the archive uses them.
 bool FileExists(const QString& path);  // a directory does not count
 // Existing file, write only, exclusive, not truncated; -1 on failure.

@@ -433,6 +433,14 @@ int FileCreate(const QString& path) {
   return CreateLocked(path);
 }
 
+int FileOpenWriteExclusiveNoLink(const QString& path) {
+  return OpenLocked(path, O_WRONLY | O_NOFOLLOW, LOCK_EX);
+}
+
+int FileCreateNew(const QString& path) {
+  return OpenLocked(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, LOCK_EX, 0666);
+}
+
 int64_t FileSeekEnd(int handle) {
   return SysCalls().LSeek(handle, 0, SEEK_END);
 }

@@ -116,6 +116,10 @@ bool FileExists(const QString& path);  // a directory does not count
 int FileOpenWriteExclusive(const QString& path);
 // Created anew, read-write, exclusive; -1 on failure.
 int FileCreate(const QString& path);
+// The same two never through a symbolic link at path: a link is refused
+// (-1), and creating fails when anything at all stands there.
+int FileOpenWriteExclusiveNoLink(const QString& path);
+int FileCreateNew(const QString& path);
 // Moves to the end; -1 on failure, else the new position.
 int64_t FileSeekEnd(int handle);
 // Number of bytes written, or -1.

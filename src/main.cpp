@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
     TSettingsStore settings(dir.SettingsPath());
     TStoredDesktopSettings desktopSettings(settings);
     TAutostart autostart;
-    FollowAutostartSetting(settings, autostart, commandLine.DataDir);
+    FollowAutostartSetting(settings, autostart, choice.Given);
     TSnoozeList snoozes(dir.SnoozesPath());
     TSystemClock clock;
     TQtAlarmSound sound(SoundPluginFiles());

@@ -116,7 +116,7 @@ bool AskOnce(const QString& name, int timeoutMs) {
 QString SocketFolder(QString* problem) {
   const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
   if (!runtime.isEmpty() && runtime.startsWith('/') && PrivateFolder(runtime)) return QFile::decodeName(runtime);
-  const QString ours = QDir(QDir::tempPath()).filePath(QStringLiteral("koravel-%1").arg(::getuid()));
+  QString ours = QDir(QDir::tempPath()).filePath(QStringLiteral("koravel-%1").arg(::getuid()));
   const QByteArray native = QFile::encodeName(ours);
   ::mkdir(native.constData(), 0700);
   if (PrivateFolder(native)) return ours;

@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDir>
+#include <QTimer>
 #include <cstdio>
 
 #include "platform/appid.h"
@@ -79,7 +80,7 @@ int main(int argc, char** argv) {
     TSettingsStore settings(dir.SettingsPath());
     TStoredDesktopSettings desktopSettings(settings);
     TAutostart autostart;
-    FollowAutostartSetting(settings, autostart, commandLine.DataDir);
+    FollowAutostartSetting(settings, autostart, choice.Given);
     TSnoozeList snoozes(dir.SnoozesPath());
     TSystemClock clock;
     TQtAlarmSound sound(SoundPluginFiles());
@@ -99,6 +100,16 @@ int main(int argc, char** argv) {
       MainFrm.StartMinimized();
     else
       MainFrm.show();
+    // Files of ours that were not opened are said once the program runs, so
+    // that the message holds up no alarm.
+    QStringList refused;
+    for (const QString& refusal : {settings.Refusal(), snoozes.Refusal(), autostart.Refusal()})
+      if (!refusal.isEmpty()) refused << refusal;
+    if (!refused.isEmpty())
+      QTimer::singleShot(0, &MainFrm, [&boxes, refused] {
+        boxes.Show(refused.join(QStringLiteral("\n\n")), QStringLiteral("Koravel"), TMsgIcon::Information,
+                   TMsgButtons::Ok);
+      });
     app.exec();
   } catch (...) {
     ShowCurrentException(boxes);

@@ -107,6 +107,40 @@ void TFakeRows::Show(const TDataImage& image) {
   }
 }
 
+std::optional<QByteArray> RunInChild(const std::function<QByteArray()>& action, unsigned seconds) {
+  int out[2];
+  if (::pipe(out) != 0) return std::nullopt;
+  const pid_t pid = ::fork();
+  if (pid < 0) return std::nullopt;
+  if (pid == 0) {
+    ::close(out[0]);
+    ::alarm(seconds);
+    const QByteArray result = action();
+    qsizetype done = 0;
+    while (done < result.size()) {
+      const ssize_t n = ::write(out[1], result.constData() + done, size_t(result.size() - done));
+      if (n <= 0) ::_exit(1);
+      done += n;
+    }
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  QByteArray result;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    result.append(buffer, n);
+  }
+  ::close(out[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return result;
+}
+
 TOtherProcessHold::TOtherProcessHold(const QString& path, int lock) {
   int ready[2], release[2];
   if (::pipe(ready) != 0 || ::pipe(release) != 0) return;

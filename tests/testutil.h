@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -112,6 +113,10 @@ class TOtherProcessHold {
   int FRelease = -1;
   bool FHeld = false;
 };
+
+// Runs action in a child process, which is ended when it has not finished
+// within seconds: what it returned, or nothing when it hung or crashed.
+std::optional<QByteArray> RunInChild(const std::function<QByteArray()>& action, unsigned seconds = 20);
 
 // A temporary directory that is the data directory.
 class TTempDataDir {

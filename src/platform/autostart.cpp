@@ -10,6 +10,7 @@
 
 #include "platform/appid.h"
 #include "platform/errors.h"
+#include "platform/filestream.h"
 
 TAutostart::TAutostart() : TAutostart(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)) {}
 
@@ -21,6 +22,7 @@ QString TAutostart::EntryPath() const {
 
 void TAutostart::Enable(const QString& program, const QStringList& arguments) {
   const QString path = EntryPath();
+  if (!Refusal().isEmpty()) throw EFCreateError(path);
   QSaveFile file(path);
   if (!QDir().mkpath(FDir) || !file.open(QIODevice::WriteOnly)) throw EFCreateError(path);
   const QByteArray text = AutostartEntry(program, arguments).toUtf8();
@@ -32,12 +34,21 @@ void TAutostart::Disable() {
   if (std::remove(path.constData()) != 0 && errno != ENOENT) throw EOSError::FromErrno(errno);
 }
 
+QString TAutostart::Refusal() const {
+  return NotARegularFile(EntryPath());
+}
+
 bool TAutostart::IsEnabled() const {
-  QFile file(EntryPath());
-  if (!file.open(QIODevice::ReadOnly)) return false;
+  if (!Refusal().isEmpty() || !FileExists(EntryPath())) return false;
+  QByteArray text;
+  try {
+    text = LoadFileImage(EntryPath());
+  } catch (const EPlatformError&) {
+    return false;
+  }
   bool inEntry = false;
-  while (!file.atEnd()) {
-    const QByteArray line = file.readLine().trimmed();
+  for (const QByteArray& raw : text.split('\n')) {
+    const QByteArray line = raw.trimmed();
     if (line.startsWith('[')) {
       inEntry = line == "[Desktop Entry]";
     } else if (inEntry) {

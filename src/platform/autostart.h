@@ -23,7 +23,11 @@ class TAutostart {
   void Disable();
   // An entry is there and not switched off by the desktop's own settings
   // (Hidden=true, X-GNOME-Autostart-enabled=false).
+  // Never opens anything but a file: a FIFO at the entry's path would block.
   bool IsEnabled() const;
+  // The entry's path holds something else than a file: a message naming it,
+  // else empty. Enable then raises, and the entry counts as off.
+  QString Refusal() const;
 
  private:
   QString FDir;

@@ -58,6 +58,7 @@ TDataDirChoice ChooseDataDir(const QString& commandLineDir, const QString& execu
     return choice;
   }
   choice.Dir = QDir::cleanPath(QDir::current().absoluteFilePath(choice.Dir));
+  if (!commandLineDir.isEmpty()) choice.Given = choice.Dir;
 
   const QString folder = QDir::toNativeSeparators(choice.Dir);
   if (!QDir().mkpath(choice.Dir))

@@ -29,6 +29,9 @@ class TDataDir {
 struct TDataDirChoice {
   QString Dir;      // absolute
   QString Problem;  // for the person starting it, naming the folder; empty when usable
+  // The folder given on the command line, made absolute; empty when none was
+  // given. What a start at login is given: it starts in another folder.
+  QString Given;
 };
 
 // In this order: the folder given on the command line; the executable's folder

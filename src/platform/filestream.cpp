@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -416,6 +417,12 @@ std::optional<TFileStamp> FileStampOf(const QString& path) {
                     int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
 }
 
+QString NotARegularFile(const QString& path) {
+  struct stat st;
+  if (::stat(NativePath(path).constData(), &st) != 0 || S_ISREG(st.st_mode)) return QString();
+  return QStringLiteral("这不是一个普通文件，Koravel 没有打开它：\n%1").arg(QDir::toNativeSeparators(path));
+}
+
 bool FileExists(const QString& path) {
   struct stat st;
   return ::stat(NativePath(path).constData(), &st) == 0 && !S_ISDIR(st.st_mode);
@@ -427,6 +434,14 @@ int FileOpenWriteExclusive(const QString& path) {
 
 int FileCreate(const QString& path) {
   return CreateLocked(path);
+}
+
+int FileOpenWriteExclusiveNoLink(const QString& path) {
+  return OpenLocked(path, O_WRONLY | O_NOFOLLOW, LOCK_EX);
+}
+
+int FileCreateNew(const QString& path) {
+  return OpenLocked(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, LOCK_EX, 0666);
 }
 
 int64_t FileSeekEnd(int handle) {

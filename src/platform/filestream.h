@@ -103,12 +103,23 @@ struct TFileStamp {
 // Follows links; nothing when there is no file.
 std::optional<TFileStamp> FileStampOf(const QString& path);
 
+// Our own files beside the data file are read by libraries that open them
+// as they are: a FIFO put at such a path would block the start for ever, a
+// device or a folder would be read as nonsense. Empty when the path holds a
+// regular file (through links) or nothing; otherwise a message naming it,
+// and the file is left alone.
+QString NotARegularFile(const QString& path);
+
 // Plain file handles, as the archive uses them.
 bool FileExists(const QString& path);  // a directory does not count
 // Existing file, write only, exclusive, not truncated; -1 on failure.
 int FileOpenWriteExclusive(const QString& path);
 // Created anew, read-write, exclusive; -1 on failure.
 int FileCreate(const QString& path);
+// The same two never through a symbolic link at path: a link is refused
+// (-1), and creating fails when anything at all stands there.
+int FileOpenWriteExclusiveNoLink(const QString& path);
+int FileCreateNew(const QString& path);
 // Moves to the end; -1 on failure, else the new position.
 int64_t FileSeekEnd(int handle);
 // Number of bytes written, or -1.

@@ -78,7 +78,8 @@ TSnoozeList::TSnoozeList(QString path) : FPath(std::move(path)) {
 void TSnoozeList::Load() {
   FEntries.clear();
   FDamaged = false;
-  if (!FileExists(FPath)) return;
+  FRefusal = NotARegularFile(FPath);
+  if (!FRefusal.isEmpty() || !FileExists(FPath)) return;
   QByteArray bytes;
   try {
     bytes = LoadFileImage(FPath);

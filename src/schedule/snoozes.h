@@ -44,6 +44,9 @@ class TSnoozeList {
   QString BackupPath() const { return FPath + QStringLiteral(".bak"); }
   // The file held something that could not be read.
   bool Damaged() const { return FDamaged; }
+  // The path held something else than a file (a FIFO, a folder): it was not
+  // opened, and this says so, naming it. Empty otherwise.
+  const QString& Refusal() const { return FRefusal; }
   // Earliest first; snoozes of one moment in the order they were added.
   const std::vector<TSnooze>& Entries() const { return FEntries; }
 
@@ -71,6 +74,7 @@ class TSnoozeList {
   QString FPath;
   std::vector<TSnooze> FEntries;
   bool FDamaged = false;
+  QString FRefusal;
 };
 
 // The snooze moment of an alarm put off by minutes at now: the turn of a

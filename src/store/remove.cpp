@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/remove.h"
 
+#include <QFileInfo>
 #include <optional>
 
 #include "platform/filestream.h"
@@ -49,32 +50,48 @@ namespace {
 
 // Where the archive stood before an entry was appended, to take it back.
 struct TArchiveMark {
+  QString Path;
   bool Existed = false;
   int64_t End = 0;
 };
 
+// The file an entry goes to: the archive itself, or the file a symbolic link
+// there names when that is a file in the same folder (a link that points
+// elsewhere would have a deletion append to any file, or create one anywhere).
+std::optional<QString> ArchiveFile(const QString& archivePath) {
+  const QFileInfo archive(archivePath);
+  if (!archive.isSymLink()) return archivePath;
+  const QString target = archive.canonicalFilePath();
+  if (target.isEmpty()) return std::nullopt;
+  const QFileInfo file(target);
+  if (file.absolutePath() != QFileInfo(archive.absolutePath()).canonicalFilePath()) return std::nullopt;
+  return target;
+}
+
 std::optional<TArchiveMark> AppendMarked(const QString& archivePath, const TReminderRecord& record,
                                          TDateTime deletionTime) {
   const QByteArray entry = ArchiveEntry(record, deletionTime);
-  const bool existed = FileExists(archivePath);
-  TFileHandle archive(existed ? FileOpenWriteExclusive(archivePath) : FileCreate(archivePath));
+  const std::optional<QString> path = ArchiveFile(archivePath);
+  if (!path) return std::nullopt;
+  const bool existed = QFileInfo(*path).isSymLink() || QFileInfo::exists(*path);
+  TFileHandle archive(existed ? FileOpenWriteExclusiveNoLink(*path) : FileCreateNew(*path));
   if (!archive.Valid()) return std::nullopt;
   const int64_t end = FileSeekEnd(archive.Get());
   if (end >= 0 && FileWrite(archive.Get(), entry.constData(), entry.size()) == entry.size())
-    return TArchiveMark{existed, end};
+    return TArchiveMark{*path, existed, end};
   // The reminder stays, so the archive must look as if nothing happened: no
   // half entry, and no archive this deletion created.
   if (end >= 0) FileTruncate(archive.Get(), end);
-  if (!existed) FileRemove(archivePath);
+  if (!existed) FileRemove(*path);
   return std::nullopt;
 }
 
-void TakeBack(const QString& archivePath, const TArchiveMark& mark) {
+void TakeBack(const TArchiveMark& mark) {
   if (!mark.Existed) {
-    FileRemove(archivePath);
+    FileRemove(mark.Path);
     return;
   }
-  const TFileHandle archive(FileOpenWriteExclusive(archivePath));
+  const TFileHandle archive(FileOpenWriteExclusiveNoLink(mark.Path));
   if (archive.Valid()) FileTruncate(archive.Get(), mark.End);
 }
 
@@ -127,7 +144,7 @@ TDeleteResult DeleteRecord(const QString& dataPath, const QString* archivePath, 
     });
   } catch (...) {
     // The reminder stays; so does the archive as it was.
-    if (archived) TakeBack(*archivePath, *archived);
+    if (archived) TakeBack(*archived);
     throw;
   }
   return result;

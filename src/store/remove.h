@@ -22,7 +22,8 @@
 QByteArray ArchiveTimeText(const QByteArray& setTime);
 QByteArray ArchiveEntry(const TReminderRecord& record, TDateTime deletionTime);
 // Appends the entry, creating the archive on first use. False when the archive
-// cannot be opened, created or fully written.
+// cannot be opened, created or fully written, and when it is a symbolic link
+// to anything but a file in the same folder.
 bool AppendArchiveEntry(const QString& archivePath, const TReminderRecord& record, TDateTime deletionTime);
 
 // ListChanged: the file no longer holds the list's rows (another program

@@ -111,7 +111,8 @@ TSettingsStore::TSettingsStore(QString path) : FPath(std::move(path)) {
 void TSettingsStore::Load() {
   FValues = TSettings();
   FDamaged = false;
-  if (!FileExists(FPath)) return;
+  FRefusal = NotARegularFile(FPath);
+  if (!FRefusal.isEmpty() || !FileExists(FPath)) return;
   bool ok = true;
   try {
     ok = !HasStrayLine(LoadFileImage(FPath));
@@ -136,6 +137,8 @@ void TSettingsStore::Load() {
 }
 
 void TSettingsStore::Save(const TSettings& values) {
+  // The INI writer reads the file first, and would wait on a FIFO for ever.
+  if (!NotARegularFile(FPath).isEmpty()) throw EFCreateError(FPath);
   // What could not be read may still mean something to a person; keep it.
   if (FDamaged && FileExists(FPath)) SaveFileImage(BackupPath(), LoadFileImage(FPath));
   {

@@ -67,9 +67,13 @@ class TSettingsStore {
   // The file held something that could not be read: a syntax error or a
   // value of the wrong kind. It stays untouched until the next Save.
   bool Damaged() const { return FDamaged; }
+  // The path held something else than a file (a FIFO, a folder): it was not
+  // opened, the defaults hold, and this says so, naming it. Empty otherwise.
+  const QString& Refusal() const { return FRefusal; }
 
   // Writes every setting. A damaged file is first copied to BackupPath().
-  // Raises the platform's file errors when the file cannot be written.
+  // Raises the platform's file errors when the file cannot be written (or
+  // is no file).
   void Save(const TSettings& values);
 
   // Called after a Save with the values before and after, so that what
@@ -82,4 +86,5 @@ class TSettingsStore {
   QString FPath;
   TSettings FValues;
   bool FDamaged = false;
+  QString FRefusal;
 };

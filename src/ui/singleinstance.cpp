@@ -2,25 +2,80 @@
 #include "ui/singleinstance.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QHostInfo>
 #include <QLocalSocket>
 #include <cerrno>
+#include <cstring>
+#include <functional>
+
+#include "platform/syscalls.h"
 
 namespace {
 
 constexpr int kRetryMs = 100;
+// While a live copy holds the lock, how often a start looks again whether it
+// answers now or has gone.
+constexpr int kHeldRetryMs = 10;
 
-QString ServerNameFor(const QString& dataDir) {
+QString SocketNameFor(const QString& folder, const QString& dataDir) {
   const QString canonical = QDir(dataDir).canonicalPath();
   const QByteArray hash = QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
-  return QStringLiteral("koravel-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash));
+  return QDir(folder).filePath(QStringLiteral("koravel-%1").arg(QString::fromLatin1(hash)));
+}
+
+// What went wrong, in the words of the message boxes.
+QString Reason(int err) {
+  switch (err) {
+    case ENOSPC:
+      return QStringLiteral("磁盘已满");
+    case EDQUOT:
+      return QStringLiteral("超出了磁盘配额");
+    case EACCES:
+    case EPERM:
+      return QStringLiteral("没有权限");
+    case EROFS:
+      return QStringLiteral("文件系统是只读的");
+    case EIO:
+      return QStringLiteral("读写出错");
+    default:
+      return QString::fromLocal8Bit(std::strerror(err));
+  }
+}
+
+// Only a folder no one else can reach keeps another user from taking the
+// socket's name first or answering in our place.
+bool PrivateFolder(const QByteArray& path) {
+  struct stat st;
+  return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+         (st.st_mode & 07777) == 0700;
+}
+
+int Retrying(const std::function<int()>& call) {
+  int result;
+  do result = call();
+  while (result < 0 && errno == EINTR);
+  return result;
+}
+
+// Whether someone accepts connections on the socket: a socket file whose
+// owner answers is never removed.
+bool SomeoneListens(const QString& name) {
+  QLocalSocket socket;
+  socket.connectToServer(name);
+  const bool connected = socket.waitForConnected(1000);
+  socket.abort();
+  return connected;
 }
 
 // Runs the event loop for ms, so that a copy in this very process can answer.
@@ -58,6 +113,22 @@ bool AskOnce(const QString& name, int timeoutMs) {
 
 }  // namespace
 
+QString SocketFolder(QString* problem) {
+  const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+  if (!runtime.isEmpty() && runtime.startsWith('/') && PrivateFolder(runtime)) return QFile::decodeName(runtime);
+  QString ours = QDir(QDir::tempPath()).filePath(QStringLiteral("koravel-%1").arg(::getuid()));
+  const QByteArray native = QFile::encodeName(ours);
+  ::mkdir(native.constData(), 0700);
+  if (PrivateFolder(native)) return ours;
+  if (problem)
+    *problem = QStringLiteral(
+                   "Koravel 不能使用这个文件夹与另一个 Koravel 通信，因为它不是当前用户独占的文件夹"
+                   "（所有者、权限或者它是一个链接）：\n%1\n\n"
+                   "请删除这个文件夹，或者设置 XDG_RUNTIME_DIR，然后重新启动 Koravel。")
+                   .arg(QDir::toNativeSeparators(ours));
+  return QString();
+}
+
 bool AskRunningCopy(const QString& name, int patienceMs, int answerMs) {
   QElapsedTimer clock;
   clock.start();
@@ -69,13 +140,7 @@ bool AskRunningCopy(const QString& name, int patienceMs, int answerMs) {
 }
 
 TSingleInstance::TSingleInstance(const QString& dataDir, QObject* parent)
-    : QObject(parent),
-      FLock(QDir(dataDir).filePath(QStringLiteral(".koravel.lock"))),
-      FLockPath(QDir(dataDir).filePath(QStringLiteral(".koravel.lock"))),
-      FDataDir(dataDir),
-      FServerName(ServerNameFor(dataDir)) {
-  // Only a live process holds the lock; a crashed one's is taken over.
-  FLock.setStaleLockTime(0);
+    : QObject(parent), FLockPath(QDir(dataDir).filePath(QStringLiteral(".koravel.lock"))), FDataDir(dataDir) {
   FServer.setSocketOptions(QLocalServer::UserAccessOption);
   connect(&FServer, &QLocalServer::newConnection, this, &TSingleInstance::AcceptClients);
   // The server closes itself when accepting fails (no file descriptors
@@ -94,7 +159,11 @@ TSingleInstance::~TSingleInstance() {
   // The clients go first, while what they report to is still whole.
   qDeleteAll(FServer.findChildren<QLocalSocket*>());
   FServer.close();
-  if (FLock.isLocked()) FLock.unlock();
+  // The lock file stays: removing it could take the path from under a start
+  // that has opened it and is about to lock it, and a file nobody has locked
+  // holds nobody back.
+  if (FLockFd >= 0) SysCalls().Close(FLockFd);
+  if (FFolderFd >= 0) SysCalls().Close(FFolderFd);
 }
 
 void TSingleInstance::SetTimeouts(int answerMs, int idleMs, int relistenMs) {
@@ -105,70 +174,159 @@ void TSingleInstance::SetTimeouts(int answerMs, int idleMs, int relistenMs) {
 
 bool TSingleInstance::Acquire() {
   FProblem.clear();
-  if (!FLock.tryLock(0)) {
-    if (FLock.error() != QLockFile::LockFailedError) {
-      // A folder that takes no new files (its data file is written in
-      // place): no copy can make a lock there, this one runs without.
-      return true;
+  const QString folder = SocketFolder(&FProblem);
+  if (folder.isEmpty()) return false;
+  FServerName = SocketNameFor(folder, FDataDir);
+  QElapsedTimer clock;
+  clock.start();
+  for (;;) {
+    switch (TakeLock()) {
+      case TTake::Owner:
+        Listen();
+        FRelisten.start();
+        return true;
+      case TTake::Failed:
+        return false;
+      case TTake::Held:
+        break;
     }
-    // A running copy answers. One that is starting may not listen yet: wait
-    // for it while a live process holds the lock, not when nobody does.
-    const bool live = LockHeldByLiveProcess();
-    if (AskRunningCopy(FServerName, live ? FAnswerMs : 0, FAnswerMs)) return false;
-    if (live) {
+    // A live copy holds the folder: it answers, or it is starting and will
+    // listen in a moment, or it is going and the lock will be free.
+    if (AskOnce(FServerName, FAnswerMs)) return false;
+    if (clock.elapsed() >= FAnswerMs) {
       FProblem = UnresponsiveProblem();
       return false;
     }
-    const QString cannotReplace = QStringLiteral(
-                                      "Koravel 无法取得数据文件夹的锁文件：\n%1\n\n"
-                                      "请删除这个文件后重新启动 Koravel。")
-                                      .arg(QDir::toNativeSeparators(FLockPath));
-    if (!RemoveLockFile()) {
-      FProblem = cannotReplace;
-      return false;
-    }
-    if (!FLock.tryLock(0)) {
-      // Another start took it over first: that one is the running copy.
-      if (FLock.error() == QLockFile::LockFailedError && AskRunningCopy(FServerName, FAnswerMs, FAnswerMs))
-        return false;
-      FProblem = cannotReplace;
-      return false;
+    Wait(kHeldRetryMs);
+  }
+}
+
+TSingleInstance::TTake TSingleInstance::TakeLock() {
+  const QByteArray folder = QFile::encodeName(FDataDir);
+  const int folderFd =
+      Retrying([&] { return SysCalls().Open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0); });
+  if (folderFd >= 0 && Retrying([&] { return SysCalls().Flock(folderFd, LOCK_EX | LOCK_NB); }) != 0) {
+    const bool busy = errno == EWOULDBLOCK;
+    SysCalls().Close(folderFd);
+    // Another start is taking the lock this very moment, or a copy holds a
+    // folder that takes no lock file.
+    if (busy) return TTake::Held;
+    // A file system that locks no folders: the lock file alone decides.
+    FFolderFd = -1;
+  } else {
+    FFolderFd = folderFd;
+  }
+  const TTake take = TakeLockFile();
+  // Kept only by a copy that holds the folder itself.
+  if (!(take == TTake::Owner && FLockFd < 0) && FFolderFd >= 0) {
+    SysCalls().Close(FFolderFd);
+    FFolderFd = -1;
+  }
+  return take;
+}
+
+TSingleInstance::TTake TSingleInstance::TakeLockFile() {
+  const QByteArray path = QFile::encodeName(FLockPath);
+  const QString folder = QDir::toNativeSeparators(FDataDir);
+  const auto failed = [&](int err) {
+    FProblem = QStringLiteral(
+                   "Koravel 无法锁定数据文件夹，为了不让两个 Koravel 同时提醒，这次没有启动：\n%1\n\n"
+                   "原因：%2")
+                   .arg(folder, Reason(err));
+    return TTake::Failed;
+  };
+  // Never through a link, never blocked by a FIFO.
+  int fd = Retrying(
+      [&] { return SysCalls().Open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644); });
+  if (fd >= 0) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      SysCalls().Close(fd);
+      fd = -1;
+      errno = EINVAL;
     }
   }
-  Listen();
-  FRelisten.start();
-  return true;
-}
-
-bool TSingleInstance::LockHeldByLiveProcess() const {
-  const QByteArray path = QFile::encodeName(FLockPath);
-  const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-  ::close(fd);  // also drops the lock just taken
-  return held;
-}
-
-bool TSingleInstance::RemoveLockFile() {
-  // An empty, garbled or foreign file, or a link to nowhere: QLockFile keeps
-  // away from what it cannot read as a lock of this host, so it goes here.
-  const QByteArray path = QFile::encodeName(FLockPath);
-  return ::unlink(path.constData()) == 0 || errno == ENOENT;
+  if (fd < 0) {
+    int err = errno;
+    if (err != ELOOP && err != EINVAL && err != EISDIR && err != ENXIO && err != EACCES && err != EPERM && err != EROFS)
+      return failed(err);
+    if (err != EROFS) {
+      // A link, something else than a file, or a file that cannot be opened:
+      // no running copy holds it. A new file takes its place in one step;
+      // starts doing the same meanwhile are held off by the folder's lock.
+      QByteArray temp = path + ".XXXXXX";
+      fd = SysCalls().MkOsTemp(temp.data(), O_CLOEXEC);
+      if (fd >= 0 && (SysCalls().FChmod(fd, 0644) != 0 || SysCalls().Rename(temp.constData(), path.constData()) != 0)) {
+        err = errno;
+        SysCalls().Close(fd);
+        SysCalls().Unlink(temp.constData());
+        FProblem = QStringLiteral(
+                       "Koravel 无法取得数据文件夹的锁文件：\n%1\n\n"
+                       "原因：%2\n\n请删除这个文件后重新启动 Koravel。")
+                       .arg(QDir::toNativeSeparators(FLockPath), Reason(err));
+        return TTake::Failed;
+      }
+      if (fd < 0) err = errno;
+    }
+    if (fd < 0) {
+      // A folder that takes no new files (its data file is written in
+      // place): the folder's own lock, held from now on, is the copy's.
+      if ((err == EROFS || err == EACCES || err == EPERM) && FFolderFd >= 0) return TTake::Owner;
+      return failed(err);
+    }
+  }
+  if (Retrying([&] { return SysCalls().Flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
+    const int err = errno;
+    if (err == EWOULDBLOCK) {
+      // The holder wrote its process id on the first line.
+      char line[32] = {};
+      const ssize_t n = ::pread(fd, line, sizeof line - 1, 0);
+      FHolderPid = n > 0 ? QByteArray(line, n).split('\n').value(0).toLongLong() : 0;
+    }
+    SysCalls().Close(fd);
+    if (err == EWOULDBLOCK) return TTake::Held;
+    return failed(err);
+  }
+  // Who holds it, for the message a later start shows when this copy hangs.
+  const QByteArray holder = QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
+                            QCoreApplication::applicationName().toUtf8() + '\n' + QHostInfo::localHostName().toUtf8() +
+                            '\n';
+  qsizetype written = 0;
+  int err = 0;
+  if (Retrying([&] { return SysCalls().FTruncate(fd, 0); }) != 0) err = errno;
+  while (err == 0 && written < holder.size()) {
+    const ssize_t n =
+        SysCalls().PWrite(fd, holder.constData() + written, size_t(holder.size() - written), off_t(written));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) err = errno;
+    // A write that takes nothing and says nothing: the disk is full.
+    if (n == 0) err = ENOSPC;
+    if (n > 0) written += n;
+  }
+  if (err != 0) {
+    // A lock that cannot be made is no lock: no second copy rings.
+    SysCalls().Close(fd);
+    return failed(err);
+  }
+  FLockFd = fd;
+  return TTake::Owner;
 }
 
 QString TSingleInstance::UnresponsiveProblem() const {
-  qint64 pid = 0;
-  QString host, application;
-  const bool known = FLock.getLockInfo(&pid, &host, &application) && pid > 0;
   return QStringLiteral(
              "另一个 Koravel%1正在使用这个数据文件夹，但没有响应：\n%2\n\n"
              "请等它恢复响应，或者结束它，然后重新启动 Koravel。")
-      .arg(known ? QStringLiteral("（进程 %1）").arg(pid) : QString(), QDir::toNativeSeparators(FDataDir));
+      .arg(FHolderPid > 0 ? QStringLiteral("（进程 %1）").arg(FHolderPid) : QString(),
+           QDir::toNativeSeparators(FDataDir));
 }
 
 void TSingleInstance::Listen() {
-  // This copy holds the lock: a socket file left by a crashed copy is stale.
-  QLocalServer::removeServer(FServerName);
+  // This copy holds the folder, so a socket file nobody answers on was left
+  // by a copy that crashed. One that answers is somebody else's, and stays.
+  if (QFileInfo::exists(FServerName) || QFileInfo(FServerName).isSymLink()) {
+    if (SomeoneListens(FServerName)) return;
+    QLocalServer::removeServer(FServerName);
+  }
   FServer.listen(FServerName);
 }
 

@@ -4,13 +4,15 @@
 // each could write its stale image over the other's changes, so a second
 // start asks the running copy to come forward and leaves at once.
 //
-// The lock file says who holds the folder; the local socket says whether that
-// holder still runs. A running copy answers on the socket; when nobody does,
-// the lock file is a leftover (a crash, a folder copied from another machine
-// or restored from a backup) whatever it holds, and the start takes it over.
+// The folder is held through a lock (flock) on its ".koravel.lock", kept for
+// the life of the copy. The kernel drops it when the process ends, however it
+// ends, so whatever a leftover file holds (a crash, a folder copied from
+// another machine, an empty or garbled file) says nothing about staleness and
+// is never removed: a start that gets the lock is the one copy. A start that
+// does not asks the holder, over a local socket in the user's private runtime
+// folder, to come forward.
 
 #include <QLocalServer>
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -36,8 +38,8 @@ class TSingleInstance : public QObject {
 
   // True when this copy runs for the directory: it holds the lock and listens.
   // False when a running copy answered (it has been asked to show its
-  // window), or when the folder is held in a way this start cannot resolve:
-  // then Problem() says so, for a message box.
+  // window), or when the folder cannot be held or the socket has no safe
+  // place: then Problem() says so, for a message box.
   bool Acquire();
   const QString& Problem() const { return FProblem; }
   QString ServerName() const { return FServerName; }
@@ -53,18 +55,24 @@ class TSingleInstance : public QObject {
   void Activated();
 
  private:
+  enum class TTake { Owner, Held, Failed };
+  // One attempt at the lock; Failed sets FProblem.
+  TTake TakeLock();
+  TTake TakeLockFile();
   void Listen();
   void AcceptClients();
   void ReadClient(QLocalSocket* socket);
-  // Whether a live process holds the lock file's native lock, as every
-  // running QLockFile holder does.
-  bool LockHeldByLiveProcess() const;
-  // Removes the lock file whatever it holds (a link itself, not its target).
-  bool RemoveLockFile();
   QString UnresponsiveProblem() const;
 
-  QLockFile FLock;
+  // The lock file's descriptor, its flock held while this copy runs.
+  int FLockFd = -1;
+  // The folder's own descriptor: held for the moment of taking the lock, so
+  // that starts replacing a lock path that is no file never meet; held for
+  // the life of the copy in a folder that takes no lock file.
+  int FFolderFd = -1;
   QString FLockPath;
+  // The process a live holder's lock file names, for the message.
+  qint64 FHolderPid = 0;
   QString FDataDir;
   QLocalServer FServer;
   QString FServerName;
@@ -74,6 +82,12 @@ class TSingleInstance : public QObject {
   int FIdleMs = 3000;
   int FClients = 0;
 };
+
+// The folder for the single-copy sockets: $XDG_RUNTIME_DIR, or else
+// <temp>/koravel-<uid>, made when missing. Either must be a folder (not a
+// link) of this user that nobody else may enter; otherwise the answer is
+// empty and problem says which folder was refused.
+QString SocketFolder(QString* problem);
 
 // Asks the copy listening on name to come forward; true when it answered
 // within answerMs of connecting. Tries again for up to patienceMs while nobody

@@ -2,9 +2,11 @@
 #include "platform/autostart.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "platform/appid.h"
@@ -129,6 +131,29 @@ TEST(Autostart, AnEntryThatCannotBeWrittenRaises) {
   EXPECT_EQ(QString("Cannot create file %1").arg(autostart.EntryPath()),
             ErrorText([&] { autostart.Enable("/usr/bin/koravel", {"--minimized"}); }));
   EXPECT_FALSE(autostart.IsEnabled());
+}
+
+// A FIFO at the entry's path used to block the start for ever: the entry was
+// read to learn whether it is switched on.
+TEST(Autostart, SomethingElseThanAFileAtTheEntryIsNeitherOpenedNorReplaced) {
+  QTemporaryDir config;
+  TAutostart autostart(config.path());
+  ASSERT_TRUE(QDir(config.path()).mkdir("autostart"));
+  const QString path = autostart.EntryPath();
+  EXPECT_TRUE(autostart.Refusal().isEmpty());
+  ASSERT_EQ(0, ::mkfifo(QFile::encodeName(path).constData(), 0600));
+  const std::optional<QByteArray> said = RunInChild([&] {
+    const QByteArray enabled = autostart.IsEnabled() ? "on" : "off";
+    return autostart.Refusal().toUtf8() + "|" + enabled + "|" +
+           ErrorText([&] { autostart.Enable("/usr/bin/koravel", {"--minimized"}); }).toUtf8();
+  });
+  ASSERT_TRUE(said.has_value()) << "the start hung";
+  const QList<QByteArray> parts = said->split('|');
+  ASSERT_EQ(3, parts.size()) << said->toStdString();
+  EXPECT_TRUE(parts[0].contains(path.toUtf8())) << parts[0].toStdString();
+  EXPECT_EQ("off", parts[1]);
+  EXPECT_EQ(QString("Cannot create file %1").arg(path), QString::fromUtf8(parts[2]));
+  EXPECT_FALSE(QFileInfo(path).isFile());
 }
 
 TEST(Autostart, AnyConfigurationHomeCanBeGiven) {

@@ -57,6 +57,7 @@ TEST(DataDir, TheChoiceOfFolder) {
 
     const QString want = QString(c.chosen) == "exe" ? exe : QString(c.chosen) == "user" ? user : Folder(temp, c.chosen);
     EXPECT_EQ(want, choice.Dir);
+    EXPECT_EQ(QString(c.commandLine).isEmpty() ? QString() : want, choice.Given);
     EXPECT_TRUE(choice.Problem.isEmpty()) << choice.Problem.toStdString();
     // Created when it was missing; only the chosen one.
     EXPECT_TRUE(QFileInfo(want).isDir());

@@ -2,8 +2,11 @@
 #include "schedule/snoozes.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -34,6 +37,39 @@ class SnoozesTest : public ::testing::Test {
   TTempDataDir Dir;
   TFakeAlarms Alarms;
 };
+
+// Something else than a file at the snoozes' path is never opened (a FIFO
+// would block), and the refusal names it.
+TEST_F(SnoozesTest, SomethingElseThanAFileIsNeitherOpenedNorReplaced) {
+  // Each row: what stands at the snoozes' path.
+  const struct {
+    const char* name;
+    std::function<void(const QString&)> make;
+  } kCases[] = {
+      {"a FIFO", [](const QString& path) { ASSERT_EQ(0, ::mkfifo(QFile::encodeName(path).constData(), 0600)); }},
+      {"a folder", [](const QString& path) { ASSERT_TRUE(QDir().mkdir(path)); }},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const TTempDataDir dir;
+    const QString path = dir.Dir().SnoozesPath();
+    c.make(path);
+    const std::optional<QByteArray> said = RunInChild([&] {
+      TSnoozeList list(path);
+      const QByteArray entries = QByteArray::number(qsizetype(list.Entries().size()));
+      const QString error = ErrorText([&] { list.Add(Snooze("会议", "2026-12-15 09:00:00", "2026-12-15 09:05:00")); });
+      return list.Refusal().toUtf8() + "|" + entries + "|" + error.toUtf8();
+    });
+    ASSERT_TRUE(said.has_value()) << "the start hung";
+    const QList<QByteArray> parts = said->split('|');
+    ASSERT_EQ(3, parts.size()) << said->toStdString();
+    EXPECT_TRUE(parts[0].contains(path.toUtf8())) << parts[0].toStdString();
+    EXPECT_EQ("0", parts[1]);
+    EXPECT_TRUE(parts[2].contains(path.toUtf8())) << parts[2].toStdString();
+    EXPECT_FALSE(QFileInfo(path).isFile());
+  }
+  EXPECT_TRUE(TSnoozeList(Path()).Refusal().isEmpty());
+}
 
 TEST_F(SnoozesTest, NoFileIsAnEmptyList) {
   const TSnoozeList list(Path());

@@ -2,6 +2,7 @@
 #include "store/remove.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -303,6 +304,61 @@ TEST(DeleteRecord, KeepsTheRecordWhenTheArchiveFails) {
   }
   EXPECT_EQ(before, ReadAll(held.DataFile()));
   EXPECT_EQ(QByteArray("old\n"), ReadAll(held.Archive()));
+}
+
+// 备忘录.rtf as a symbolic link used to be followed wherever it pointed: a
+// deletion appended to any file the link named, and created the target of a
+// link to nowhere. Only a link to a file in the data folder is followed.
+TEST(DeleteRecord, TheArchiveFollowsALinkOnlyToAFileInTheDataFolder) {
+  TFormatSettingsGuard guard;
+  Use24HourTime();
+  const std::vector<TReminderRecord> records = Records(2);
+  const QByteArray before = MakeDataFile(records);
+  const TFixedClock clock(Moment("2026-06-15 12:00:00"));
+  // Each row: where the link points (in the data folder, or in another one),
+  // what stands there beforehand (nothing when null), and whether the entry
+  // goes there.
+  const struct {
+    const char* name;
+    bool inDataFolder;
+    const char* target;
+    const char* was;
+    bool followed;
+  } kCases[] = {
+      {"a file elsewhere", false, "notes.txt", "someone else's\n", false},
+      {"nowhere elsewhere", false, "new.rtf", nullptr, false},
+      {"nowhere in the folder", true, "new.rtf", nullptr, false},
+      {"a folder in the folder", true, "sub", nullptr, false},
+      {"a file in the folder", true, "old.rtf", "older entries\n", true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TTempDataDir dir, elsewhere;
+    WriteAll(dir.DataFile(), before);
+    const QString target = c.inDataFolder ? dir.Path(c.target) : elsewhere.Path(c.target);
+    if (c.was) WriteAll(target, c.was);
+    if (QString(c.target) == "sub") {
+      ASSERT_TRUE(QDir().mkdir(target));
+    }
+    ASSERT_EQ(0, ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(dir.Archive()).constData()));
+
+    const TDeletion d = Delete(dir, true, 0, 2, clock);
+
+    EXPECT_TRUE(QFileInfo(dir.Archive()).isSymLink());
+    if (c.followed) {
+      EXPECT_EQ(TDeleteResult::Deleted, d.Result);
+      EXPECT_EQ(c.was + ArchiveEntry(records[0], clock.Now()), ReadAll(target));
+      EXPECT_EQ(MakeDataFile({records[1]}), ReadAll(dir.DataFile()));
+    } else {
+      // Refused, and the reminder stays.
+      EXPECT_EQ(TDeleteResult::ArchiveFailed, d.Result);
+      EXPECT_EQ(before, ReadAll(dir.DataFile()));
+      if (c.was)
+        EXPECT_EQ(QByteArray(c.was), ReadAll(target));
+      else
+        EXPECT_FALSE(QFileInfo(target).isFile());
+    }
+  }
 }
 
 TEST(DeleteRecord, KeepsTheRecordWhenTheArchiveIsWrittenOnlyInPart) {

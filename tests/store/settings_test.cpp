@@ -2,8 +2,11 @@
 #include "store/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "testutil.h"
 
@@ -42,6 +45,41 @@ TEST_F(SettingsTest, NoFileGivesTheDefaultsAndWritesNothing) {
   EXPECT_FALSE(want.Autostart);
   EXPECT_FALSE(store.Damaged());
   EXPECT_FALSE(QFile::exists(Path()));
+}
+
+// Something else than a file at Koravel.ini: a FIFO there used to block the
+// start for ever, inside the INI reader's open.
+TEST_F(SettingsTest, SomethingElseThanAFileIsNeitherOpenedNorReplaced) {
+  // Each row: what stands at the settings' path.
+  const struct {
+    const char* name;
+    std::function<void(const QString&)> make;
+  } kCases[] = {
+      {"a FIFO", [](const QString& path) { ASSERT_EQ(0, ::mkfifo(QFile::encodeName(path).constData(), 0600)); }},
+      {"a folder", [](const QString& path) { ASSERT_TRUE(QDir().mkdir(path)); }},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const TTempDataDir dir;
+    const QString path = dir.Dir().SettingsPath();
+    c.make(path);
+    const std::optional<QByteArray> said = RunInChild([&] {
+      TSettingsStore store(path);
+      const QByteArray values = store.Values() == TSettings() ? "defaults" : "other values";
+      return store.Refusal().toUtf8() + "|" + values + "|" + ErrorText([&] { store.Save(Changed()); }).toUtf8();
+    });
+    ASSERT_TRUE(said.has_value()) << "the start hung";
+    const QList<QByteArray> parts = said->split('|');
+    ASSERT_EQ(3, parts.size()) << said->toStdString();
+    EXPECT_TRUE(parts[0].contains(path.toUtf8())) << parts[0].toStdString();
+    EXPECT_EQ("defaults", parts[1]);
+    EXPECT_EQ(QString("Cannot create file %1").arg(path), QString::fromUtf8(parts[2]));
+    EXPECT_FALSE(QFileInfo(path).isFile());
+  }
+  // A file, or none, is no refusal.
+  EXPECT_TRUE(TSettingsStore(Path()).Refusal().isEmpty());
+  WriteAll(Path(), "[Sound]\nOn=false\n");
+  EXPECT_TRUE(TSettingsStore(Path()).Refusal().isEmpty());
 }
 
 TEST_F(SettingsTest, SavedSettingsAreReadBackByTheNextStart) {

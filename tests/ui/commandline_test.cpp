@@ -95,6 +95,22 @@ TEST(CommandLine, StartAtLoginWritesTheEntryForThisProgram) {
   }
 }
 
+// A relative --data-dir used to go into the entry as given, so the start at
+// login, in another folder, used another, empty data folder.
+TEST(CommandLine, AFolderGivenRelativeStartsAtLoginAsAnAbsoluteOne) {
+  QTemporaryDir config, work;
+  TAutostart autostart(config.path());
+  const QString saved = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(work.path()));
+  const TDataDirChoice choice = ChooseDataDir("my data/../reminders", work.filePath("bin"), work.filePath("user"));
+  QDir::setCurrent(saved);
+  ASSERT_TRUE(choice.Problem.isEmpty()) << choice.Problem.toStdString();
+  SetStartAtLogin(autostart, true, choice.Given);
+  const QString entry = QString::fromUtf8(ReadAll(autostart.EntryPath()));
+  EXPECT_TRUE(entry.contains(" --data-dir " + DesktopExecArgument(work.filePath("reminders")) + "\n"))
+      << entry.toStdString();
+}
+
 TEST(CommandLine, TheAutostartSettingFollowsTheEntryAndWritesIt) {
   QTemporaryDir config, data;
   TAutostart autostart(config.path());

@@ -29,6 +29,9 @@ int main(int argc, char** argv) {
   qputenv("XDG_DATA_HOME", root + "/data");
   qputenv("XDG_CACHE_HOME", root + "/cache");
   qputenv("XDG_STATE_HOME", root + "/state");
+  // The single-copy sockets; private to the user, as a session's own is.
+  QTemporaryDir runtime;
+  qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
   ::testing::InitGoogleTest(&argc, argv);
   TKoravelApp app(argc, argv, AppErrorBoxes());
   return RUN_ALL_TESTS();

@@ -27,6 +27,10 @@ constexpr int kMaxSteps = 200000;
 // Nobody reads more of a title or text than a record keeps; cut early so a
 // huge one costs nothing.
 constexpr int kTextKept = 600;
+// libical reads a long line in small pieces, each appended after measuring
+// all that came before: ten megabytes on one line take it half a minute.
+// Lines (with their folded continuations) are cut to this before it sees them.
+constexpr qsizetype kLineKept = 64 * 1024;
 
 struct TComponentFree {
   void operator()(icalcomponent* c) const { icalcomponent_free(c); }
@@ -479,6 +483,45 @@ class TImporter {
   std::unordered_map<uint64_t, uint32_t> FIndex;
 };
 
+// The text with every unfolded line cut to kLineKept bytes; the text itself
+// when no line is that long.
+QByteArray CutLongLines(const QByteArray& text) {
+  bool needed = false;
+  qsizetype logical = 0;
+  for (qsizetype start = 0; start < text.size() && !needed;) {
+    qsizetype end = text.indexOf('\n', start);
+    if (end < 0) end = text.size();
+    const bool folded = start > 0 && (text[start] == ' ' || text[start] == '\t');
+    logical = (folded ? logical : 0) + (end - start);
+    needed = logical > kLineKept;
+    start = end + 1;
+  }
+  if (!needed) return text;
+  QByteArray cut;
+  cut.reserve(text.size() < 16 * kLineKept ? text.size() : 16 * kLineKept);
+  logical = 0;
+  for (qsizetype start = 0; start < text.size();) {
+    qsizetype end = text.indexOf('\n', start);
+    const bool last = end < 0;
+    if (last) end = text.size();
+    const bool folded = start > 0 && (text[start] == ' ' || text[start] == '\t');
+    if (!folded) logical = 0;
+    qsizetype body = end - start;
+    const bool cr = body > 0 && text[end - 1] == '\r';
+    if (cr) --body;
+    const qsizetype kept = std::min(body, std::max<qsizetype>(0, kLineKept - logical));
+    logical += kept;
+    // A continuation with nothing left of it goes; the fold's space stays otherwise.
+    if (kept > 0 || !folded) {
+      cut.append(text.constData() + start, kept);
+      if (cr) cut.append('\r');
+      if (!last) cut.append('\n');
+    }
+    start = end + 1;
+  }
+  return cut;
+}
+
 // The calendars in what libical parsed: one, or several under its root.
 std::vector<icalcomponent*> Calendars(icalcomponent* root) {
   std::vector<icalcomponent*> calendars;
@@ -594,7 +637,7 @@ TImportReport ImportCalendar(const QByteArray& text, TDataImage& image, TUidMap&
     report.Error = QStringLiteral("iCalendar 文件不完整（没有 END:VCALENDAR）");
     return report;
   }
-  TComponentPtr root(icalparser_parse_string(text.constData()));
+  TComponentPtr root(icalparser_parse_string(CutLongLines(text).constData()));
   const std::vector<icalcomponent*> calendars = root ? Calendars(root.get()) : std::vector<icalcomponent*>{};
   if (calendars.empty()) {
     report.Error = QStringLiteral("这不是 iCalendar 文件（读不出 VCALENDAR）");

@@ -225,7 +225,7 @@ std::vector<TAlarm> ReadAlarms(icalcomponent* calendar, icalcomponent* item, con
   return alarms;
 }
 
-enum class TSeriesEnd { Open, Ended, TooFar };
+enum class TSeriesEnd { Open, Ended, TooFar, Unreadable };
 
 TSeriesEnd RuleAlarmMoments(const TAlarm& alarm, const icaltimetype& start, const icalrecurrencetype* rule,
                             icaltimezone* local, TDateTime now, int limit, std::vector<TDateTime>& moments);
@@ -265,7 +265,7 @@ TSeriesEnd RuleAlarmMoments(const TAlarm& alarm, const icaltimetype& start, cons
     return TSeriesEnd::Ended;
   }
   std::unique_ptr<icalrecur_iterator, TIteratorFree> it(icalrecur_iterator_new(*rule, start));
-  if (!it) return TSeriesEnd::TooFar;
+  if (!it) return TSeriesEnd::Unreadable;
   if (rule->count == 0) {
     // Straight to a little before today: the first alarm of interest may
     // belong to an occurrence up to the offset and a day of zones later.
@@ -403,6 +403,8 @@ class TImporter {
       const TSeriesEnd thisEnd =
           AlarmMoments(alarm, start, ruleProp ? &rule : nullptr, extra, FLocal, FNow, kComparedAlarms, these);
       if (thisEnd == TSeriesEnd::TooFar) return skip(QStringLiteral("重复规则无法保持：次数太多"));
+      if (thisEnd == TSeriesEnd::Unreadable)
+        return skip(QStringLiteral("重复规则无法保持：%1").arg(Utf8(icalproperty_get_value_as_string(ruleProp))));
       if (!these.empty() && (moments.empty() || these.front() < moments.front())) {
         moments = std::move(these);
         leading = &alarm;

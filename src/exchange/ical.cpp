@@ -418,7 +418,9 @@ class TImporter {
     what.Next = moments.front();
     if ((ruleProp || !extra.empty()) && !leading->Absolute && moments.size() > 1) {
       what.Mode = ruleProp ? ModeOfRule(rule) : -1;
-      if (end != TSeriesEnd::Open || what.Mode < 0 || !OursRingsAlike(what.Mode, moments))
+      // Ours never end: a rule with an end is not ours, however far off the end is.
+      const bool ends = ruleProp && (rule.count != 0 || !icaltime_is_null_time(rule.until));
+      if (ends || end != TSeriesEnd::Open || what.Mode < 0 || !OursRingsAlike(what.Mode, moments))
         return skip(QStringLiteral("重复规则无法保持：%1").arg(RuleText(rule)));
     }
     Compose(summary, Utf8(icalcomponent_get_description(item)), what);

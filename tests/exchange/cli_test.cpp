@@ -88,7 +88,7 @@ TEST_F(CommandLineRun, ExitStatusesWithoutAnyDisplay) {
       {{"--data-dir", dir, "--import", exported}, 0, "", "已导入 1 条提醒"},
       {{"--data-dir", dir, "--import", Data.filePath(QStringLiteral("none.ics"))}, 1, "", "none.ics"},
       {{"--data-dir", dir, "--import", QStringLiteral(KORAVEL_TEST_DATA "/mixed-lf.ics")}, 0, "",
-       "已导入 8 条提醒（1 个字符 GBK 无法保存，换成了“?”）\n跳过 9 项："},
+       "已导入 8 条提醒（1 个字符 GBK 无法保存，换成了“?”）\n跳过 10 项："},
       {{"--data-dir", dir, "--delete", "no-such@example.org"}, 1, "", "没有 UID 为“no-such@example.org”的提醒"},
       {{"--data-dir", dir, "--delete", "floating-daily@example.org"}, 0, "", ""},
   };

@@ -235,6 +235,8 @@ TEST(ImportCalendar, HandWrittenFilesBecomeTheRemindersTheirAlarmsAre) {
         "2026-06-18 16:30:00 | once | Hand in the report | "},
        {"No alarm | 没有提醒", "Email alarm only | 没有提醒", "Past once | 一次性提醒的时间已过",
         "Gym | 重复规则无法保持", "Ten mornings | 重复规则无法保持", "Until the month ends | 重复规则无法保持",
+        // Its end lies beyond the rings compared; it used to come in as an endless daily one.
+        "Daily for a year | 重复规则无法保持",
         // Ours rings on 28 February from the year after on, also in 2032.
         "Leap day | 重复规则无法保持", "Leap day or the day before | 重复规则无法保持",
         "Every other week | 重复规则无法保持"},
@@ -332,8 +334,9 @@ TEST(ImportCalendar, MalformedInputGivesAClearAnswerAndNoCrashOrHang) {
       {"hourly since 1990, COUNT=2^31-1",
        head + event("h", "DTSTART:19900101T080000\r\nRRULE:FREQ=HOURLY;COUNT=2147483647\r\n") + tail, "", 0,
        "重复规则无法保持：次数太多"},
+      // Stepped to today all the same, and then refused: ours never end.
       {"a huge COUNT of days", head + event("d", "DTSTART:19900101T080000\r\nRRULE:FREQ=DAILY;COUNT=2147483647\r\n") + tail,
-       "", 1, nullptr},
+       "", 0, "重复规则无法保持：FREQ=DAILY;COUNT=2147483647"},
       {"30 February", head + event("f", "DTSTART:20270230T080000\r\n") + tail, "", 0, "日期或时间无效"},
       {"month 13", head + event("m", "DTSTART:20271301T080000\r\n") + tail, "", 0, "日期或时间无效"},
       {"not a date", head + event("n", "DTSTART:tomorrow\r\n") + tail, "", 0, "没有开始时间"},

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringDecoder>
 #include <unordered_set>
 
 #include "calendar/calendar.h"
@@ -20,8 +21,23 @@ namespace {
 const QString kBadSignature = QStringLiteral("数据文件格式不对!");
 const char* const kRepeatNames[] = {"once", "hourly", "daily", "weekly", "monthly", "yearly"};
 
+// "yyyy-mm-dd hh:nn:ss" whatever the locale, composed digit by digit: a list
+// of a hundred thousand reminders writes as many.
 QString MomentText(TDateTime moment) {
-  return FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), moment, ProgramFormatSettings());
+  int year, month, day, hour, minute, second, msec;
+  DecodeDate(moment, year, month, day);
+  DecodeTime(moment, hour, minute, second, msec);
+  char text[] = "0000-00-00 00:00:00";
+  auto put = [&text](int at, int value, int digits) {
+    for (int i = digits - 1; i >= 0; --i, value /= 10) text[at + i] = char('0' + value % 10);
+  };
+  put(0, year, 4);
+  put(5, month, 2);
+  put(8, day, 2);
+  put(11, hour, 2);
+  put(14, minute, 2);
+  put(17, second, 2);
+  return QString::fromLatin1(text, 19);
 }
 
 // The image of the data file as it is, or of an empty one when there is none.
@@ -215,11 +231,13 @@ TActionResult ListAction(const TExchangeContext& context, bool json) {
     const TUidMap uids = json ? LoadUids(UidFilePath(context.Dir)) : TUidMap();
     QString out;
     QJsonArray array;
+    // One decoder for every title: opening one costs more than a title.
+    QStringDecoder gbk("GBK", QStringConverter::Flag::Stateless);
     const uint32_t present = image.RecordsPresent();
     for (uint32_t i = 0; i < present; ++i) {
       const TReminderRecord record = ReadRecord(image, i);
       const QString next = IsValidDateTime(record.NextTime) ? MomentText(UpcomingMoment(record, now)) : QString();
-      const QString title = FromGbk(SlotText(record.Title));
+      const QString title = gbk.decode(SlotView(record.Title));
       if (json) {
         QJsonObject item;
         item.insert(QStringLiteral("uid"), ReminderUid(RecordId(record), uids));

@@ -102,8 +102,7 @@ TUidMap LoadUids(const QString& path) {
   if (!file.open(QIODevice::ReadOnly)) return uids;
   const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
   for (auto it = object.begin(); it != object.end(); ++it)
-    if (const uint64_t id = ParseIdText(it.key()); id != 0 && it.value().isString())
-      uids[id] = it.value().toString();
+    if (const uint64_t id = ParseIdText(it.key()); id != 0 && it.value().isString()) uids[id] = it.value().toString();
   return uids;
 }
 
@@ -160,8 +159,8 @@ QString RepeatName(int mode) {
   return IsKnownMode(mode) ? QString::fromLatin1(kRepeatNames[mode]) : QString();
 }
 
-TActionResult AddAction(const TExchangeContext& context, const QString& title, const QString& at,
-                        const QString& repeat, const QString& text) {
+TActionResult AddAction(const TExchangeContext& context, const QString& title, const QString& at, const QString& repeat,
+                        const QString& text) {
   return Guarded([&]() -> TActionResult {
     int mode = -1;
     for (int m = rmOnce; m <= rmYearly; ++m)

@@ -48,8 +48,8 @@ struct TActionResult {
 // "once" .. "yearly"; empty for a mode outside 0 to 5.
 QString RepeatName(int mode);
 
-TActionResult AddAction(const TExchangeContext& context, const QString& title, const QString& at,
-                        const QString& repeat, const QString& text);
+TActionResult AddAction(const TExchangeContext& context, const QString& title, const QString& at, const QString& repeat,
+                        const QString& text);
 TActionResult ListAction(const TExchangeContext& context, bool json);
 TActionResult DeleteAction(const TExchangeContext& context, const QString& uid);
 TActionResult ExportAction(const TExchangeContext& context, const QString& icsPath);

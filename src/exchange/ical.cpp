@@ -30,7 +30,7 @@ constexpr int kTextKept = 600;
 // libical reads a long line in small pieces, each appended after measuring
 // all that came before: ten megabytes on one line take it half a minute.
 // Lines (with their folded continuations) are cut to this before it sees them.
-constexpr qsizetype kLineKept = 64 * 1024;
+constexpr qsizetype kLineKept = qsizetype(64) * 1024;
 
 struct TComponentFree {
   void operator()(icalcomponent* c) const { icalcomponent_free(c); }
@@ -174,8 +174,7 @@ bool ReadTimes(icalcomponent* calendar, icalcomponent* item, TTimes& times, QStr
   } else if (icalproperty* p = icalcomponent_get_first_property(item, ICAL_DTEND_PROPERTY)) {
     if (!ReadTime(calendar, p, icalproperty_get_dtend(p), times.End, problem)) return false;
     times.HasEnd = true;
-  } else if (icalproperty* d = icalcomponent_get_first_property(item, ICAL_DURATION_PROPERTY);
-             d && times.HasStart) {
+  } else if (icalproperty* d = icalcomponent_get_first_property(item, ICAL_DURATION_PROPERTY); d && times.HasStart) {
     times.End = icaltime_add(times.Start, icalproperty_get_duration(d));
     times.HasEnd = true;
   }
@@ -244,9 +243,9 @@ TSeriesEnd AlarmMoments(const TAlarm& alarm, const icaltimetype& start, const ic
       moments.push_back(moment);
   }
   std::sort(moments.begin(), moments.end());
-  moments.erase(std::unique(moments.begin(), moments.end(),
-                            [](TDateTime a, TDateTime b) { return SecondOf(a) == SecondOf(b); }),
-                moments.end());
+  moments.erase(
+      std::unique(moments.begin(), moments.end(), [](TDateTime a, TDateTime b) { return SecondOf(a) == SecondOf(b); }),
+      moments.end());
   if (int(moments.size()) > limit) moments.resize(size_t(limit));
   return end;
 }
@@ -314,7 +313,7 @@ bool OursRingsAlike(int mode, const std::vector<TDateTime>& moments) {
 
 QString RuleText(icalrecurrencetype rule) {
   char* text = icalrecurrencetype_as_string_r(&rule);
-  const QString result = Utf8(text);
+  QString result = Utf8(text);
   icalmemory_free_buffer(text);
   return result;
 }

@@ -25,8 +25,7 @@ uint64_t RecordId(const TReminderRecord& record) {
 
 void SetRecordId(TReminderRecord& record, uint64_t id) {
   for (size_t i = 0; i < kLowBytes; ++i) record.Reserved[i] = uint8_t(id >> (8 * i));
-  for (size_t i = 0; i < kHighBytes; ++i)
-    record.SetTime[kHighOffset + i] = char(uint8_t(id >> (8 * (kLowBytes + i))));
+  for (size_t i = 0; i < kHighBytes; ++i) record.SetTime[kHighOffset + i] = char(uint8_t(id >> (8 * (kLowBytes + i))));
 }
 
 uint64_t RandomId() {

@@ -536,21 +536,20 @@ TExchangeContext WindowExchange(const TDataDir& dir, const TClock& clock) {
 }  // namespace
 
 void TMainFrm::mnuExportClick() {
-  const QString path = FDesktop.Files.SaveFile(
-      this, QStringLiteral("导出提醒"), QDir::home().filePath(QStringLiteral("Koravel.ics")), kCalendarFilter);
+  const QString path = FDesktop.Files.SaveFile(this, QStringLiteral("导出提醒"),
+                                               QDir::home().filePath(QStringLiteral("Koravel.ics")), kCalendarFilter);
   if (path.isEmpty()) return;
   try {
     const int exported = ExportFile(WindowExchange(FDir, FClock), path);
-    FDesktop.Boxes.Show(QStringLiteral("已导出 %1 条提醒").arg(exported), QStringLiteral("信息"),
-                        TMsgIcon::Information, TMsgButtons::Ok);
+    FDesktop.Boxes.Show(QStringLiteral("已导出 %1 条提醒").arg(exported), QStringLiteral("信息"), TMsgIcon::Information,
+                        TMsgButtons::Ok);
   } catch (...) {
     ShowCurrentException(FDesktop.Boxes);
   }
 }
 
 void TMainFrm::mnuImportClick() {
-  const QString path =
-      FDesktop.Files.OpenFile(this, QStringLiteral("导入提醒"), QDir::homePath(), kCalendarFilter);
+  const QString path = FDesktop.Files.OpenFile(this, QStringLiteral("导入提醒"), QDir::homePath(), kCalendarFilter);
   if (path.isEmpty()) return;
   try {
     const TImportReport report = ImportFile(WindowExchange(FDir, FClock), path);

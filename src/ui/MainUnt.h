@@ -110,7 +110,7 @@ class TMainFrm : public QWidget {
   QMenu* PopupMenu1;
   QAction* mnuShow;
   QAction* N1;
-  QAction* N6;  // 设置
+  QAction* N6;         // 设置
   QAction* mnuExport;  // 导出…
   QAction* mnuImport;  // 导入…
   QAction* N2;

@@ -56,9 +56,10 @@ namespace {
 
 // Qt's own options, which the application object takes out of the command
 // line: those that take a value, then the switches.
-const char* const kQtValueOptions[] = {"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
-                                       "qwindowicon", "qwindowtitle", "display", "geometry", "style", "stylesheet",
-                                       "session", "name", "title", "visual", "qmljsdebugger"};
+const char* const kQtValueOptions[] = {
+    "platform", "platformpluginpath", "platformtheme", "plugin",     "qwindowgeometry", "qwindowicon", "qwindowtitle",
+    "display",  "geometry",           "style",         "stylesheet", "session",         "name",        "title",
+    "visual",   "qmljsdebugger"};
 const char* const kQtSwitches[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
 
 // The parser's own complaint, in the program's language.
@@ -71,8 +72,7 @@ QString ParserError(const QCommandLineParser& parser) {
   const qsizetype open = error.indexOf(QLatin1Char('\''));
   const qsizetype close = error.lastIndexOf(QLatin1Char('\''));
   const QString name = open >= 0 && close > open ? error.mid(open + 1, close - open - 1) : QString();
-  if (error.startsWith(QLatin1String("Missing value")))
-    return QStringLiteral("选项“%1”后面要写一个值").arg(name);
+  if (error.startsWith(QLatin1String("Missing value"))) return QStringLiteral("选项“%1”后面要写一个值").arg(name);
   if (error.startsWith(QLatin1String("Unexpected value"))) return QStringLiteral("选项“%1”不带值").arg(name);
   return QStringLiteral("选项不对");
 }
@@ -98,7 +98,8 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
   QCommandLineParser parser;
   // "-platform offscreen" is one of Qt's options, not "-p -l -a ...".
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-  parser.addOptions({help, version, minimized, dataDir, add, at, repeat, text, list, json, remove, exportTo, importFrom});
+  parser.addOptions(
+      {help, version, minimized, dataDir, add, at, repeat, text, list, json, remove, exportTo, importFrom});
   for (const char* name : kQtValueOptions)
     parser.addOption(QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("value")));
   for (const char* name : kQtSwitches) parser.addOption(QCommandLineOption(QString::fromLatin1(name)));

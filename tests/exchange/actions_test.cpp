@@ -61,8 +61,10 @@ TEST(AddAction, TheEditorsRulesRefuseWithAClearMessageAndLeaveTheFileAlone) {
     const char* Text;
     const char* Error;
   } kCases[] = {
-      {"一二三四五六七八九十一二三四五六", "2026-06-20 12:30:00", "once", "", "标题太长：最多 31 个字节（GBK 编码），现在有 32 个"},
-      {"t", "2026-06-20 12:30:00", "once", nullptr, "内容太长：最多 255 个字节（GBK 编码，换行算 2 个），现在有 256 个"},
+      {"一二三四五六七八九十一二三四五六", "2026-06-20 12:30:00", "once", "",
+       "标题太长：最多 31 个字节（GBK 编码），现在有 32 个"},
+      {"t", "2026-06-20 12:30:00", "once", nullptr,
+       "内容太长：最多 255 个字节（GBK 编码，换行算 2 个），现在有 256 个"},
       {"😀", "2026-06-20 12:30:00", "once", "", "标题里有 GBK 无法保存的字符"},
       {"t", "2026-06-20 12:30:00", "once", "😀", "内容里有 GBK 无法保存的字符"},
       {"t", "2026-06-15 11:59:59", "once", "", "时间 2026-06-15 11:59:59 已经过去了"},
@@ -183,7 +185,8 @@ TEST(ImportAction, WhatIsNoCalendarLeavesTheDataFileUntouched) {
   } kCases[] = {
       {"empty", QByteArray(), "这不是 iCalendar 文件（没有 BEGIN:VCALENDAR）"},
       {"binary", QByteArray("\x00\x01\xff\xfe\x89PNG\r\n\x1a\n", 12), "这不是 iCalendar 文件（没有 BEGIN:VCALENDAR）"},
-      {"truncated inside a component", "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nSUMMARY:cut", "iCalendar 文件不完整（没有 END:VCALENDAR）"},
+      {"truncated inside a component", "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nSUMMARY:cut",
+       "iCalendar 文件不完整（没有 END:VCALENDAR）"},
       {"BEGIN without END", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n", "iCalendar 文件不完整（没有 END:VCALENDAR）"},
       {"a text file", "hello\nworld\n", "这不是 iCalendar 文件（没有 BEGIN:VCALENDAR）"},
   };

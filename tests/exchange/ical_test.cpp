@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "calendar/calendar.h"
 #include "../store/storetest.h"
+#include "calendar/calendar.h"
 #include "exchangetest.h"
 #include "platform/gbk.h"
 #include "store/recordid.h"
@@ -73,9 +73,9 @@ TEST(ExportCalendar, EveryModeRingsInLibicalWhereOurCalendarRings) {
     int Mode;
     const char* Next;
   } kCases[] = {
-      {rmOnce, "2026-07-01 08:00:00"},     {rmHourly, "2026-06-15 23:30:15"},  {rmDaily, "2026-06-30 07:00:00"},
-      {rmWeekly, "2026-12-29 09:00:00"},   {rmMonthly, "2026-07-31 10:00:00"}, {rmMonthly, "2026-08-30 10:00:00"},
-      {rmMonthly, "2027-01-29 10:00:00"},  {rmYearly, "2028-02-29 06:00:00"},  {rmYearly, "2027-02-28 06:00:00"},
+      {rmOnce, "2026-07-01 08:00:00"},    {rmHourly, "2026-06-15 23:30:15"},  {rmDaily, "2026-06-30 07:00:00"},
+      {rmWeekly, "2026-12-29 09:00:00"},  {rmMonthly, "2026-07-31 10:00:00"}, {rmMonthly, "2026-08-30 10:00:00"},
+      {rmMonthly, "2027-01-29 10:00:00"}, {rmYearly, "2028-02-29 06:00:00"},  {rmYearly, "2027-02-28 06:00:00"},
       {rmYearly, "2026-12-31 23:59:59"},
   };
   std::vector<TReminderRecord> records;
@@ -108,7 +108,8 @@ TEST(ExportCalendar, EveryModeRingsInLibicalWhereOurCalendarRings) {
     EXPECT_EQ(nullptr, start.zone);
     EXPECT_FALSE(icaltime_is_utc(start));
     const int count = kCases[i].Mode == rmOnce ? 1 : 40;
-    EXPECT_EQ(OurSeries(kCases[i].Mode, QString::fromLatin1(kCases[i].Next), count), ExportedSeries(event, kCases[i].Mode, count));
+    EXPECT_EQ(OurSeries(kCases[i].Mode, QString::fromLatin1(kCases[i].Next), count),
+              ExportedSeries(event, kCases[i].Mode, count));
   }
   EXPECT_EQ(int(std::size(kCases)), i);
 }
@@ -149,14 +150,10 @@ TEST(RoundTrip, ExportThenImportIntoAnEmptyFileGivesTheSameReminders) {
     const char* Title;
     const char* Text;
   } kCases[] = {
-      {rmOnce, "2026-07-01 08:00:00", "一次", "带\r\n换行"},
-      {rmHourly, "2026-06-15 12:30:15", "每时", ""},
-      {rmDaily, "2026-06-30 07:00:00", "每天", "a;b,c\\d"},
-      {rmWeekly, "2026-12-29 09:00:00", "每周", "周二"},
-      {rmMonthly, "2026-07-31 10:00:00", "月末", "31 号"},
-      {rmMonthly, "2026-06-30 10:00:00", "三十号", ""},
-      {rmYearly, "2028-02-29 06:00:00", "闰日", "2 月 29 日"},
-      {rmYearly, "2027-02-28 06:00:00", "二月底", ""},
+      {rmOnce, "2026-07-01 08:00:00", "一次", "带\r\n换行"},   {rmHourly, "2026-06-15 12:30:15", "每时", ""},
+      {rmDaily, "2026-06-30 07:00:00", "每天", "a;b,c\\d"},    {rmWeekly, "2026-12-29 09:00:00", "每周", "周二"},
+      {rmMonthly, "2026-07-31 10:00:00", "月末", "31 号"},     {rmMonthly, "2026-06-30 10:00:00", "三十号", ""},
+      {rmYearly, "2028-02-29 06:00:00", "闰日", "2 月 29 日"}, {rmYearly, "2027-02-28 06:00:00", "二月底", ""},
   };
   std::vector<TReminderRecord> records;
   for (const auto& c : kCases) {
@@ -217,7 +214,8 @@ TEST(ImportCalendar, HandWrittenFilesBecomeTheRemindersTheirAlarmsAre) {
   } kCases[] = {
       {"zoned.ics",
        {// The earlier of two alarms, in a zone the file describes by another name.
-        "2026-06-22 08:45:00 | weekly | Weekly review | Bring the numbers, the slides\\r\\nand the coffee. This line is "
+        "2026-06-22 08:45:00 | weekly | Weekly review | Bring the numbers, the slides\\r\\nand the coffee. This line "
+        "is "
         "longer than seventy-five octets, so it is folded.",
         // 09:00 in New York's summer is 15:00 in Berlin's.
         "2026-07-01 14:50:00 | once | Call with New York | "},
@@ -251,9 +249,10 @@ TEST(ImportCalendar, HandWrittenFilesBecomeTheRemindersTheirAlarmsAre) {
     std::vector<QString> reminders, skipped;
     for (uint32_t i = 0; i < image.RecordsPresent(); ++i) {
       const TReminderRecord r = ReadRecord(image, i);
-      reminders.push_back(QStringLiteral("%1 | %2 | %3 | %4")
-                              .arg(Text(r.NextTime), ModeName(r.Mode), FromGbk(SlotText(r.Title)),
-                                   FromGbk(SlotText(r.Content)).replace(QStringLiteral("\r\n"), QStringLiteral("\\r\\n"))));
+      reminders.push_back(
+          QStringLiteral("%1 | %2 | %3 | %4")
+              .arg(Text(r.NextTime), ModeName(r.Mode), FromGbk(SlotText(r.Title)),
+                   FromGbk(SlotText(r.Content)).replace(QStringLiteral("\r\n"), QStringLiteral("\\r\\n"))));
       EXPECT_EQ(FormatDateTime(QStringLiteral("mmddhhnnss"), r.NextTime, ProgramFormatSettings()).toLatin1(),
                 SlotText(r.SetTime));
     }
@@ -271,7 +270,8 @@ TEST(ImportCalendar, HandWrittenFilesBecomeTheRemindersTheirAlarmsAre) {
     // The summary names every skipped one with its reason.
     const QString summary = ImportSummary(report);
     EXPECT_TRUE(summary.startsWith(QStringLiteral("已导入 %1 条提醒").arg(c.Reminders.size())));
-    for (const TImportSkip& s : report.Skipped) EXPECT_TRUE(summary.contains(s.Title + QStringLiteral("：") + s.Reason));
+    for (const TImportSkip& s : report.Skipped)
+      EXPECT_TRUE(summary.contains(s.Title + QStringLiteral("：") + s.Reason));
 
     // A second import of the same file changes nothing.
     const QByteArray once = image.Bytes();
@@ -329,21 +329,23 @@ TEST(ImportCalendar, MalformedInputGivesAClearAnswerAndNoCrashOrHang) {
   } kCases[] = {
       {"100,000 components", many, "", 100000, nullptr},
       // libical drops a rule it cannot read; what is left is a moment of 1990.
-      {"COUNT=2^31", head + event("c", "DTSTART:19900101T080000\r\nRRULE:FREQ=HOURLY;COUNT=2147483648\r\n") + tail, "", 0,
-       "一次性提醒的时间已过"},
+      {"COUNT=2^31", head + event("c", "DTSTART:19900101T080000\r\nRRULE:FREQ=HOURLY;COUNT=2147483648\r\n") + tail, "",
+       0, "一次性提醒的时间已过"},
       {"hourly since 1990, COUNT=2^31-1",
        head + event("h", "DTSTART:19900101T080000\r\nRRULE:FREQ=HOURLY;COUNT=2147483647\r\n") + tail, "", 0,
        "重复规则无法保持：次数太多"},
       // Stepped to today all the same, and then refused: ours never end.
-      {"a huge COUNT of days", head + event("d", "DTSTART:19900101T080000\r\nRRULE:FREQ=DAILY;COUNT=2147483647\r\n") + tail,
-       "", 0, "重复规则无法保持：FREQ=DAILY;COUNT=2147483647"},
+      {"a huge COUNT of days",
+       head + event("d", "DTSTART:19900101T080000\r\nRRULE:FREQ=DAILY;COUNT=2147483647\r\n") + tail, "", 0,
+       "重复规则无法保持：FREQ=DAILY;COUNT=2147483647"},
       {"30 February", head + event("f", "DTSTART:20270230T080000\r\n") + tail, "", 0, "日期或时间无效"},
       {"month 13", head + event("m", "DTSTART:20271301T080000\r\n") + tail, "", 0, "日期或时间无效"},
       {"not a date", head + event("n", "DTSTART:tomorrow\r\n") + tail, "", 0, "没有开始时间"},
       {"unknown TZID", head + event("z", "DTSTART;TZID=Nowhere/Special:20270101T080000\r\n") + tail, "", 0,
        "不认识的时区“Nowhere/Special”"},
-      {"an impossible rule", head + event("i", "DTSTART:20270101T080000\r\nRRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30\r\n") + tail,
-       "", 0, "重复"},
+      {"an impossible rule",
+       head + event("i", "DTSTART:20270101T080000\r\nRRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30\r\n") + tail, "", 0,
+       "重复"},
       {"NUL inside", QByteArray("BEGIN:VCALENDAR\r\n\0END:VCALENDAR\r\n", 34), "iCalendar 文件不完整", 0, nullptr},
   };
   for (const auto& c : kCases) {
@@ -361,7 +363,8 @@ TEST(ImportCalendar, MalformedInputGivesAClearAnswerAndNoCrashOrHang) {
     EXPECT_EQ(c.Added, report.Added);
     if (c.Skip) {
       ASSERT_EQ(1u, report.Skipped.size());
-      EXPECT_TRUE(report.Skipped[0].Reason.startsWith(QString::fromUtf8(c.Skip))) << report.Skipped[0].Reason.toStdString();
+      EXPECT_TRUE(report.Skipped[0].Reason.startsWith(QString::fromUtf8(c.Skip)))
+          << report.Skipped[0].Reason.toStdString();
     }
     EXPECT_EQ(1u + uint32_t(c.Added), image.RecordsPresent());
   }

@@ -9,12 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileSystemWatcher>
-#include <QProcess>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLocale>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
@@ -1089,10 +1089,10 @@ TEST_F(MainFrmTest, ACommandLineAddWhileRunningIsSeenAndRings) {
   env.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
   QProcess child;
   child.setProcessEnvironment(env);
-  child.start(QStringLiteral(KORAVEL_BINARY), {QStringLiteral("--data-dir"), Dir.Dir().Dir(), QStringLiteral("--add"),
-                                               QStringLiteral("命令行"), QStringLiteral("--at"),
-                                               QStringLiteral("2003-06-01 09:59:59"), QStringLiteral("--text"),
-                                               QStringLiteral("从脚本来")});
+  child.start(QStringLiteral(KORAVEL_BINARY),
+              {QStringLiteral("--data-dir"), Dir.Dir().Dir(), QStringLiteral("--add"), QStringLiteral("命令行"),
+               QStringLiteral("--at"), QStringLiteral("2003-06-01 09:59:59"), QStringLiteral("--text"),
+               QStringLiteral("从脚本来")});
   ASSERT_TRUE(child.waitForFinished(60000));
   EXPECT_EQ(0, child.exitCode()) << child.readAllStandardError().toStdString();
   ASSERT_TRUE(changed.count() > 0 || changed.wait(30000));

@@ -4,6 +4,7 @@
 #include <libical/ical.h>
 
 #include <QCryptographicHash>
+#include <QStringDecoder>
 #include <QtEndian>
 #include <algorithm>
 #include <memory>
@@ -79,10 +80,6 @@ bool WallMoment(icaltimetype t, icaltimezone* local, TDateTime& moment) {
 
 QString Utf8(const char* text) {
   return text ? QString::fromUtf8(text).left(kTextKept) : QString();
-}
-
-QString FromRecord(QByteArrayView bytes) {
-  return FromGbk(bytes.toByteArray());
 }
 
 // ---------------------------------------------------------------- export
@@ -320,7 +317,8 @@ QString RuleText(icalrecurrencetype rule) {
 
 // The text without the characters GBK cannot hold, each put as "?".
 QString GbkOrQuestionMark(const QString& text, int& replaced) {
-  if (GbkCanEncode(text)) return text;
+  // One round trip for the whole text; character by character only when it fails.
+  if (GbkOnly(text).size() == text.size()) return text;
   QString out;
   out.reserve(text.size());
   for (int i = 0; i < text.size(); ++i) {
@@ -572,6 +570,8 @@ QByteArray ExportCalendar(const TDataImage& image, const TUidMap& uids, TDateTim
   stamp = icaltime_convert_to_zone(stamp, icaltimezone_get_utc_timezone());
 
   int count = 0;
+  // One decoder for every text: opening one costs more than a title.
+  QStringDecoder gbk("GBK", QStringConverter::Flag::Stateless);
   const uint32_t present = image.RecordsPresent();
   for (uint32_t i = 0; i < present; ++i) {
     const TReminderRecord record = ReadRecord(image, i);
@@ -579,7 +579,7 @@ QByteArray ExportCalendar(const TDataImage& image, const TUidMap& uids, TDateTim
     if (id == 0 || !IsKnownMode(record.Mode) || !IsValidDateTime(record.NextTime)) continue;
     const TDateTime next = UpcomingMoment(record, now);
     const bool rung = HasRung(record, next, now);
-    const QByteArray title = FromRecord(SlotView(record.Title)).toUtf8();
+    const QByteArray title = QString(gbk.decode(SlotView(record.Title))).toUtf8();
 
     icalcomponent* event = icalcomponent_new(ICAL_VEVENT_COMPONENT);
     icalcomponent_add_property(event, icalproperty_new_uid(ReminderUid(id, uids).toUtf8().constData()));
@@ -592,7 +592,8 @@ QByteArray ExportCalendar(const TDataImage& image, const TUidMap& uids, TDateTim
     }
     icalcomponent_add_property(event, icalproperty_new_dtstart(ruleStart));
     icalcomponent_add_property(event, icalproperty_new_summary(title.constData()));
-    const QString content = FromRecord(SlotView(record.Content)).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const QString content =
+        QString(gbk.decode(SlotView(record.Content))).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     if (!content.isEmpty())
       icalcomponent_add_property(event, icalproperty_new_description(content.toUtf8().constData()));
     if (icalproperty* rule = RuleOf(record.Mode, ruleStart)) icalcomponent_add_property(event, rule);

@@ -46,11 +46,25 @@ QStringList SoundPluginFiles() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // --help and --version answer without a display. Qt's own options
-  // (-platform, -style, ...) are known only once the application has taken
-  // them out, so anything else is judged then.
-  const TCommandLine early = ParseCommandLine(ArgumentsOf(argc, argv));
-  if (!early.Run && early.ExitCode == 0) return Finish(early);
+  // Everything but the window answers without a display: --help, --version,
+  // a wrong option, and the actions on the data folder, which do not count as
+  // a second copy.
+  const QStringList arguments = ArgumentsOf(argc, argv);
+  const TCommandLine early = ParseCommandLine(arguments);
+  if (!early.Run) return Finish(early);
+  if (early.Action != TCommandAction::None) {
+    QCoreApplication core(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Koravel"));
+    return Finish(RunCommandAction(early));
+  }
+  // Qt would abort without a display; say why in a line instead.
+  const QString noDisplay =
+      NoDisplayMessage(arguments, qEnvironmentVariable("DISPLAY"), qEnvironmentVariable("WAYLAND_DISPLAY"),
+                       qEnvironmentVariable("QT_QPA_PLATFORM"));
+  if (!noDisplay.isEmpty()) {
+    std::fputs(noDisplay.toLocal8Bit().constData(), stderr);
+    return kNoDisplayExitCode;
+  }
 
   TQtMessageBoxes boxes;
   TKoravelApp app(argc, argv, boxes);

@@ -11,8 +11,9 @@ for a in "$@"; do
 done
 # qt6-multimedia-dev plays the alarm sound; libqt6multimedia6 brings its
 # PulseAudio output, through which Qt 6.4's sound effects play on Debian 12.
+# libical-dev reads and writes the iCalendar files of import and export.
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev qt6-multimedia-dev libqt6multimedia6 libgl-dev
-  libgtest-dev libbenchmark-dev fonts-arphic-uming clang-tidy desktop-file-utils appstream dbus-daemon python3
+  libical-dev libgtest-dev libbenchmark-dev fonts-arphic-uming clang-tidy desktop-file-utils appstream dbus-daemon python3
   libxcb1-dev qt6-translations-l10n
   "${extra[@]}")
 missing=()

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QFontMetrics>
@@ -18,12 +19,14 @@
 #include <QStylePainter>
 #include <QStyledItemDelegate>
 #include <QSystemTrayIcon>
+#include <QTimeZone>
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
 #include <algorithm>
 
 #include "calendar/calendar.h"
+#include "exchange/actions.h"
 #include "platform/gbk.h"
 #include "ui/AboutUnt.h"
 #include "ui/AddUnt.h"
@@ -301,6 +304,10 @@ void TMainFrm::BuildMenus() {
   N1->setObjectName(QStringLiteral("N1"));
   N6 = PopupMenu1->addAction(QIcon(QStringLiteral(":/icons/settings.svg")), QStringLiteral("设置"));
   N6->setObjectName(QStringLiteral("N6"));
+  mnuExport = PopupMenu1->addAction(QStringLiteral("导出…"));
+  mnuExport->setObjectName(QStringLiteral("mnuExport"));
+  mnuImport = PopupMenu1->addAction(QStringLiteral("导入…"));
+  mnuImport->setObjectName(QStringLiteral("mnuImport"));
   N2 = PopupMenu1->addAction(QIcon(QStringLiteral(":/icons/about.svg")), QStringLiteral("关于"));
   N2->setObjectName(QStringLiteral("N2"));
   N4 = PopupMenu1->addSeparator();
@@ -309,6 +316,8 @@ void TMainFrm::BuildMenus() {
   N3->setObjectName(QStringLiteral("N3"));
   connect(N1, &QAction::triggered, this, &TMainFrm::sbtnAddClick);
   connect(N6, &QAction::triggered, this, &TMainFrm::N6Click);
+  connect(mnuExport, &QAction::triggered, this, &TMainFrm::mnuExportClick);
+  connect(mnuImport, &QAction::triggered, this, &TMainFrm::mnuImportClick);
   connect(N2, &QAction::triggered, this, &TMainFrm::sbtnAboutClick);
   connect(N3, &QAction::triggered, this, &TMainFrm::N3Click);
   connect(mnuShow, &QAction::triggered, this, &TMainFrm::RestoreFromTray);
@@ -515,6 +524,43 @@ void TMainFrm::N5Click() {
 void TMainFrm::N6Click() {
   std::unique_ptr<TSetFrm> settings(new TSetFrm(this, FSettings, FDesktop.Sound, FDesktop.Files, FDesktop.Boxes));
   settings->exec();
+}
+
+namespace {
+
+const QString kCalendarFilter = QStringLiteral("iCalendar 文件 (*.ics);;所有文件 (*)");
+
+TExchangeContext WindowExchange(const TDataDir& dir, const TClock& clock) {
+  return TExchangeContext{dir, clock, {QTimeZone::systemTimeZoneId()}, RandomId};
+}
+
+}  // namespace
+
+void TMainFrm::mnuExportClick() {
+  const QString path = FDesktop.Files.SaveFile(this, QStringLiteral("导出提醒"),
+                                               QDir::home().filePath(QStringLiteral("Koravel.ics")), kCalendarFilter);
+  if (path.isEmpty()) return;
+  try {
+    const int exported = ExportFile(WindowExchange(FDir, FClock), path);
+    FDesktop.Boxes.Show(QStringLiteral("已导出 %1 条提醒").arg(exported), QStringLiteral("信息"), TMsgIcon::Information,
+                        TMsgButtons::Ok);
+  } catch (...) {
+    ShowCurrentException(FDesktop.Boxes);
+  }
+}
+
+void TMainFrm::mnuImportClick() {
+  const QString path = FDesktop.Files.OpenFile(this, QStringLiteral("导入提醒"), QDir::homePath(), kCalendarFilter);
+  if (path.isEmpty()) return;
+  try {
+    const TImportReport report = ImportFile(WindowExchange(FDir, FClock), path);
+    FDesktop.Boxes.Show(ImportSummary(report), QStringLiteral("信息"),
+                        report.Error.isEmpty() ? TMsgIcon::Information : TMsgIcon::Error, TMsgButtons::Ok);
+  } catch (...) {
+    ShowCurrentException(FDesktop.Boxes);
+  }
+  FLogic->RefreshList(false);
+  if (FTimerOn) ScheduleTick();
 }
 
 void TMainFrm::sbtnAboutClick() {

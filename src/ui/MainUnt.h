@@ -78,6 +78,9 @@ class TMainFrm : public QWidget {
   // when it moved nothing on.
   void ShowMissed();
   void N6Click();
+  // 导出… and 导入…: all reminders to an iCalendar file, and reminders from one.
+  void mnuExportClick();
+  void mnuImportClick();
   // Opens the popups of the snoozes whose moment has come.
   void RingSnoozes();
 
@@ -107,7 +110,9 @@ class TMainFrm : public QWidget {
   QMenu* PopupMenu1;
   QAction* mnuShow;
   QAction* N1;
-  QAction* N6;  // 设置
+  QAction* N6;         // 设置
+  QAction* mnuExport;  // 导出…
+  QAction* mnuImport;  // 导入…
   QAction* N2;
   QAction* N4;
   QAction* N3;

@@ -3,9 +3,13 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFileInfo>
+#include <QTimeZone>
 #include <memory>
 
+#include "exchange/actions.h"
+#include "platform/datadir.h"
 #include "platform/errors.h"
 #include "store/settings.h"
 #include "version.h"
@@ -23,6 +27,16 @@ QString Usage(const QString& program) {
              "  --minimized             启动时只在通知区域显示图标（没有通知区域时最小化）\n"
              "  --data-dir <文件夹>     把提醒（Vesk.Dat）和设置保存在这个文件夹\n"
              "\n"
+             "不开窗口、不需要图形桌面的操作（程序正在运行时也可以用）：\n"
+             "  --add <标题> --at \"yyyy-MM-dd hh:mm:ss\" [--repeat once|hourly|daily|weekly|monthly|yearly]\n"
+             "        [--text <内容>]  添加一条提醒，在标准输出写出它的 UID\n"
+             "  --list [--json]         列出提醒：下次时间、重复方式、标题（用制表符分开）\n"
+             "  --delete <UID>          删除这条提醒（不存入备忘录）\n"
+             "  --export <文件>         把全部提醒导出为 iCalendar（.ics）文件\n"
+             "  --import <文件>         从 iCalendar（.ics）文件导入提醒\n"
+             "\n"
+             "退出状态：0 完成，1 出错（原因写在标准错误），2 选项不对。\n"
+             "\n"
              "不指定 --data-dir 时，程序所在的文件夹里已有 Vesk.Dat 就用那里，\n"
              "否则用 ~/.local/share/Koravel。\n")
       .arg(program);
@@ -38,6 +52,33 @@ TCommandLine Failure(const QString& program, const QString& message) {
 
 }  // namespace
 
+namespace {
+
+// Qt's own options, which the application object takes out of the command
+// line: those that take a value, then the switches.
+const char* const kQtValueOptions[] = {
+    "platform", "platformpluginpath", "platformtheme", "plugin",     "qwindowgeometry", "qwindowicon", "qwindowtitle",
+    "display",  "geometry",           "style",         "stylesheet", "session",         "name",        "title",
+    "visual",   "qmljsdebugger"};
+const char* const kQtSwitches[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+
+// The parser's own complaint, in the program's language.
+QString ParserError(const QCommandLineParser& parser) {
+  if (!parser.unknownOptionNames().isEmpty()) {
+    const QString name = parser.unknownOptionNames().constFirst();
+    return QStringLiteral("未知的选项“%1%2”").arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name);
+  }
+  const QString error = parser.errorText();
+  const qsizetype open = error.indexOf(QLatin1Char('\''));
+  const qsizetype close = error.lastIndexOf(QLatin1Char('\''));
+  const QString name = open >= 0 && close > open ? error.mid(open + 1, close - open - 1) : QString();
+  if (error.startsWith(QLatin1String("Missing value"))) return QStringLiteral("选项“%1”后面要写一个值").arg(name);
+  if (error.startsWith(QLatin1String("Unexpected value"))) return QStringLiteral("选项“%1”不带值").arg(name);
+  return QStringLiteral("选项不对");
+}
+
+}  // namespace
+
 TCommandLine ParseCommandLine(const QStringList& arguments) {
   const QString program =
       arguments.isEmpty() ? QStringLiteral("koravel") : QFileInfo(arguments.constFirst()).fileName();
@@ -45,18 +86,26 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
   const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
   const QCommandLineOption minimized(QStringLiteral("minimized"));
   const QCommandLineOption dataDir(QStringLiteral("data-dir"), QString(), QStringLiteral("dir"));
+  const QCommandLineOption add(QStringLiteral("add"), QString(), QStringLiteral("title"));
+  const QCommandLineOption at(QStringLiteral("at"), QString(), QStringLiteral("moment"));
+  const QCommandLineOption repeat(QStringLiteral("repeat"), QString(), QStringLiteral("mode"));
+  const QCommandLineOption text(QStringLiteral("text"), QString(), QStringLiteral("text"));
+  const QCommandLineOption list(QStringLiteral("list"));
+  const QCommandLineOption json(QStringLiteral("json"));
+  const QCommandLineOption remove(QStringLiteral("delete"), QString(), QStringLiteral("uid"));
+  const QCommandLineOption exportTo(QStringLiteral("export"), QString(), QStringLiteral("file"));
+  const QCommandLineOption importFrom(QStringLiteral("import"), QString(), QStringLiteral("file"));
   QCommandLineParser parser;
-  parser.addOptions({help, version, minimized, dataDir});
+  // "-platform offscreen" is one of Qt's options, not "-p -l -a ...".
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+  parser.addOptions(
+      {help, version, minimized, dataDir, add, at, repeat, text, list, json, remove, exportTo, importFrom});
+  for (const char* name : kQtValueOptions)
+    parser.addOption(QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("value")));
+  for (const char* name : kQtSwitches) parser.addOption(QCommandLineOption(QString::fromLatin1(name)));
 
-  if (!parser.parse(arguments.isEmpty() ? QStringList{program} : arguments)) {
-    if (!parser.unknownOptionNames().isEmpty()) {
-      const QString name = parser.unknownOptionNames().constFirst();
-      return Failure(
-          program,
-          QStringLiteral("未知的选项“%1%2”").arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name));
-    }
-    return Failure(program, QStringLiteral("选项有误（%1）").arg(parser.errorText()));
-  }
+  if (!parser.parse(arguments.isEmpty() ? QStringList{program} : arguments))
+    return Failure(program, ParserError(parser));
   if (!parser.positionalArguments().isEmpty())
     return Failure(program, QStringLiteral("多余的参数“%1”").arg(parser.positionalArguments().constFirst()));
 
@@ -76,7 +125,94 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
     if (result.DataDir.isEmpty()) return Failure(program, QStringLiteral("--data-dir 后面要写一个文件夹"));
   }
   result.Minimized = parser.isSet(minimized);
+
+  const std::pair<const QCommandLineOption*, TCommandAction> actions[] = {{&add, TCommandAction::Add},
+                                                                          {&list, TCommandAction::List},
+                                                                          {&remove, TCommandAction::Delete},
+                                                                          {&exportTo, TCommandAction::Export},
+                                                                          {&importFrom, TCommandAction::Import}};
+  for (const auto& [option, action] : actions) {
+    if (!parser.isSet(*option)) continue;
+    if (result.Action != TCommandAction::None)
+      return Failure(program, QStringLiteral("--add、--list、--delete、--export、--import 一次只能用一个"));
+    result.Action = action;
+  }
+  if (result.Action != TCommandAction::None && result.Minimized)
+    return Failure(program, QStringLiteral("--minimized 只用于打开窗口"));
+  const bool adding = result.Action == TCommandAction::Add;
+  for (const QCommandLineOption* option : {&at, &repeat, &text})
+    if (parser.isSet(*option) && !adding)
+      return Failure(program, QStringLiteral("--%1 只和 --add 一起用").arg(option->names().constFirst()));
+  if (parser.isSet(json) && result.Action != TCommandAction::List)
+    return Failure(program, QStringLiteral("--json 只和 --list 一起用"));
+  if (adding) {
+    result.Title = parser.value(add);
+    result.At = parser.value(at);
+    result.Repeat = parser.isSet(repeat) ? parser.value(repeat) : QStringLiteral("once");
+    result.Text = parser.value(text);
+    if (!parser.isSet(at)) return Failure(program, QStringLiteral("--add 要用 --at 写出时间"));
+    if (!QDateTime::fromString(result.At, QStringLiteral("yyyy-MM-dd hh:mm:ss")).isValid())
+      return Failure(program, QStringLiteral("时间“%1”不对，要写成 yyyy-MM-dd hh:mm:ss").arg(result.At));
+    static const QStringList kRepeats{QStringLiteral("once"),   QStringLiteral("hourly"),  QStringLiteral("daily"),
+                                      QStringLiteral("weekly"), QStringLiteral("monthly"), QStringLiteral("yearly")};
+    if (!kRepeats.contains(result.Repeat))
+      return Failure(program, QStringLiteral("--repeat 只能是 once、hourly、daily、weekly、monthly 或 yearly"));
+  }
+  result.Json = parser.isSet(json);
+  result.Uid = parser.value(remove);
+  result.File = result.Action == TCommandAction::Export ? parser.value(exportTo) : parser.value(importFrom);
+  if ((result.Action == TCommandAction::Delete && result.Uid.isEmpty()) ||
+      ((result.Action == TCommandAction::Export || result.Action == TCommandAction::Import) && result.File.isEmpty()))
+    return Failure(program, QStringLiteral("选项后面的值不能是空的"));
   return result;
+}
+
+TCommandLine RunCommandAction(const TCommandLine& commandLine) {
+  TCommandLine result = commandLine;
+  result.Run = false;
+  const TDataDirChoice choice =
+      ChooseDataDir(commandLine.DataDir, TDataDir::ExecutableDir().Dir(), TDataDir::UserDataDir());
+  if (!choice.Problem.isEmpty()) {
+    result.ExitCode = 1;
+    result.Err = choice.Problem + QLatin1Char('\n');
+    return result;
+  }
+  const TSystemClock clock;
+  const TExchangeContext context{TDataDir(choice.Dir), clock, {QTimeZone::systemTimeZoneId()}, RandomId};
+  TActionResult done;
+  switch (commandLine.Action) {
+    case TCommandAction::Add:
+      done = AddAction(context, commandLine.Title, commandLine.At, commandLine.Repeat, commandLine.Text);
+      break;
+    case TCommandAction::List:
+      done = ListAction(context, commandLine.Json);
+      break;
+    case TCommandAction::Delete:
+      done = DeleteAction(context, commandLine.Uid);
+      break;
+    case TCommandAction::Export:
+      done = ExportAction(context, commandLine.File);
+      break;
+    case TCommandAction::Import:
+      done = ImportAction(context, commandLine.File);
+      break;
+    case TCommandAction::None:
+      break;
+  }
+  result.ExitCode = done.ExitCode;
+  result.Out = done.Out;
+  result.Err = done.Err;
+  return result;
+}
+
+QString NoDisplayMessage(const QStringList& arguments, const QString& display, const QString& waylandDisplay,
+                         const QString& qpaPlatform) {
+  if (!display.isEmpty() || !waylandDisplay.isEmpty() || !qpaPlatform.isEmpty()) return QString();
+  for (const QString& argument : arguments)
+    if (argument == QLatin1String("-platform") || argument == QLatin1String("--platform") ||
+        argument.startsWith(QLatin1String("-platform=")) || argument.startsWith(QLatin1String("--platform=")))
+      return QString();
+  return QStringLiteral("Koravel 的窗口需要图形桌面，这里没有（DISPLAY 和 WAYLAND_DISPLAY 都没有设置）。\n");
 }
 
 QStringList AutostartArguments(const QString& givenDataDir) {

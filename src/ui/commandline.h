@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The command line: --help, --version, --minimized and --data-dir DIR. Read
-// before anything else happens, so that a wrong option changes nothing, not
-// even a running copy's window.
+// The command line: --help, --version, --minimized and --data-dir DIR, and
+// the actions that change or read the data folder without a window (--add,
+// --list, --delete, --export, --import). Read before anything else happens,
+// so that a wrong option changes nothing, not even a running copy's window,
+// and needs no display. Qt's own options (-platform, -style, ...) are let
+// through for the application object to take.
 
 #include <QString>
 #include <QStringList>
@@ -10,6 +13,9 @@
 #include "platform/autostart.h"
 
 class TSettingsStore;
+
+// What the program is to do without a window; None starts the window.
+enum class TCommandAction { None, Add, List, Delete, Export, Import };
 
 struct TCommandLine {
   // False: the program ends at once with ExitCode, after printing Out and Err.
@@ -19,6 +25,11 @@ struct TCommandLine {
   QString Err;  // for standard error
   bool Minimized = false;
   QString DataDir;  // as given; empty when not given
+  TCommandAction Action = TCommandAction::None;
+  QString Title, At, Repeat, Text;  // --add
+  bool Json = false;                // --list
+  QString Uid;                      // --delete
+  QString File;                     // --export, --import
 };
 
 // Status for a command line Koravel does not understand.
@@ -26,6 +37,18 @@ constexpr int kUsageExitCode = 2;
 
 // arguments[0] is the program, as in QCoreApplication::arguments().
 TCommandLine ParseCommandLine(const QStringList& arguments);
+
+// Runs an action that needs no window on the data folder the command line
+// names (or the usual one), with the system's clock and zone. Needs a
+// QCoreApplication. Prints nothing: Out and Err say what to print.
+TCommandLine RunCommandAction(const TCommandLine& commandLine);
+
+// The one line a window start without any display says, and its status;
+// empty when there is a display, a Wayland socket or a platform named with
+// QT_QPA_PLATFORM or -platform, for Qt to try.
+QString NoDisplayMessage(const QStringList& arguments, const QString& display, const QString& waylandDisplay,
+                         const QString& qpaPlatform);
+constexpr int kNoDisplayExitCode = 1;
 
 // "开机时启动" (the setting Desktop/Autostart): on writes the entry that
 // starts this program at login, minimised and with the data folder it was

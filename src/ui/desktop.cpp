@@ -75,3 +75,7 @@ void TStoredDesktopSettings::SetTrayHintShown() {
 QString TQtFilePicker::OpenFile(QWidget* parent, const QString& caption, const QString& start, const QString& filter) {
   return QFileDialog::getOpenFileName(parent, caption, start, filter);
 }
+
+QString TQtFilePicker::SaveFile(QWidget* parent, const QString& caption, const QString& start, const QString& filter) {
+  return QFileDialog::getSaveFileName(parent, caption, start, filter);
+}

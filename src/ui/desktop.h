@@ -88,6 +88,11 @@ class TFilePicker {
  public:
   virtual ~TFilePicker() = default;
   virtual QString OpenFile(QWidget* parent, const QString& caption, const QString& start, const QString& filter) = 0;
+  // A file to write; empty when none was chosen. None unless the picker can ask.
+  virtual QString SaveFile(QWidget* parent, const QString& caption, const QString& start, const QString& filter) {
+    (void)parent, (void)caption, (void)start, (void)filter;
+    return QString();
+  }
 };
 
 struct TDesktop {
@@ -138,4 +143,5 @@ class TStoredDesktopSettings : public TDesktopSettings {
 class TQtFilePicker : public TFilePicker {
  public:
   QString OpenFile(QWidget* parent, const QString& caption, const QString& start, const QString& filter) override;
+  QString SaveFile(QWidget* parent, const QString& caption, const QString& start, const QString& filter) override;
 };

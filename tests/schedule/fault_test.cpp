@@ -16,6 +16,7 @@
 
 #include "platform/syscalls.h"
 #include "schedule/mainlogic.h"
+#include "store/recordid.h"
 #include "store/remove.h"
 #include "store/save.h"
 #include "testutil.h"
@@ -81,6 +82,7 @@ const TSysCalls kInjected{
 const char* kNow = "2026-06-15 12:00:00";
 
 // Five reminders that no two share a title or a text; two are past due.
+// Three have ids, which every operation must carry along with the record.
 std::vector<TReminderRecord> Stored() {
   std::vector<TReminderRecord> records;
   const char* moments[] = {"2026-06-15 11:00:00", "2026-06-15 12:00:00", "2026-06-16 08:00:00", "2026-06-14 09:00:00",
@@ -88,8 +90,14 @@ std::vector<TReminderRecord> Stored() {
   for (int i = 0; i < 5; ++i)
     records.push_back(MakeRecord("title " + QByteArray::number(i), rmDaily, "0615110000", moments[i],
                                  "text " + QByteArray::number(i)));
+  SetRecordId(records[0], 0xa1a2a3a4a5a6a7a8u);
+  SetRecordId(records[2], 0x0102030405060708u);
+  SetRecordId(records[3], 0xffeeddccbbaa9988u);
   return records;
 }
+
+// The ids "give every reminder an id" hands out, in order.
+constexpr uint64_t kGivenIds[] = {0x1111, 0x2222};
 
 // A record with its moment left out: what a tear would change.
 QByteArray Identity(const TReminderRecord& record) {
@@ -133,6 +141,9 @@ std::vector<TOperation> Operations() {
   SetSlotText(edited.Content, "edited text");
   SetSlotText(edited.SetTime, "0620090000");
   edited.Mode = rmWeekly;
+  TReminderRecord given1 = stored[1], given4 = stored[4];
+  SetRecordId(given1, kGivenIds[0]);
+  SetRecordId(given4, kGivenIds[1]);
   return {
       {"create the file", true, [](const TTempDataDir& dir, const TClock&) { CreateDataFile(dir.DataFile()); }, {}, {}},
       {"save, adding",
@@ -205,6 +216,15 @@ std::vector<TOperation> Operations() {
        },
        {},
        {}},
+      {"give every reminder an id",
+       false,
+       [](const TTempDataDir& dir, const TClock&) {
+         int next = 0;
+         ChangeDataFile(dir.DataFile(),
+                        [&](TDataImage& image) { return GiveIds(image, [&next] { return kGivenIds[next++]; }); });
+       },
+       {given1, given4},
+       {Identity(stored[1]), Identity(stored[4])}},
   };
 }
 

@@ -8,13 +8,16 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileSystemWatcher>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLocale>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -155,7 +158,7 @@ TEST_F(MainFrmTest, TheWindowAsDesigned) {
 
   QStringList items;
   for (QAction* action : Find<QMenu>("PopupMenu1")->actions()) items << (action->isSeparator() ? "-" : action->text());
-  EXPECT_EQ(QStringList({"显示主窗口", "新建提醒条", "设置", "关于", "-", "退出"}), items);
+  EXPECT_EQ(QStringList({"显示主窗口", "新建提醒条", "设置", "导出…", "导入…", "关于", "-", "退出"}), items);
   EXPECT_EQ(Find<QAction>("N6"), Find<QMenu>("PopupMenu1")->actions().at(2));
   EXPECT_FALSE(Find<QAction>("N1")->icon().isNull());
   EXPECT_FALSE(Find<QAction>("N6")->icon().isNull());
@@ -1074,6 +1077,104 @@ TEST_F(MainFrmTest, ControlsHaveNamesForScreenReaders) {
   EXPECT_EQ(QString("隐藏内容"), Find<QToolButton>("sbtnCon")->accessibleName());
   QTest::mouseClick(Find<QToolButton>("sbtnCon"), Qt::LeftButton);
   EXPECT_EQ(QString("显示内容"), Find<QToolButton>("sbtnCon")->accessibleName());
+}
+
+TEST_F(MainFrmTest, ImportFromTheMenuShowsOneMessageNamingWhatWasSkipped) {
+  WriteThree();
+  TMainFrm& frm = Show();
+  (void)frm;
+  // Floating times only: the same reminders in every zone the machine may have.
+  const QString ics = Dir.Path(QStringLiteral("in.ics"));
+  auto event = [](const char* uid, const char* summary, const char* start) {
+    return QByteArray("BEGIN:VEVENT\r\nUID:") + uid + "\r\nDTSTAMP:20030501T000000Z\r\nDTSTART" + start +
+           "\r\nSUMMARY:" + summary +
+           "\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:x\r\nTRIGGER:-PT15M\r\nEND:VALARM\r\nEND:VEVENT\r\n";
+  };
+  WriteAll(ics, "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\n" + event("a", "Weekly review", ":20030602T090000") +
+                    event("b", "Call", ":20030603T150000") +
+                    event("c", "Sol meeting", ";TZID=Mars/Olympus_Mons:20030603T150000") + "END:VCALENDAR\r\n");
+  Fakes.Files.Answer = ics;
+  Find<QAction>("mnuImport")->trigger();
+  ASSERT_EQ(1u, Fakes.Files.Asked.size());
+  EXPECT_EQ(QString("导入提醒"), Fakes.Files.Asked[0].Caption);
+  ASSERT_EQ(1u, Boxes.Shown.size());
+  EXPECT_EQ(QStringLiteral("已导入 2 条提醒\n跳过 1 项：\nSol meeting：不认识的时区“Mars/Olympus_Mons”"),
+            Boxes.Shown[0].Text);
+  EXPECT_EQ(QString("信息"), Boxes.Shown[0].Caption);
+  // The list shows them at once.
+  EXPECT_EQ(5, Find<TReminderListModel>("ListModel")->rowCount());
+  EXPECT_EQ(QString("Weekly review"), Cell(3, 0));
+  EXPECT_EQ(QString("Call"), Cell(4, 0));
+  // A file that is no calendar says so, and the file stays as it was.
+  const QByteArray before = ReadAll(Dir.DataFile());
+  const QString text = Dir.Path(QStringLiteral("notes.txt"));
+  WriteAll(text, "just notes\n");
+  Fakes.Files.Answer = text;
+  Find<QAction>("mnuImport")->trigger();
+  ASSERT_EQ(2u, Boxes.Shown.size());
+  EXPECT_EQ(QStringLiteral("这不是 iCalendar 文件（没有 BEGIN:VCALENDAR）"), Boxes.Shown[1].Text);
+  EXPECT_EQ(TMsgIcon::Error, Boxes.Shown[1].Icon);
+  EXPECT_EQ(before, ReadAll(Dir.DataFile()));
+}
+
+TEST_F(MainFrmTest, ExportFromTheMenuWritesTheFileAndSaysHowMany) {
+  WriteThree();
+  Show();
+  // Nothing chosen: nothing written, nothing said.
+  Fakes.Files.Answer.clear();
+  Find<QAction>("mnuExport")->trigger();
+  EXPECT_TRUE(Boxes.Shown.empty());
+  const QString out = Dir.Path(QStringLiteral("out.ics"));
+  Fakes.Files.Answer = out;
+  Find<QAction>("mnuExport")->trigger();
+  ASSERT_EQ(2u, Fakes.Files.Asked.size());
+  EXPECT_EQ(QString("导出提醒"), Fakes.Files.Asked[1].Caption);
+  ASSERT_EQ(1u, Boxes.Shown.size());
+  EXPECT_EQ(QString("已导出 3 条提醒"), Boxes.Shown[0].Text);
+  const QByteArray text = ReadAll(out);
+  EXPECT_EQ(3, text.count("BEGIN:VEVENT"));
+  EXPECT_TRUE(text.contains(QStringLiteral("SUMMARY:甲").toUtf8()));
+}
+
+// The command line changes the file while the window runs: the window's
+// watch sees it and the tick rings what is due.
+TEST_F(MainFrmTest, ACommandLineAddWhileRunningIsSeenAndRings) {
+  const QString fakeTime = QStringLiteral("/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1");
+  if (!QFile::exists(fakeTime)) GTEST_SKIP() << "libfaketime is needed to set the command line's clock";
+  WriteThree();
+  TMainFrm& frm = Show();
+  QFileSystemWatcher* watcher = frm.findChild<QFileSystemWatcher*>();
+  ASSERT_TRUE(watcher);
+  QSignalSpy changed(watcher, &QFileSystemWatcher::directoryChanged);
+  EXPECT_FALSE(Fakes.Timer.Armed());
+
+  QTemporaryDir home;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(name));
+  env.insert(QStringLiteral("HOME"), home.path());
+  env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+  env.insert(QStringLiteral("LD_PRELOAD"), fakeTime);
+  env.insert(QStringLiteral("FAKETIME"), QStringLiteral("2003-06-01 09:59:58"));
+  env.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
+  QProcess child;
+  child.setProcessEnvironment(env);
+  child.start(QStringLiteral(KORAVEL_BINARY),
+              {QStringLiteral("--data-dir"), Dir.Dir().Dir(), QStringLiteral("--add"), QStringLiteral("命令行"),
+               QStringLiteral("--at"), QStringLiteral("2003-06-01 09:59:59"), QStringLiteral("--text"),
+               QStringLiteral("从脚本来")});
+  ASSERT_TRUE(child.waitForFinished(60000));
+  EXPECT_EQ(0, child.exitCode()) << child.readAllStandardError().toStdString();
+  ASSERT_TRUE(changed.count() > 0 || changed.wait(30000));
+  // The change woke the sleeping timer for the next turn of a second.
+  EXPECT_TRUE(Fakes.Timer.Armed());
+  Clock.Set(Moment("2003-06-01 09:59:59.001"));
+  Frm->Timer1Timer();
+  ASSERT_EQ(1u, Alarms.Opened.size());
+  EXPECT_EQ(Gbk("命令行"), Alarms.Opened[0].Title);
+  EXPECT_EQ(Gbk("从脚本来"), Alarms.Opened[0].Content);
+  EXPECT_EQ(4, Find<TReminderListModel>("ListModel")->rowCount());
 }
 
 }  // namespace

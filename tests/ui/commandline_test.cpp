@@ -40,9 +40,41 @@ TEST(CommandLine, OptionsAndWhatTheyGive) {
       {{"-v"}, false, 0, "Koravel " KORAVEL_VERSION "\n", "", false, ""},
       {{"--bogus"}, false, 2, "", "koravel：未知的选项“--bogus”", false, ""},
       {{"--minimized", "-x"}, false, 2, "", "koravel：未知的选项“-x”", false, ""},
-      {{"--data-dir"}, false, 2, "", "koravel：选项有误", false, ""},
+      // Qt's parser used to say this part in English ("Missing value after '--data-dir'.").
+      {{"--data-dir"}, false, 2, "", "koravel：选项“--data-dir”后面要写一个值\n", false, ""},
       {{"--data-dir="}, false, 2, "", "koravel：--data-dir 后面要写一个文件夹", false, ""},
-      {{"--minimized=yes"}, false, 2, "", "koravel：选项有误", false, ""},
+      {{"--minimized=yes"}, false, 2, "", "koravel：选项“--minimized”不带值\n", false, ""},
+      // Qt's own options go through to the application object.
+      {{"-platform", "offscreen", "--minimized"}, true, 0, "", "", true, ""},
+      {{"-style=fusion", "-reverse"}, true, 0, "", "", false, ""},
+      {{"--list", "--minimized"}, false, 2, "", "koravel：--minimized 只用于打开窗口", false, ""},
+      {{"--list", "--export", "a.ics"},
+       false,
+       2,
+       "",
+       "koravel：--add、--list、--delete、--export、--import 一次只能用一个",
+       false,
+       ""},
+      {{"--add", "t"}, false, 2, "", "koravel：--add 要用 --at 写出时间", false, ""},
+      {{"--add", "t", "--at", "2026-02-30 10:00:00"},
+       false,
+       2,
+       "",
+       "koravel：时间“2026-02-30 10:00:00”不对",
+       false,
+       ""},
+      {{"--add", "t", "--at", "2026-06-15 10:00"}, false, 2, "", "koravel：时间“2026-06-15 10:00”不对", false, ""},
+      {{"--add", "t", "--at", "2026-06-15 10:00:00", "--repeat", "fortnightly"},
+       false,
+       2,
+       "",
+       "koravel：--repeat 只能是",
+       false,
+       ""},
+      {{"--json"}, false, 2, "", "koravel：--json 只和 --list 一起用", false, ""},
+      {{"--text", "x", "--list"}, false, 2, "", "koravel：--text 只和 --add 一起用", false, ""},
+      {{"--delete="}, false, 2, "", "koravel：选项后面的值不能是空的", false, ""},
+      {{"--import"}, false, 2, "", "koravel：选项“--import”后面要写一个值", false, ""},
       {{"stray"}, false, 2, "", "koravel：多余的参数“stray”", false, ""},
   };
   for (const auto& c : kCases) {
@@ -67,9 +99,41 @@ TEST(CommandLine, OptionsAndWhatTheyGive) {
   }
 }
 
+TEST(CommandLine, ActionsCarryTheirValues) {
+  const TCommandLine add = ParseCommandLine({"koravel", "--add", "午饭", "--at", "2026-06-15 12:00:00", "--repeat",
+                                             "weekly", "--text", "两行\n内容", "--data-dir", "/tmp/x"});
+  EXPECT_TRUE(add.Run);
+  EXPECT_EQ(TCommandAction::Add, add.Action);
+  EXPECT_EQ(QStringLiteral("午饭"), add.Title);
+  EXPECT_EQ(QStringLiteral("2026-06-15 12:00:00"), add.At);
+  EXPECT_EQ(QStringLiteral("weekly"), add.Repeat);
+  EXPECT_EQ(QStringLiteral("两行\n内容"), add.Text);
+  EXPECT_EQ(QStringLiteral("once"), ParseCommandLine({"koravel", "--add", "t", "--at", "2026-06-15 12:00:00"}).Repeat);
+  const TCommandLine list = ParseCommandLine({"koravel", "--list", "--json"});
+  EXPECT_EQ(TCommandAction::List, list.Action);
+  EXPECT_TRUE(list.Json);
+  EXPECT_EQ(QStringLiteral("abc@x"), ParseCommandLine({"koravel", "--delete", "abc@x"}).Uid);
+  EXPECT_EQ(QStringLiteral("out.ics"), ParseCommandLine({"koravel", "--export", "out.ics"}).File);
+  EXPECT_EQ(QStringLiteral("in.ics"), ParseCommandLine({"koravel", "--import", "in.ics"}).File);
+  EXPECT_EQ(TCommandAction::Import, ParseCommandLine({"koravel", "--import", "in.ics"}).Action);
+  EXPECT_EQ(TCommandAction::None, ParseCommandLine({"koravel", "--minimized"}).Action);
+}
+
+TEST(CommandLine, AWindowWithoutAnyDisplaySaysSoInOneLine) {
+  const QString line = NoDisplayMessage({"koravel"}, QString(), QString(), QString());
+  EXPECT_TRUE(line.contains(QStringLiteral("图形桌面")));
+  EXPECT_EQ(1, line.count(QLatin1Char('\n')));
+  EXPECT_TRUE(line.endsWith(QLatin1Char('\n')));
+  EXPECT_EQ(QString(), NoDisplayMessage({"koravel"}, QStringLiteral(":0"), QString(), QString()));
+  EXPECT_EQ(QString(), NoDisplayMessage({"koravel"}, QString(), QStringLiteral("wayland-0"), QString()));
+  EXPECT_EQ(QString(), NoDisplayMessage({"koravel"}, QString(), QString(), QStringLiteral("offscreen")));
+  EXPECT_EQ(QString(), NoDisplayMessage({"koravel", "-platform", "offscreen"}, QString(), QString(), QString()));
+}
+
 TEST(CommandLine, TheHelpNamesEveryOption) {
   const QString help = ParseCommandLine({"koravel", "--help"}).Out;
-  for (const char* option : {"--help", "--version", "--minimized", "--data-dir"})
+  for (const char* option : {"--help", "--version", "--minimized", "--data-dir", "--add", "--at", "--repeat", "--text",
+                             "--list", "--json", "--delete", "--export", "--import"})
     EXPECT_TRUE(help.contains(option)) << option;
 }
 

@@ -113,6 +113,10 @@ class TFakeFiles : public TFilePicker {
     Asked.push_back({caption, start, filter});
     return Answer;
   }
+  QString SaveFile(QWidget*, const QString& caption, const QString& start, const QString& filter) override {
+    Asked.push_back({caption, start, filter});
+    return Answer;
+  }
   struct TAsked {
     QString Caption, Start, Filter;
   };

@@ -1,0 +1,297 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "exchange/actions.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringDecoder>
+#include <unordered_set>
+
+#include "calendar/calendar.h"
+#include "platform/errors.h"
+#include "platform/filestream.h"
+#include "platform/gbk.h"
+#include "store/recordtext.h"
+
+namespace {
+
+const QString kBadSignature = QStringLiteral("数据文件格式不对!");
+const char* const kRepeatNames[] = {"once", "hourly", "daily", "weekly", "monthly", "yearly"};
+
+// "yyyy-mm-dd hh:nn:ss" whatever the locale, composed digit by digit: a list
+// of a hundred thousand reminders writes as many.
+QString MomentText(TDateTime moment) {
+  int year, month, day, hour, minute, second, msec;
+  DecodeDate(moment, year, month, day);
+  DecodeTime(moment, hour, minute, second, msec);
+  char text[] = "0000-00-00 00:00:00";
+  auto put = [&text](int at, int value, int digits) {
+    for (int i = digits - 1; i >= 0; --i, value /= 10) text[at + i] = char('0' + value % 10);
+  };
+  put(0, year, 4);
+  put(5, month, 2);
+  put(8, day, 2);
+  put(11, hour, 2);
+  put(14, minute, 2);
+  put(17, second, 2);
+  return QString::fromLatin1(text, 19);
+}
+
+// The image of the data file as it is, or of an empty one when there is none.
+TDataImage CurrentImage(const QString& path) {
+  if (!DataFileExists(path)) {
+    TDataImage empty;
+    WriteHeader(empty, TDataHeader{0, {'V', 'Q', 0, 0}});
+    return empty;
+  }
+  return LoadDataImage(path);
+}
+
+void CheckFile(const TDataImage& image) {
+  if (!CheckSignature(ReadHeader(image))) throw EPlatformError(kBadSignature);
+}
+
+// Changes the data file, creating it first when there is none.
+template <typename TChange>
+void ChangeOrCreate(const QString& path, TChange&& change) {
+  if (!DataFileExists(path)) CreateDataFile(path);
+  ChangeDataFile(path, [&](TDataImage& image) {
+    CheckFile(image);
+    return change(image);
+  });
+}
+
+// The uids of the ids the image holds, and no others.
+TUidMap Kept(const TUidMap& uids, const TDataImage& image) {
+  std::unordered_set<uint64_t> ids;
+  const uint32_t present = image.RecordsPresent();
+  for (uint32_t i = 0; i < present; ++i) ids.insert(RecordId(ReadRecord(image, i)));
+  TUidMap kept;
+  for (const auto& [id, uid] : uids)
+    if (ids.count(id)) kept.emplace(id, uid);
+  return kept;
+}
+
+template <typename TBody>
+TActionResult Guarded(TBody&& body) {
+  try {
+    return body();
+  } catch (const EPlatformError& e) {
+    return {1, QString(), e.Message() + QLatin1Char('\n')};
+  } catch (const std::exception& e) {
+    return {1, QString(), QString::fromLocal8Bit(e.what()) + QLatin1Char('\n')};
+  }
+}
+
+TActionResult Failed(const QString& message) {
+  return {1, QString(), message + QLatin1Char('\n')};
+}
+
+}  // namespace
+
+QString UidFilePath(const TDataDir& dir) {
+  return QDir(dir.Dir()).filePath(QStringLiteral("Koravel-uids.json"));
+}
+
+TUidMap LoadUids(const QString& path) {
+  TUidMap uids;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return uids;
+  const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+  for (auto it = object.begin(); it != object.end(); ++it)
+    if (const uint64_t id = ParseIdText(it.key()); id != 0 && it.value().isString()) uids[id] = it.value().toString();
+  return uids;
+}
+
+void SaveUids(const QString& path, const TUidMap& uids) {
+  QJsonObject object;
+  for (const auto& [id, uid] : uids) object.insert(IdText(id), uid);
+  SaveFileImage(path, QJsonDocument(object).toJson(QJsonDocument::Indented));
+}
+
+int ExportFile(const TExchangeContext& context, const QString& icsPath) {
+  const QString path = context.Dir.DataFilePath();
+  TDataImage image = CurrentImage(path);
+  CheckFile(image);
+  if (DataFileExists(path))
+    ChangeDataFile(path, [&](TDataImage& held) {
+      CheckFile(held);
+      const bool given = GiveIds(held, context.Ids);
+      image = held;
+      return given;
+    });
+  int exported = 0;
+  const QByteArray text =
+      ExportCalendar(image, LoadUids(UidFilePath(context.Dir)), context.Clock.Now(), context.Zone, &exported);
+  SaveFileImage(icsPath, text);
+  return exported;
+}
+
+TImportReport ImportFile(const TExchangeContext& context, const QString& icsPath) {
+  QFile file(icsPath);
+  if (!file.open(QIODevice::ReadOnly)) throw EFOpenError(icsPath);
+  const QByteArray text = file.readAll();
+  TImportReport report;
+  const QString uidPath = UidFilePath(context.Dir);
+  // A file that is no calendar must not leave a data file behind either.
+  if (!DataFileExists(context.Dir.DataFilePath())) {
+    TDataImage scratch = CurrentImage(context.Dir.DataFilePath());
+    TUidMap uids;
+    report = ImportCalendar(text, scratch, uids, context.Clock.Now(), context.Zone);
+    if (!report.Error.isEmpty()) return report;
+  }
+  ChangeOrCreate(context.Dir.DataFilePath(), [&](TDataImage& image) {
+    TUidMap uids = LoadUids(uidPath);
+    const size_t known = uids.size();
+    report = ImportCalendar(text, image, uids, context.Clock.Now(), context.Zone);
+    if (!report.Error.isEmpty()) return false;
+    // The UIDs first: should the data file's save fail, they name nothing.
+    if (uids.size() != known) SaveUids(uidPath, Kept(uids, image));
+    return report.Added + report.Updated > 0;
+  });
+  return report;
+}
+
+QString RepeatName(int mode) {
+  return IsKnownMode(mode) ? QString::fromLatin1(kRepeatNames[mode]) : QString();
+}
+
+TActionResult AddAction(const TExchangeContext& context, const QString& title, const QString& at, const QString& repeat,
+                        const QString& text) {
+  return Guarded([&]() -> TActionResult {
+    int mode = -1;
+    for (int m = rmOnce; m <= rmYearly; ++m)
+      if (repeat.isEmpty() ? m == rmOnce : repeat == RepeatName(m)) mode = m;
+    if (mode < 0) return Failed(QStringLiteral("不认识的重复方式“%1”").arg(repeat));
+    const QDateTime wall = QDateTime::fromString(at, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    if (!wall.isValid()) return Failed(QStringLiteral("时间“%1”不对，要写成 yyyy-MM-dd hh:mm:ss").arg(at));
+    if (!GbkCanEncode(title)) return Failed(QStringLiteral("标题里有 GBK 无法保存的字符"));
+    if (GbkLength(title) > kMaxTitleBytes)
+      return Failed(QStringLiteral("标题太长：最多 %1 个字节（GBK 编码），现在有 %2 个")
+                        .arg(kMaxTitleBytes)
+                        .arg(GbkLength(title)));
+    if (!GbkCanEncode(text)) return Failed(QStringLiteral("内容里有 GBK 无法保存的字符"));
+    const QByteArray content = ContentBytes(text);
+    if (content.size() > kMaxContentBytes)
+      return Failed(QStringLiteral("内容太长：最多 %1 个字节（GBK 编码，换行算 2 个），现在有 %2 个")
+                        .arg(kMaxContentBytes)
+                        .arg(content.size()));
+    const QDate date = wall.date();
+    const QTime time = wall.time();
+    TDateTime moment = ComposeDateTime(EncodeDate(date.year(), date.month(), date.day()),
+                                       EncodeTime(time.hour(), time.minute(), time.second(), 0));
+    const TDateTime now = context.Clock.Now();
+    if (moment < now) {
+      if (mode == rmOnce) return Failed(QStringLiteral("时间 %1 已经过去了").arg(at));
+      // A repeating one starts at its first moment from now, as the catch-up would move it.
+      QString dateText, timeText;
+      SplitMoment(moment, dateText, timeText);
+      moment = NextOccurrence(mode, dateText, timeText, now);
+    }
+    TReminderRecord record{};
+    SetSlotText(record.Title, ToGbk(title));
+    record.Active = 1;
+    record.Mode = mode;
+    SetSlotText(record.SetTime, wall.toString(QStringLiteral("MMddhhmmss")).toLatin1());
+    record.NextTime = moment;
+    SetSlotText(record.Content, content);
+    uint64_t id = 0;
+    ChangeOrCreate(context.Dir.DataFilePath(), [&](TDataImage& image) {
+      id = NewId(image, context.Ids);
+      SetRecordId(record, id);
+      const uint32_t index = image.RecordsPresent();
+      WriteRecord(image, index, record);
+      TDataHeader header = ReadHeader(image);
+      header.Count = index + 1;
+      WriteHeader(image, header);
+      return true;
+    });
+    return {0, ReminderUid(id, {}) + QLatin1Char('\n'), QString()};
+  });
+}
+
+TActionResult ListAction(const TExchangeContext& context, bool json) {
+  return Guarded([&]() -> TActionResult {
+    const QString path = context.Dir.DataFilePath();
+    TDataImage image = CurrentImage(path);
+    CheckFile(image);
+    // Scripts name reminders by their UIDs: every one gets an id now.
+    if (json && DataFileExists(path))
+      ChangeDataFile(path, [&](TDataImage& held) {
+        CheckFile(held);
+        const bool given = GiveIds(held, context.Ids);
+        image = held;
+        return given;
+      });
+    const TDateTime now = context.Clock.Now();
+    const TUidMap uids = json ? LoadUids(UidFilePath(context.Dir)) : TUidMap();
+    QString out;
+    QJsonArray array;
+    // One decoder for every title: opening one costs more than a title.
+    QStringDecoder gbk("GBK", QStringConverter::Flag::Stateless);
+    const uint32_t present = image.RecordsPresent();
+    for (uint32_t i = 0; i < present; ++i) {
+      const TReminderRecord record = ReadRecord(image, i);
+      const QString next = IsValidDateTime(record.NextTime) ? MomentText(UpcomingMoment(record, now)) : QString();
+      const QString title = gbk.decode(SlotView(record.Title));
+      if (json) {
+        QJsonObject item;
+        item.insert(QStringLiteral("uid"), ReminderUid(RecordId(record), uids));
+        item.insert(QStringLiteral("title"), title);
+        item.insert(QStringLiteral("text"), ContentText(SlotView(record.Content)));
+        item.insert(QStringLiteral("repeat"), RepeatName(record.Mode));
+        item.insert(QStringLiteral("next"), next.isEmpty() ? QJsonValue() : QJsonValue(next));
+        array.append(item);
+      } else {
+        out += (next.isEmpty() ? QStringLiteral("（时间已损坏）") : next) + QLatin1Char('\t') +
+               RepeatName(record.Mode) + QLatin1Char('\t') + title + QLatin1Char('\n');
+      }
+    }
+    if (json) out = QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented));
+    return {0, out, QString()};
+  });
+}
+
+TActionResult DeleteAction(const TExchangeContext& context, const QString& uid) {
+  return Guarded([&]() -> TActionResult {
+    const QString path = context.Dir.DataFilePath();
+    const uint64_t bare = ParseIdText(uid);
+    bool found = false;
+    if (DataFileExists(path))
+      ChangeDataFile(path, [&](TDataImage& image) {
+        CheckFile(image);
+        int64_t k = bare != 0 ? FindRecordById(image, bare) : -1;
+        if (k < 0) k = FindRecordById(image, IdForUid(uid));
+        if (k < 0) return false;
+        found = true;
+        // As 直接删除 does: later records move down one place, Count drops by
+        // one and the file loses its last record's bytes.
+        const uint32_t n = image.RecordsPresent();
+        for (uint32_t j = uint32_t(k); j + 1 < n; ++j) WriteRecord(image, j, ReadRecord(image, j + 1));
+        TDataHeader header = ReadHeader(image);
+        header.Count -= 1;
+        WriteHeader(image, header);
+        CutFile(image, kRecordSize);
+        return true;
+      });
+    if (!found) return Failed(QStringLiteral("没有 UID 为“%1”的提醒").arg(uid));
+    return {};
+  });
+}
+
+TActionResult ExportAction(const TExchangeContext& context, const QString& icsPath) {
+  return Guarded([&]() -> TActionResult {
+    const int exported = ExportFile(context, icsPath);
+    return {0, QString(), QStringLiteral("已导出 %1 条提醒\n").arg(exported)};
+  });
+}
+
+TActionResult ImportAction(const TExchangeContext& context, const QString& icsPath) {
+  return Guarded([&]() -> TActionResult {
+    const TImportReport report = ImportFile(context, icsPath);
+    return {report.Error.isEmpty() ? 0 : 1, QString(), ImportSummary(report) + QLatin1Char('\n')};
+  });
+}

@@ -1,0 +1,672 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "exchange/ical.h"
+
+#include <libical/ical.h>
+
+#include <QCryptographicHash>
+#include <QStringDecoder>
+#include <QtEndian>
+#include <algorithm>
+#include <memory>
+#include <unordered_map>
+
+#include "calendar/calendar.h"
+#include "platform/gbk.h"
+#include "store/recordid.h"
+#include "store/recordtext.h"
+
+namespace {
+
+const QString kOwnUidSuffix = QStringLiteral("@koravel");
+
+// How many alarms of a rule our calendar must ring exactly alike before the
+// rule is taken as one of our modes: enough for a month end to skip months
+// and for 29 February to come round.
+constexpr int kComparedAlarms = 24;
+// A rule that needs more steps than this to reach today is not followed.
+constexpr int kMaxSteps = 200000;
+// Nobody reads more of a title or text than a record keeps; cut early so a
+// huge one costs nothing.
+constexpr int kTextKept = 600;
+// libical reads a long line in small pieces, each appended after measuring
+// all that came before: ten megabytes on one line take it half a minute.
+// Lines (with their folded continuations) are cut to this before it sees them.
+constexpr qsizetype kLineKept = qsizetype(64) * 1024;
+
+struct TComponentFree {
+  void operator()(icalcomponent* c) const { icalcomponent_free(c); }
+};
+using TComponentPtr = std::unique_ptr<icalcomponent, TComponentFree>;
+
+struct TIteratorFree {
+  void operator()(icalrecur_iterator* i) const { icalrecur_iterator_free(i); }
+};
+
+icaltimezone* ZoneOf(const TExchangeZone& zone) {
+  if (!zone.LocalZone.isEmpty())
+    if (icaltimezone* found = icaltimezone_get_builtin_timezone(zone.LocalZone.constData())) return found;
+  return icaltimezone_get_utc_timezone();
+}
+
+icaltimetype Floating(TDateTime moment) {
+  int year, month, day, hour, minute, second, msec;
+  DecodeDate(moment, year, month, day);
+  DecodeTime(moment, hour, minute, second, msec);
+  icaltimetype t = icaltime_null_time();
+  t.year = year;
+  t.month = month;
+  t.day = day;
+  t.hour = hour;
+  t.minute = minute;
+  t.second = second;
+  t.is_date = 0;
+  return t;
+}
+
+bool IsRealWallTime(const icaltimetype& t) {
+  return t.year >= 1 && t.year <= 9999 && t.month >= 1 && t.month <= 12 && t.day >= 1 &&
+         t.day <= DaysInMonth(t.month, t.year) && t.hour >= 0 && t.hour <= 23 && t.minute >= 0 && t.minute <= 59 &&
+         t.second >= 0 && t.second <= 60;
+}
+
+// The local wall-clock moment of a time: floating ones as they are, zoned and
+// UTC ones converted to the local zone.
+bool WallMoment(icaltimetype t, icaltimezone* local, TDateTime& moment) {
+  if (t.zone != nullptr || icaltime_is_utc(t)) t = icaltime_convert_to_zone(t, local);
+  if (!IsRealWallTime(t)) return false;
+  moment = ComposeDateTime(EncodeDate(t.year, t.month, t.day), EncodeTime(t.hour, t.minute, std::min(t.second, 59), 0));
+  return true;
+}
+
+QString Utf8(const char* text) {
+  return text ? QString::fromUtf8(text).left(kTextKept) : QString();
+}
+
+// ---------------------------------------------------------------- export
+
+icalproperty* RuleOf(int32_t mode, const icaltimetype& start) {
+  QByteArray rule;
+  switch (mode) {
+    case rmHourly:
+      rule = "FREQ=HOURLY";
+      break;
+    case rmDaily:
+      rule = "FREQ=DAILY";
+      break;
+    case rmWeekly:
+      rule = "FREQ=WEEKLY";
+      break;
+    case rmMonthly:
+      // Months without that day are skipped, as ours skips them.
+      rule = "FREQ=MONTHLY;BYMONTHDAY=" + QByteArray::number(start.day);
+      break;
+    case rmYearly:
+      rule = "FREQ=YEARLY;BYMONTH=" + QByteArray::number(start.month) + ";BYMONTHDAY=" + QByteArray::number(start.day);
+      break;
+    default:
+      return nullptr;
+  }
+  return icalproperty_new_rrule(icalrecurrencetype_from_string(rule.constData()));
+}
+
+// A once reminder that rang was moved a hundred years on; no other once
+// reminder lies so far ahead.
+bool HasRung(const TReminderRecord& record, TDateTime next, TDateTime now) {
+  return record.Mode == rmOnce && next > now + 99 * 366;
+}
+
+TDateTime WhenItRang(TDateTime next) {
+  int year, month, day;
+  DecodeDate(next, year, month, day);
+  year -= 100;
+  if (month == 2 && day == 29 && !IsLeapYear(year)) day = 28;
+  return EncodeDate(year, month, day) + (next - static_cast<double>(static_cast<int64_t>(next)));
+}
+
+// ---------------------------------------------------------------- import
+
+struct TTimes {
+  bool HasStart = false, HasEnd = false;
+  icaltimetype Start{}, End{};
+};
+
+// A date-time property with its zone attached: a VTIMEZONE of the file, or a
+// zone the system knows. An all-day date is its day at 00:00, floating.
+bool ReadTime(icalcomponent* calendar, icalproperty* prop, icaltimetype value, icaltimetype& out, QString& problem) {
+  if (icalparameter* param = icalproperty_get_first_parameter(prop, ICAL_TZID_PARAMETER)) {
+    const char* tzid = icalparameter_get_tzid(param);
+    icaltimezone* zone = tzid ? icalcomponent_get_timezone(calendar, tzid) : nullptr;
+    if (!zone && tzid) zone = icaltimezone_get_builtin_timezone(tzid);
+    if (!zone && tzid) zone = icaltimezone_get_builtin_timezone_from_tzid(tzid);
+    if (!zone) {
+      problem = QStringLiteral("不认识的时区“%1”").arg(Utf8(tzid));
+      return false;
+    }
+    if (!value.is_date) value = icaltime_set_timezone(&value, zone);
+  }
+  if (value.is_date) {
+    value.is_date = 0;
+    value.hour = value.minute = value.second = 0;
+    value.zone = nullptr;
+  }
+  if (icaltime_is_null_time(value) || !IsRealWallTime(value)) {
+    problem = QStringLiteral("日期或时间无效");
+    return false;
+  }
+  out = value;
+  return true;
+}
+
+bool ReadTimes(icalcomponent* calendar, icalcomponent* item, TTimes& times, QString& problem) {
+  const bool todo = icalcomponent_isa(item) == ICAL_VTODO_COMPONENT;
+  if (icalproperty* p = icalcomponent_get_first_property(item, ICAL_DTSTART_PROPERTY)) {
+    if (!ReadTime(calendar, p, icalproperty_get_dtstart(p), times.Start, problem)) return false;
+    times.HasStart = true;
+  }
+  if (todo) {
+    if (icalproperty* p = icalcomponent_get_first_property(item, ICAL_DUE_PROPERTY)) {
+      if (!ReadTime(calendar, p, icalproperty_get_due(p), times.End, problem)) return false;
+      times.HasEnd = true;
+    }
+  } else if (icalproperty* p = icalcomponent_get_first_property(item, ICAL_DTEND_PROPERTY)) {
+    if (!ReadTime(calendar, p, icalproperty_get_dtend(p), times.End, problem)) return false;
+    times.HasEnd = true;
+  } else if (icalproperty* d = icalcomponent_get_first_property(item, ICAL_DURATION_PROPERTY); d && times.HasStart) {
+    times.End = icaltime_add(times.Start, icalproperty_get_duration(d));
+    times.HasEnd = true;
+  }
+  if (!times.HasStart && !times.HasEnd) {
+    problem = todo ? QStringLiteral("没有开始时间和截止时间") : QStringLiteral("没有开始时间");
+    return false;
+  }
+  return true;
+}
+
+// One alarm: where it rings relative to an occurrence's start, or once at an
+// absolute moment.
+struct TAlarm {
+  bool Absolute = false;
+  icaltimetype At{};
+  int OffsetSeconds = 0;  // from the occurrence's start
+};
+
+// The DISPLAY and AUDIO alarms of an item.
+std::vector<TAlarm> ReadAlarms(icalcomponent* calendar, icalcomponent* item, const TTimes& times) {
+  std::vector<TAlarm> alarms;
+  for (icalcomponent* a = icalcomponent_get_first_component(item, ICAL_VALARM_COMPONENT); a;
+       a = icalcomponent_get_next_component(item, ICAL_VALARM_COMPONENT)) {
+    icalproperty* action = icalcomponent_get_first_property(a, ICAL_ACTION_PROPERTY);
+    icalproperty* trigger = icalcomponent_get_first_property(a, ICAL_TRIGGER_PROPERTY);
+    if (!action || !trigger) continue;
+    const icalproperty_action kind = icalproperty_get_action(action);
+    if (kind != ICAL_ACTION_DISPLAY && kind != ICAL_ACTION_AUDIO) continue;
+    const icaltriggertype value = icalproperty_get_trigger(trigger);
+    TAlarm alarm;
+    if (!icaltime_is_null_time(value.time)) {
+      QString ignored;
+      if (!ReadTime(calendar, trigger, value.time, alarm.At, ignored)) continue;
+      alarm.Absolute = true;
+    } else {
+      icalparameter* related = icalproperty_get_first_parameter(trigger, ICAL_RELATED_PARAMETER);
+      const bool toEnd = related && icalparameter_get_related(related) == ICAL_RELATED_END;
+      alarm.OffsetSeconds = icaldurationtype_as_int(value.duration);
+      // A to-do without a start has its alarm at the due moment whatever it is related to.
+      if (toEnd && times.HasStart && times.HasEnd)
+        alarm.OffsetSeconds += icaldurationtype_as_int(icaltime_subtract(times.End, times.Start));
+      else if (!toEnd && !times.HasStart && !times.HasEnd)
+        continue;
+    }
+    alarms.push_back(alarm);
+  }
+  return alarms;
+}
+
+enum class TSeriesEnd { Open, Ended, TooFar, Unreadable };
+
+TSeriesEnd RuleAlarmMoments(const TAlarm& alarm, const icaltimetype& start, const icalrecurrencetype* rule,
+                            icaltimezone* local, TDateTime now, int limit, std::vector<TDateTime>& moments);
+
+// The alarm moments (local wall time) of an alarm at or after now, at most
+// limit of them, from libical's own recurrence iterator.
+TSeriesEnd AlarmMoments(const TAlarm& alarm, const icaltimetype& start, const icalrecurrencetype* rule,
+                        const std::vector<icaltimetype>& extra, icaltimezone* local, TDateTime now, int limit,
+                        std::vector<TDateTime>& moments) {
+  const TSeriesEnd end = RuleAlarmMoments(alarm, start, rule, local, now, limit, moments);
+  if (alarm.Absolute) return end;
+  const icaldurationtype offset = icaldurationtype_from_int(alarm.OffsetSeconds);
+  for (const icaltimetype& occurrence : extra) {
+    TDateTime moment;
+    if (WallMoment(icaltime_add(occurrence, offset), local, moment) && SecondOf(moment) >= SecondOf(now))
+      moments.push_back(moment);
+  }
+  std::sort(moments.begin(), moments.end());
+  moments.erase(
+      std::unique(moments.begin(), moments.end(), [](TDateTime a, TDateTime b) { return SecondOf(a) == SecondOf(b); }),
+      moments.end());
+  if (int(moments.size()) > limit) moments.resize(size_t(limit));
+  return end;
+}
+
+// The same for the rule (or the start alone) without the extra dates.
+TSeriesEnd RuleAlarmMoments(const TAlarm& alarm, const icaltimetype& start, const icalrecurrencetype* rule,
+                            icaltimezone* local, TDateTime now, int limit, std::vector<TDateTime>& moments) {
+  const icaldurationtype offset = icaldurationtype_from_int(alarm.OffsetSeconds);
+  auto consider = [&](icaltimetype occurrence) {
+    TDateTime moment;
+    const icaltimetype at = alarm.Absolute ? occurrence : icaltime_add(occurrence, offset);
+    if (WallMoment(at, local, moment) && SecondOf(moment) >= SecondOf(now)) moments.push_back(moment);
+  };
+  if (alarm.Absolute || !rule) {
+    consider(alarm.Absolute ? alarm.At : start);
+    return TSeriesEnd::Ended;
+  }
+  std::unique_ptr<icalrecur_iterator, TIteratorFree> it(icalrecur_iterator_new(*rule, start));
+  if (!it) return TSeriesEnd::Unreadable;
+  if (rule->count == 0) {
+    // Straight to a little before today: the first alarm of interest may
+    // belong to an occurrence up to the offset and a day of zones later.
+    icaltimetype from = icaltime_add(Floating(now), icaldurationtype_from_int(-alarm.OffsetSeconds - 2 * 86400));
+    if (start.zone) from = icaltime_set_timezone(&from, start.zone);
+    if (icaltime_compare(from, start) > 0) icalrecur_iterator_set_start(it.get(), from);
+  }
+  for (int step = 0; step < kMaxSteps; ++step) {
+    icaltimetype occurrence = icalrecur_iterator_next(it.get());
+    if (icaltime_is_null_time(occurrence)) return TSeriesEnd::Ended;
+    if (start.zone) occurrence = icaltime_set_timezone(&occurrence, start.zone);
+    consider(occurrence);
+    if (int(moments.size()) >= limit) return TSeriesEnd::Open;
+  }
+  return TSeriesEnd::TooFar;
+}
+
+int ModeOfRule(const icalrecurrencetype& rule) {
+  switch (rule.freq) {
+    case ICAL_HOURLY_RECURRENCE:
+      return rmHourly;
+    case ICAL_DAILY_RECURRENCE:
+      return rmDaily;
+    case ICAL_WEEKLY_RECURRENCE:
+      return rmWeekly;
+    case ICAL_MONTHLY_RECURRENCE:
+      return rmMonthly;
+    case ICAL_YEARLY_RECURRENCE:
+      return rmYearly;
+    default:
+      return -1;
+  }
+}
+
+// True when our calendar, stepped from the first moment, gives all the others.
+bool OursRingsAlike(int mode, const std::vector<TDateTime>& moments) {
+  TDateTime ours = moments.front();
+  for (size_t i = 1; i < moments.size(); ++i) {
+    QString dateText, timeText;
+    SplitMoment(ours, dateText, timeText);
+    ours = NextOccurrence(mode, dateText, timeText, ours);
+    if (SecondOf(ours) != SecondOf(moments[i])) return false;
+  }
+  return true;
+}
+
+QString RuleText(icalrecurrencetype rule) {
+  char* text = icalrecurrencetype_as_string_r(&rule);
+  QString result = Utf8(text);
+  icalmemory_free_buffer(text);
+  return result;
+}
+
+// The text without the characters GBK cannot hold, each put as "?".
+QString GbkOrQuestionMark(const QString& text, int& replaced) {
+  // One round trip for the whole text; character by character only when it fails.
+  if (GbkOnly(text).size() == text.size()) return text;
+  QString out;
+  out.reserve(text.size());
+  for (int i = 0; i < text.size(); ++i) {
+    const int width = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+    const QString one = text.mid(i, width);
+    if (GbkCanEncode(one)) {
+      out += one;
+    } else {
+      out += QLatin1Char('?');
+      ++replaced;
+    }
+    i += width - 1;
+  }
+  return out;
+}
+
+struct TWhat {
+  QByteArray Title, Content;
+  int32_t Mode = rmOnce;
+  TDateTime Next = 0;
+};
+
+QByteArray SetTimeOf(TDateTime moment) {
+  return FormatDateTime(QStringLiteral("mmddhhnnss"), moment, ProgramFormatSettings()).toLatin1();
+}
+
+bool SameReminder(const TReminderRecord& record, const TWhat& what) {
+  return record.Active == 1 && record.Mode == what.Mode && SlotView(record.Title) == what.Title &&
+         SlotView(record.Content) == what.Content && SlotView(record.SetTime) == SetTimeOf(what.Next) &&
+         record.NextTime == what.Next;
+}
+
+class TImporter {
+ public:
+  TImporter(TDataImage& image, TUidMap& uids, TDateTime now, icaltimezone* local, TImportReport& report)
+      : FImage(image), FUids(uids), FNow(now), FLocal(local), FReport(report) {
+    const uint32_t present = image.RecordsPresent();
+    for (uint32_t i = 0; i < present; ++i) FIndex[RecordId(ReadRecord(image, i))] = i;
+  }
+
+  void Item(icalcomponent* calendar, icalcomponent* item) {
+    const QString summary = Utf8(icalcomponent_get_summary(item));
+    const QString title = summary.isEmpty() ? QStringLiteral("（无标题）") : summary;
+    auto skip = [&](const QString& reason) { FReport.Skipped.push_back({title, reason}); };
+
+    if (icalcomponent_get_first_property(item, ICAL_RECURRENCEID_PROPERTY))
+      return skip(QStringLiteral("只改了重复中的一次，无法保持"));
+    TTimes times;
+    QString problem;
+    if (!ReadTimes(calendar, item, times, problem)) return skip(problem);
+    const std::vector<TAlarm> alarms = ReadAlarms(calendar, item, times);
+    if (alarms.empty()) return skip(QStringLiteral("没有提醒（DISPLAY 或 AUDIO 的 VALARM）"));
+
+    icalproperty* ruleProp = icalcomponent_get_first_property(item, ICAL_RRULE_PROPERTY);
+    if (icalcomponent_get_first_property(item, ICAL_EXDATE_PROPERTY) ||
+        (ruleProp && icalcomponent_get_next_property(item, ICAL_RRULE_PROPERTY)))
+      return skip(QStringLiteral("重复规则无法保持：有 EXDATE 或不止一条 RRULE"));
+    std::vector<icaltimetype> extra;
+    for (icalproperty* p = icalcomponent_get_first_property(item, ICAL_RDATE_PROPERTY); p;
+         p = icalcomponent_get_next_property(item, ICAL_RDATE_PROPERTY)) {
+      const icaldatetimeperiodtype date = icalproperty_get_rdate(p);
+      icaltimetype at{};
+      if (!icalperiodtype_is_null_period(date.period) || !ReadTime(calendar, p, date.time, at, problem))
+        return skip(QStringLiteral("重复规则无法保持：RDATE"));
+      extra.push_back(at);
+    }
+    icalrecurrencetype rule{};
+    if (ruleProp) rule = icalproperty_get_rrule(ruleProp);
+    // Every second day or week is not ours to keep, however the iterator would step it.
+    if (ruleProp && rule.interval > 1) return skip(QStringLiteral("重复规则无法保持：%1").arg(RuleText(rule)));
+    const icaltimetype start = times.HasStart ? times.Start : times.End;
+
+    // The alarm that rings first leads; a reminder rings once at a time.
+    std::vector<TDateTime> moments;
+    const TAlarm* leading = nullptr;
+    TSeriesEnd end = TSeriesEnd::Ended;
+    for (const TAlarm& alarm : alarms) {
+      std::vector<TDateTime> these;
+      const TSeriesEnd thisEnd =
+          AlarmMoments(alarm, start, ruleProp ? &rule : nullptr, extra, FLocal, FNow, kComparedAlarms, these);
+      if (thisEnd == TSeriesEnd::TooFar) return skip(QStringLiteral("重复规则无法保持：次数太多"));
+      if (thisEnd == TSeriesEnd::Unreadable)
+        return skip(QStringLiteral("重复规则无法保持：%1").arg(Utf8(icalproperty_get_value_as_string(ruleProp))));
+      if (!these.empty() && (moments.empty() || these.front() < moments.front())) {
+        moments = std::move(these);
+        leading = &alarm;
+        end = thisEnd;
+      }
+    }
+    if (moments.empty())
+      return skip(ruleProp ? QStringLiteral("重复已经结束") : QStringLiteral("一次性提醒的时间已过"));
+
+    TWhat what;
+    what.Next = moments.front();
+    if ((ruleProp || !extra.empty()) && !leading->Absolute && moments.size() > 1) {
+      what.Mode = ruleProp ? ModeOfRule(rule) : -1;
+      // Ours never end: a rule with an end is not ours, however far off the end is.
+      const bool ends = ruleProp && (rule.count != 0 || !icaltime_is_null_time(rule.until));
+      if (ends || end != TSeriesEnd::Open || what.Mode < 0 || !OursRingsAlike(what.Mode, moments))
+        return skip(QStringLiteral("重复规则无法保持：%1").arg(RuleText(rule)));
+    }
+    Compose(summary, Utf8(icalcomponent_get_description(item)), what);
+    Store(Utf8(icalcomponent_get_uid(item)), summary, start, what);
+  }
+
+ private:
+  void Compose(const QString& summary, QString description, TWhat& what) {
+    description.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const QString title = GbkOrQuestionMark(summary, FReport.Replaced);
+    QString content = GbkOrQuestionMark(description, FReport.Replaced);
+    const TTextFit fitTitle = FitTitle(title);
+    // A title cut short is kept whole at the start of the text.
+    if (fitTitle.Text != title) content = content.isEmpty() ? title : title + QLatin1Char('\n') + content;
+    what.Title = TitleBytes(fitTitle.Text);
+    what.Content = ContentBytes(FitContent(content).Text);
+  }
+
+  void Store(const QString& uid, const QString& summary, const icaltimetype& start, const TWhat& what) {
+    QString key = uid;
+    if (key.isEmpty()) {
+      char* startText = icaltime_as_ical_string_r(start);
+      key = QStringLiteral("no uid\n%1\n%2").arg(summary, Utf8(startText));
+      icalmemory_free_buffer(startText);
+    }
+    const uint64_t id = IdForUid(key);
+    if (!uid.isEmpty() && !uid.endsWith(kOwnUidSuffix)) FUids[id] = uid;
+    const auto found = FIndex.find(id);
+    TReminderRecord record{};
+    uint32_t index = 0;
+    if (found != FIndex.end()) {
+      index = found->second;
+      record = ReadRecord(FImage, index);
+      if (SameReminder(record, what)) {
+        ++FReport.Unchanged;
+        return;
+      }
+      ++FReport.Updated;
+    } else {
+      index = FImage.RecordsPresent();
+      SetRecordId(record, id);
+      ++FReport.Added;
+    }
+    SetSlotText(record.Title, what.Title);
+    record.Active = 1;
+    record.Mode = what.Mode;
+    SetSlotText(record.SetTime, SetTimeOf(what.Next));
+    record.NextTime = what.Next;
+    SetSlotText(record.Content, what.Content);
+    WriteRecord(FImage, index, record);
+    if (found == FIndex.end()) {
+      TDataHeader header = ReadHeader(FImage);
+      header.Count = index + 1;
+      WriteHeader(FImage, header);
+      FIndex[id] = index;
+    }
+  }
+
+  TDataImage& FImage;
+  TUidMap& FUids;
+  TDateTime FNow;
+  icaltimezone* FLocal;
+  TImportReport& FReport;
+  std::unordered_map<uint64_t, uint32_t> FIndex;
+};
+
+// The text with every unfolded line cut to kLineKept bytes; the text itself
+// when no line is that long.
+QByteArray CutLongLines(const QByteArray& text) {
+  bool needed = false;
+  qsizetype logical = 0;
+  for (qsizetype start = 0; start < text.size() && !needed;) {
+    qsizetype end = text.indexOf('\n', start);
+    if (end < 0) end = text.size();
+    const bool folded = start > 0 && (text[start] == ' ' || text[start] == '\t');
+    logical = (folded ? logical : 0) + (end - start);
+    needed = logical > kLineKept;
+    start = end + 1;
+  }
+  if (!needed) return text;
+  QByteArray cut;
+  cut.reserve(text.size() < 16 * kLineKept ? text.size() : 16 * kLineKept);
+  logical = 0;
+  for (qsizetype start = 0; start < text.size();) {
+    qsizetype end = text.indexOf('\n', start);
+    const bool last = end < 0;
+    if (last) end = text.size();
+    const bool folded = start > 0 && (text[start] == ' ' || text[start] == '\t');
+    if (!folded) logical = 0;
+    qsizetype body = end - start;
+    const bool cr = body > 0 && text[end - 1] == '\r';
+    if (cr) --body;
+    const qsizetype kept = std::min(body, std::max<qsizetype>(0, kLineKept - logical));
+    logical += kept;
+    // A continuation with nothing left of it goes; the fold's space stays otherwise.
+    if (kept > 0 || !folded) {
+      cut.append(text.constData() + start, kept);
+      if (cr) cut.append('\r');
+      if (!last) cut.append('\n');
+    }
+    start = end + 1;
+  }
+  return cut;
+}
+
+// The calendars in what libical parsed: one, or several under its root.
+std::vector<icalcomponent*> Calendars(icalcomponent* root) {
+  std::vector<icalcomponent*> calendars;
+  if (icalcomponent_isa(root) == ICAL_VCALENDAR_COMPONENT) {
+    calendars.push_back(root);
+  } else {
+    for (icalcomponent* c = icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT); c;
+         c = icalcomponent_get_next_component(root, ICAL_VCALENDAR_COMPONENT))
+      calendars.push_back(c);
+  }
+  return calendars;
+}
+
+}  // namespace
+
+QString ReminderUid(uint64_t id, const TUidMap& uids) {
+  const auto found = uids.find(id);
+  return found != uids.end() ? found->second : IdText(id) + kOwnUidSuffix;
+}
+
+uint64_t IdForUid(const QString& uid) {
+  if (uid.endsWith(kOwnUidSuffix))
+    if (const uint64_t own = ParseIdText(uid.chopped(kOwnUidSuffix.size()))) return own;
+  const QByteArray hash = QCryptographicHash::hash(uid.toUtf8(), QCryptographicHash::Sha256);
+  const uint64_t id = qFromBigEndian<uint64_t>(hash.constData());
+  return id != 0 ? id : 1;
+}
+
+TDateTime UpcomingMoment(const TReminderRecord& record, TDateTime now) {
+  if (!IsValidDateTime(record.NextTime) || !IsKnownMode(record.Mode) || !(record.NextTime < now))
+    return record.NextTime;
+  QString dateText, timeText;
+  SplitMoment(record.NextTime, dateText, timeText);
+  return NextOccurrence(record.Mode, dateText, timeText, now);
+}
+
+QByteArray ExportCalendar(const TDataImage& image, const TUidMap& uids, TDateTime now, const TExchangeZone& zone,
+                          int* exported) {
+  icalerror_set_errors_are_fatal(0);
+  TComponentPtr calendar(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
+  icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));
+  icalcomponent_add_property(calendar.get(), icalproperty_new_prodid("-//Koravel//Koravel//ZH"));
+  icaltimetype stamp = Floating(now);
+  stamp = icaltime_set_timezone(&stamp, ZoneOf(zone));
+  stamp = icaltime_convert_to_zone(stamp, icaltimezone_get_utc_timezone());
+
+  int count = 0;
+  // One decoder for every text: opening one costs more than a title.
+  QStringDecoder gbk("GBK", QStringConverter::Flag::Stateless);
+  const uint32_t present = image.RecordsPresent();
+  for (uint32_t i = 0; i < present; ++i) {
+    const TReminderRecord record = ReadRecord(image, i);
+    const uint64_t id = RecordId(record);
+    if (id == 0 || !IsKnownMode(record.Mode) || !IsValidDateTime(record.NextTime)) continue;
+    const TDateTime next = UpcomingMoment(record, now);
+    const bool rung = HasRung(record, next, now);
+    const QByteArray title = QString(gbk.decode(SlotView(record.Title))).toUtf8();
+
+    icalcomponent* event = icalcomponent_new(ICAL_VEVENT_COMPONENT);
+    icalcomponent_add_property(event, icalproperty_new_uid(ReminderUid(id, uids).toUtf8().constData()));
+    icalcomponent_add_property(event, icalproperty_new_dtstamp(stamp));
+    const icaltimetype start = Floating(rung ? WhenItRang(next) : next);
+    icaltimetype ruleStart = start;
+    if (record.Mode == rmYearly && start.month == 2 && start.day == 29) {
+      ruleStart.year += 1;
+      ruleStart.day = 28;
+    }
+    icalcomponent_add_property(event, icalproperty_new_dtstart(ruleStart));
+    icalcomponent_add_property(event, icalproperty_new_summary(title.constData()));
+    const QString content =
+        QString(gbk.decode(SlotView(record.Content))).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (!content.isEmpty())
+      icalcomponent_add_property(event, icalproperty_new_description(content.toUtf8().constData()));
+    if (icalproperty* rule = RuleOf(record.Mode, ruleStart)) icalcomponent_add_property(event, rule);
+    // Ours rings on 29 February once and on 28 February from the next year
+    // on, also in leap years: the rule starts on the next 28th and the one
+    // 29th is named apart.
+    if (record.Mode == rmYearly && start.month == 2 && start.day == 29) {
+      icaldatetimeperiodtype date{};
+      date.time = start;
+      date.period = icalperiodtype_null_period();
+      icalcomponent_add_property(event, icalproperty_new_rdate(date));
+    }
+    if (!rung) {
+      icalcomponent* alarm = icalcomponent_new(ICAL_VALARM_COMPONENT);
+      icalcomponent_add_property(alarm, icalproperty_new_action(ICAL_ACTION_DISPLAY));
+      icalcomponent_add_property(alarm, icalproperty_new_description(title.constData()));
+      icaltriggertype trigger{};
+      trigger.time = icaltime_null_time();
+      trigger.duration = icaldurationtype_null_duration();
+      icalcomponent_add_property(alarm, icalproperty_new_trigger(trigger));
+      icalcomponent_add_component(event, alarm);
+    }
+    icalcomponent_add_component(calendar.get(), event);
+    ++count;
+  }
+  if (exported) *exported = count;
+  char* text = icalcomponent_as_ical_string_r(calendar.get());
+  QByteArray result(text);
+  icalmemory_free_buffer(text);
+  return result;
+}
+
+TImportReport ImportCalendar(const QByteArray& text, TDataImage& image, TUidMap& uids, TDateTime now,
+                             const TExchangeZone& zone) {
+  icalerror_set_errors_are_fatal(0);
+  TImportReport report;
+  // libical takes what it can of anything; a file that never says it is a
+  // calendar, or stops before its end, is not one.
+  const QByteArray upper = text.left(int(qstrnlen(text.constData(), size_t(text.size())))).toUpper();
+  if (!upper.contains("BEGIN:VCALENDAR")) {
+    report.Error = QStringLiteral("这不是 iCalendar 文件（没有 BEGIN:VCALENDAR）");
+    return report;
+  }
+  if (!upper.contains("END:VCALENDAR")) {
+    report.Error = QStringLiteral("iCalendar 文件不完整（没有 END:VCALENDAR）");
+    return report;
+  }
+  TComponentPtr root(icalparser_parse_string(CutLongLines(text).constData()));
+  const std::vector<icalcomponent*> calendars = root ? Calendars(root.get()) : std::vector<icalcomponent*>{};
+  if (calendars.empty()) {
+    report.Error = QStringLiteral("这不是 iCalendar 文件（读不出 VCALENDAR）");
+    return report;
+  }
+  TDataImage changed = image;
+  TUidMap changedUids = uids;
+  TImporter importer(changed, changedUids, now, ZoneOf(zone), report);
+  for (icalcomponent* calendar : calendars)
+    for (const icalcomponent_kind kind : {ICAL_VEVENT_COMPONENT, ICAL_VTODO_COMPONENT})
+      for (icalcomponent* item = icalcomponent_get_first_component(calendar, kind); item;
+           item = icalcomponent_get_next_component(calendar, kind))
+        importer.Item(calendar, item);
+  image = std::move(changed);
+  uids = std::move(changedUids);
+  return report;
+}
+
+QString ImportSummary(const TImportReport& report) {
+  if (!report.Error.isEmpty()) return report.Error;
+  QString text = QStringLiteral("已导入 %1 条提醒").arg(report.Imported());
+  if (report.Replaced > 0) text += QStringLiteral("（%1 个字符 GBK 无法保存，换成了“?”）").arg(report.Replaced);
+  if (!report.Skipped.empty()) {
+    text += QStringLiteral("\n跳过 %1 项：").arg(report.Skipped.size());
+    for (const TImportSkip& skip : report.Skipped) text += QStringLiteral("\n%1：%2").arg(skip.Title, skip.Reason);
+  }
+  return text;
+}

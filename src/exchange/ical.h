@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// Reminders as iCalendar (RFC 5545) text, both ways, through libical.
+//
+// Export: one VEVENT per reminder, its DTSTART the reminder's next moment in
+// floating time (the wall-clock time the file keeps, in no zone: Koravel
+// rings at 07:00 wherever the computer is), an RRULE that says what our
+// calendar does, and one DISPLAY alarm at the start. A once reminder that has
+// rung (moved a hundred years on) goes out at the moment it rang, without an
+// alarm, so no calendar rings it again.
+//
+// Import: each VEVENT or VTODO with a DISPLAY or AUDIO alarm becomes the
+// reminder that rings when that alarm would next ring. Its rule becomes one of
+// our modes only when our calendar, stepped from that moment, rings at exactly
+// the moments libical's own iterator gives; anything else is skipped with the
+// reason. The same UID always lands on the same reminder: our own UIDs carry
+// the id, any other UID's id is derived from it.
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "platform/datetime.h"
+#include "store/datafile.h"
+
+// The UIDs reminders were imported with, by id; kept beside the data file.
+using TUidMap = std::map<uint64_t, QString>;
+
+// The UID a reminder goes out with: the one it came with, or "<id>@koravel".
+QString ReminderUid(uint64_t id, const TUidMap& uids);
+// The id a UID lands on: our own form gives its id back; any other UID the
+// first eight bytes of its SHA-256 (never zero).
+uint64_t IdForUid(const QString& uid);
+
+// Where a reminder rings next, seen from now: its moment, or for one past
+// due, where the catch-up would move it. A damaged moment or an unknown mode
+// stays as it is.
+TDateTime UpcomingMoment(const TReminderRecord& record, TDateTime now);
+
+// The wall-clock time of the computer: the zone's IANA name (the system's in
+// the program, a fixed one in tests); UTC when empty or unknown.
+struct TExchangeZone {
+  QByteArray LocalZone;
+};
+
+// The calendar text (UTF-8, CR LF, folded) for every record present; records
+// without an id are left out (give ids first). exported counts the VEVENTs.
+QByteArray ExportCalendar(const TDataImage& image, const TUidMap& uids, TDateTime now, const TExchangeZone& zone,
+                          int* exported = nullptr);
+
+struct TImportSkip {
+  QString Title;
+  QString Reason;
+};
+
+struct TImportReport {
+  int Added = 0;
+  int Updated = 0;
+  int Unchanged = 0;
+  // Characters of titles and texts that GBK cannot hold, saved as "?".
+  int Replaced = 0;
+  std::vector<TImportSkip> Skipped;
+  // Not iCalendar at all; nothing was imported.
+  QString Error;
+  int Imported() const { return Added + Updated + Unchanged; }
+};
+
+// Adds or updates the image's records from the calendar text and notes the
+// UIDs of our own form's strangers in uids. The image is changed only when
+// Error stays empty.
+TImportReport ImportCalendar(const QByteArray& text, TDataImage& image, TUidMap& uids, TDateTime now,
+                             const TExchangeZone& zone);
+
+// "已导入 N 条提醒", then one line per skipped component (title: reason).
+QString ImportSummary(const TImportReport& report);

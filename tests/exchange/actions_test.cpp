@@ -1,0 +1,231 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "exchange/actions.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "calendar/calendar.h"
+#include "exchangetest.h"
+#include "platform/gbk.h"
+#include "testutil.h"
+
+namespace {
+
+const char kNow[] = "2026-06-15 12:00:00";
+
+// A context on a temporary folder, a set clock, Berlin's zone and ids 1, 2, 3...
+struct TFixture {
+  TTempDataDir Dir;
+  TFixedClock Clock{Moment(QString::fromLatin1(kNow))};
+  uint64_t NextId = 0;
+  TExchangeContext Context() {
+    return TExchangeContext{Dir.Dir(), Clock, BerlinZone(), [this] { return ++NextId; }};
+  }
+};
+
+QString Ics(const QByteArray& body) {
+  return QString::fromUtf8("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//Test//EN\r\n" + body +
+                           "END:VCALENDAR\r\n");
+}
+
+TEST(AddAction, AddsOneReminderWithAnIdAndSaysItsUid) {
+  TFixture f;
+  const TActionResult r = AddAction(f.Context(), QStringLiteral("午饭"), QStringLiteral("2026-06-20 12:30:00"),
+                                    QStringLiteral("weekly"), QStringLiteral("两行\n内容"));
+  EXPECT_EQ(0, r.ExitCode);
+  EXPECT_EQ(QStringLiteral("0000000000000001@koravel\n"), r.Out);
+  EXPECT_EQ(QString(), r.Err);
+  const QByteArray file = ReadAll(f.Dir.DataFile());
+  ASSERT_EQ(8 + 320, file.size());
+  const TReminderRecord record = RecordAt(file, 0);
+  EXPECT_EQ(Gbk(QStringLiteral("午饭")), SlotText(record.Title));
+  EXPECT_EQ(Gbk(QStringLiteral("两行\r\n内容")), SlotText(record.Content));
+  EXPECT_EQ(QByteArray("0620123000"), SlotText(record.SetTime));
+  EXPECT_EQ(rmWeekly, record.Mode);
+  EXPECT_EQ(1, record.Active);
+  EXPECT_EQ(QStringLiteral("2026-06-20 12:30:00"), Text(record.NextTime));
+  EXPECT_EQ(1u, RecordId(record));
+}
+
+TEST(AddAction, TheEditorsRulesRefuseWithAClearMessageAndLeaveTheFileAlone) {
+  // Each row: title, moment, repeat, text; the start of the message.
+  const struct {
+    const char* Title;
+    const char* At;
+    const char* Repeat;
+    const char* Text;
+    const char* Error;
+  } kCases[] = {
+      {"一二三四五六七八九十一二三四五六", "2026-06-20 12:30:00", "once", "",
+       "标题太长：最多 31 个字节（GBK 编码），现在有 32 个"},
+      {"t", "2026-06-20 12:30:00", "once", nullptr,
+       "内容太长：最多 255 个字节（GBK 编码，换行算 2 个），现在有 256 个"},
+      {"😀", "2026-06-20 12:30:00", "once", "", "标题里有 GBK 无法保存的字符"},
+      {"t", "2026-06-20 12:30:00", "once", "😀", "内容里有 GBK 无法保存的字符"},
+      {"t", "2026-06-15 11:59:59", "once", "", "时间 2026-06-15 11:59:59 已经过去了"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.Error);
+    TFixture f;
+    const QByteArray before = MakeDataFile({MakeRecord("kept", rmDaily, "0616080000", "2026-06-16 08:00:00")});
+    WriteAll(f.Dir.DataFile(), before);
+    // 127 line breaks and one letter: 255 bytes would fit, this is one more.
+    const QString text = c.Text ? QString::fromUtf8(c.Text) : QString(127, QLatin1Char('\n')) + QStringLiteral("ab");
+    const TActionResult r = AddAction(f.Context(), QString::fromUtf8(c.Title), QString::fromLatin1(c.At),
+                                      QString::fromLatin1(c.Repeat), text);
+    EXPECT_EQ(1, r.ExitCode);
+    EXPECT_TRUE(r.Err.startsWith(QString::fromUtf8(c.Error))) << r.Err.toStdString();
+    EXPECT_EQ(before, ReadAll(f.Dir.DataFile()));
+  }
+}
+
+TEST(AddAction, APastMomentOfARepeatingOneStartsWhereTheCatchUpWouldMoveIt) {
+  TFixture f;
+  ASSERT_EQ(0, AddAction(f.Context(), QStringLiteral("t"), QStringLiteral("2026-06-01 08:00:00"),
+                         QStringLiteral("daily"), QString())
+                   .ExitCode);
+  EXPECT_EQ(QStringLiteral("2026-06-16 08:00:00"), Text(RecordAt(ReadAll(f.Dir.DataFile()), 0).NextTime));
+}
+
+TEST(ListAction, ListsTheNextMomentsWithoutMovingAnythingOrGivingIds) {
+  TFixture f;
+  const QByteArray before = MakeDataFile({
+      MakeRecord("late", rmDaily, "0610080000", "2026-06-10 08:00:00"),
+      MakeRecord(Gbk(QStringLiteral("月末")), rmMonthly, "0531090000", "2026-05-31 09:00:00"),
+      MakeRecord("ahead", rmOnce, "0701080000", "2026-07-01 08:00:00"),
+  });
+  WriteAll(f.Dir.DataFile(), before);
+  const TActionResult r = ListAction(f.Context(), false);
+  EXPECT_EQ(0, r.ExitCode);
+  EXPECT_EQ(QStringLiteral("2026-06-16 08:00:00\tdaily\tlate\n"
+                           "2026-07-31 09:00:00\tmonthly\t月末\n"
+                           "2026-07-01 08:00:00\tonce\tahead\n"),
+            r.Out);
+  EXPECT_EQ(before, ReadAll(f.Dir.DataFile()));
+}
+
+TEST(ListAction, JsonGivesEveryReminderAnIdInOneSaveAndThenChangesNothing) {
+  TFixture f;
+  TReminderRecord withId = MakeRecord("has", rmHourly, "0615130000", "2026-06-15 13:00:00");
+  SetRecordId(withId, 0xfeed);
+  WriteAll(f.Dir.DataFile(),
+           MakeDataFile({MakeRecord("a", rmOnce, "0701080000", "2026-07-01 08:00:00", "x\r\ny"), withId}));
+  const TActionResult r = ListAction(f.Context(), true);
+  ASSERT_EQ(0, r.ExitCode);
+  const QJsonArray array = QJsonDocument::fromJson(r.Out.toUtf8()).array();
+  ASSERT_EQ(2, array.size());
+  const QJsonObject first = array.at(0).toObject();
+  EXPECT_EQ(QStringLiteral("0000000000000001@koravel"), first.value(QStringLiteral("uid")).toString());
+  EXPECT_EQ(QStringLiteral("a"), first.value(QStringLiteral("title")).toString());
+  EXPECT_EQ(QStringLiteral("x\ny"), first.value(QStringLiteral("text")).toString());
+  EXPECT_EQ(QStringLiteral("once"), first.value(QStringLiteral("repeat")).toString());
+  EXPECT_EQ(QStringLiteral("2026-07-01 08:00:00"), first.value(QStringLiteral("next")).toString());
+  EXPECT_EQ(QStringLiteral("000000000000feed@koravel"), array.at(1).toObject().value(QStringLiteral("uid")).toString());
+  const QByteArray given = ReadAll(f.Dir.DataFile());
+  EXPECT_EQ(1u, RecordId(RecordAt(given, 0)));
+  EXPECT_EQ(0xfeedu, RecordId(RecordAt(given, 1)));
+  EXPECT_EQ(r.Out, ListAction(f.Context(), true).Out);
+  EXPECT_EQ(given, ReadAll(f.Dir.DataFile()));
+}
+
+TEST(DeleteAction, RemovesThatReminderAndTheOthersKeepTheirIds) {
+  TFixture f;
+  std::vector<TReminderRecord> records;
+  for (int i = 0; i < 3; ++i) {
+    records.push_back(MakeRecord("r" + QByteArray::number(i), rmDaily, "0616080000", "2026-06-16 08:00:00"));
+    SetRecordId(records.back(), 100 + uint64_t(i));
+  }
+  WriteAll(f.Dir.DataFile(), MakeDataFile(records));
+  EXPECT_EQ(0, DeleteAction(f.Context(), QStringLiteral("0000000000000065@koravel")).ExitCode);
+  EXPECT_EQ(MakeDataFile({records[0], records[2]}), ReadAll(f.Dir.DataFile()));
+  const TActionResult missing = DeleteAction(f.Context(), QStringLiteral("0000000000000065@koravel"));
+  EXPECT_EQ(1, missing.ExitCode);
+  EXPECT_EQ(QStringLiteral("没有 UID 为“0000000000000065@koravel”的提醒\n"), missing.Err);
+  EXPECT_EQ(MakeDataFile({records[0], records[2]}), ReadAll(f.Dir.DataFile()));
+}
+
+TEST(ImportAction, ForeignUidsAreKeptBesideTheFileForExportAndDelete) {
+  TFixture f;
+  const QString ics = f.Dir.Path(QStringLiteral("in.ics"));
+  WriteAll(ics, Ics("BEGIN:VEVENT\r\nUID:meeting-42@example.com\r\nDTSTAMP:20260601T000000Z\r\n"
+                    "DTSTART:20260620T090000Z\r\nSUMMARY:Standup\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\n"
+                    "DESCRIPTION:x\r\nTRIGGER:-PT15M\r\nEND:VALARM\r\nEND:VEVENT\r\n")
+                    .toUtf8());
+  const TActionResult r = ImportAction(f.Context(), ics);
+  EXPECT_EQ(0, r.ExitCode);
+  EXPECT_EQ(QStringLiteral("已导入 1 条提醒\n"), r.Err);
+  // 09:00Z is 11:00 in Berlin's summer; the alarm is 15 minutes before.
+  const TReminderRecord record = RecordAt(ReadAll(f.Dir.DataFile()), 0);
+  EXPECT_EQ(QStringLiteral("2026-06-20 10:45:00"), Text(record.NextTime));
+  EXPECT_EQ(IdForUid(QStringLiteral("meeting-42@example.com")), RecordId(record));
+  EXPECT_EQ(QStringLiteral("meeting-42@example.com"), LoadUids(UidFilePath(f.Dir.Dir())).at(RecordId(record)));
+
+  const QString out = f.Dir.Path(QStringLiteral("out.ics"));
+  EXPECT_EQ(0, ExportAction(f.Context(), out).ExitCode);
+  EXPECT_TRUE(ReadAll(out).contains("UID:meeting-42@example.com\r\n"));
+  EXPECT_EQ(0, DeleteAction(f.Context(), QStringLiteral("meeting-42@example.com")).ExitCode);
+  EXPECT_EQ(MakeDataFile({}), ReadAll(f.Dir.DataFile()));
+}
+
+TEST(ImportAction, WhatIsNoCalendarLeavesTheDataFileUntouched) {
+  QByteArray big = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:big\r\nDTSTART:20260620T090000\r\nSUMMARY:";
+  big += QByteArray(10 * 1024 * 1024, 'x');
+  big += "\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:PT0S\r\nEND:VALARM\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+  // Each row: the file's bytes; the message (empty: an import that goes
+  // through); how many reminders are then in the file.
+  const struct {
+    const char* Name;
+    QByteArray Bytes;
+    const char* Error;
+  } kCases[] = {
+      {"empty", QByteArray(), "这不是 iCalendar 文件（没有 BEGIN:VCALENDAR）"},
+      {"binary", QByteArray("\x00\x01\xff\xfe\x89PNG\r\n\x1a\n", 12), "这不是 iCalendar 文件（没有 BEGIN:VCALENDAR）"},
+      {"truncated inside a component", "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nSUMMARY:cut",
+       "iCalendar 文件不完整（没有 END:VCALENDAR）"},
+      {"BEGIN without END", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n", "iCalendar 文件不完整（没有 END:VCALENDAR）"},
+      {"a text file", "hello\nworld\n", "这不是 iCalendar 文件（没有 BEGIN:VCALENDAR）"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.Name);
+    TFixture f;
+    const QByteArray before = MakeDataFile({MakeRecord("kept", rmDaily, "0616080000", "2026-06-16 08:00:00")});
+    WriteAll(f.Dir.DataFile(), before);
+    const QString ics = f.Dir.Path(QStringLiteral("in.ics"));
+    WriteAll(ics, c.Bytes);
+    const TActionResult r = ImportAction(f.Context(), ics);
+    EXPECT_EQ(1, r.ExitCode);
+    EXPECT_EQ(QString::fromUtf8(c.Error) + QLatin1Char('\n'), r.Err);
+    EXPECT_EQ(before, ReadAll(f.Dir.DataFile()));
+    EXPECT_FALSE(QFile::exists(UidFilePath(f.Dir.Dir())));
+    // Without a data file, none is left behind.
+    QFile::remove(f.Dir.DataFile());
+    EXPECT_EQ(1, ImportAction(f.Context(), ics).ExitCode);
+    EXPECT_FALSE(QFile::exists(f.Dir.DataFile()));
+  }
+  {
+    SCOPED_TRACE("10 MB SUMMARY");
+    TFixture f;
+    const QString ics = f.Dir.Path(QStringLiteral("in.ics"));
+    WriteAll(ics, big);
+    const TActionResult r = ImportAction(f.Context(), ics);
+    EXPECT_EQ(0, r.ExitCode);
+    const TReminderRecord record = RecordAt(ReadAll(f.Dir.DataFile()), 0);
+    EXPECT_EQ(QByteArray(31, 'x'), SlotText(record.Title));
+    EXPECT_EQ(QByteArray(255, 'x'), SlotText(record.Content));
+  }
+  {
+    SCOPED_TRACE("a missing file");
+    TFixture f;
+    const TActionResult r = ImportAction(f.Context(), f.Dir.Path(QStringLiteral("none.ics")));
+    EXPECT_EQ(1, r.ExitCode);
+    EXPECT_FALSE(r.Err.isEmpty());
+    EXPECT_FALSE(QFile::exists(f.Dir.DataFile()));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The built program run as a script runs it: no display at all, a home and
+// data folder of its own, its clock set by libfaketime.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "testutil.h"
+
+namespace {
+
+const QString kFakeTime = QStringLiteral("/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1");
+
+struct TRun {
+  int Status = -1;
+  QString Out, Err;
+};
+
+class CommandLineRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!QFile::exists(kFakeTime)) GTEST_SKIP() << "libfaketime is needed to set the program's clock";
+  }
+
+  TRun Run(const QStringList& arguments) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("HOME"), Home.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), Home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), Home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), Home.path());
+    env.insert(QStringLiteral("LD_PRELOAD"), kFakeTime);
+    env.insert(QStringLiteral("FAKETIME"), QStringLiteral("2026-06-15 12:00:00"));
+    env.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(KORAVEL_BINARY), arguments);
+    TRun run;
+    if (!process.waitForFinished(60000)) {
+      process.kill();
+      process.waitForFinished();
+      return run;
+    }
+    // A crash (the abort of a program that wanted a display) is no exit status.
+    run.Status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : 128 + process.exitCode();
+    run.Out = QString::fromUtf8(process.readAllStandardOutput());
+    run.Err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+  }
+
+  QTemporaryDir Home;
+  QTemporaryDir Data;
+};
+
+TEST_F(CommandLineRun, ExitStatusesWithoutAnyDisplay) {
+  const QString dir = Data.path();
+  const QString exported = Data.filePath(QStringLiteral("out.ics"));
+  // Each row, run in order on one data folder: the arguments; the status; a
+  // text standard output and one standard error contain ("" for empty).
+  const struct {
+    QStringList Arguments;
+    int Status;
+    const char* Out;
+    const char* Err;
+  } kCases[] = {
+      // Without a display these used to abort with a core dump (status 134).
+      {{}, 1, "", "需要图形桌面"},
+      {{"--minimized"}, 1, "", "需要图形桌面"},
+      {{"--bogus"}, 2, "", "未知的选项“--bogus”"},
+      {{"--data-dir"}, 2, "", "选项“--data-dir”后面要写一个值"},
+      {{"extra"}, 2, "", "多余的参数“extra”"},
+      {{"-platform", "offscreen", "--bogus"}, 2, "", "未知的选项“--bogus”"},
+      {{"--help"}, 0, "用法：koravel [选项]", ""},
+      {{"--version"}, 0, "Koravel ", ""},
+      {{"--data-dir", dir, "--list"}, 0, "", ""},
+      {{"--data-dir", dir, "--add", "午饭", "--at", "2026-06-15 12:30:00", "--repeat", "daily"}, 0, "@koravel\n", ""},
+      {{"--data-dir", dir, "--add", "一二三四五六七八九十一二三四五六", "--at", "2026-06-20 12:30:00"},
+       1,
+       "",
+       "标题太长：最多 31 个字节"},
+      {{"--data-dir", dir, "--add", "t", "--at", "2026-06-15 11:00:00"}, 1, "", "已经过去了"},
+      {{"--data-dir", dir, "--add", "t", "--at", "2026-06-15"}, 2, "", "不对，要写成 yyyy-MM-dd hh:mm:ss"},
+      {{"--data-dir", dir, "--list"}, 0, "2026-06-15 12:30:00\tdaily\t午饭\n", ""},
+      {{"--data-dir", dir, "--list", "--json"}, 0, "\"repeat\": \"daily\"", ""},
+      {{"--data-dir", dir, "--list", "--minimized"}, 2, "", "--minimized 只用于打开窗口"},
+      {{"--data-dir", dir, "--export", exported}, 0, "", "已导出 1 条提醒"},
+      {{"--data-dir", dir, "--import", exported}, 0, "", "已导入 1 条提醒"},
+      {{"--data-dir", dir, "--import", Data.filePath(QStringLiteral("none.ics"))}, 1, "", "none.ics"},
+      {{"--data-dir", dir, "--import", QStringLiteral(KORAVEL_TEST_DATA "/mixed-lf.ics")},
+       0,
+       "",
+       "已导入 8 条提醒（1 个字符 GBK 无法保存，换成了“?”）\n跳过 10 项："},
+      {{"--data-dir", dir, "--delete", "no-such@example.org"}, 1, "", "没有 UID 为“no-such@example.org”的提醒"},
+      {{"--data-dir", dir, "--delete", "floating-daily@example.org"}, 0, "", ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.Arguments.join(QLatin1Char(' ')).toStdString());
+    const TRun run = Run(c.Arguments);
+    EXPECT_EQ(c.Status, run.Status) << run.Err.toStdString();
+    if (*c.Out) {
+      EXPECT_TRUE(run.Out.contains(QString::fromUtf8(c.Out))) << run.Out.toStdString();
+    } else {
+      EXPECT_EQ(QString(), run.Out);
+    }
+    if (*c.Err) {
+      EXPECT_TRUE(run.Err.contains(QString::fromUtf8(c.Err))) << run.Err.toStdString();
+    } else {
+      EXPECT_EQ(QString(), run.Err);
+    }
+  }
+  // Nine reminders: lunch and eight of the file, one of which was deleted.
+  EXPECT_EQ(8u + 320u * 8, uint32_t(ReadAll(Data.filePath(QStringLiteral("Vesk.Dat"))).size()));
+  // Not one file in the home folder: nothing looked for a desktop there.
+  EXPECT_TRUE(QDir(Home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,373 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "exchange/ical.h"
+
+#include <gtest/gtest.h>
+#include <libical/ical.h>
+
+#include <QFile>
+#include <algorithm>
+#include <memory>
+
+#include "../store/storetest.h"
+#include "calendar/calendar.h"
+#include "exchangetest.h"
+#include "platform/gbk.h"
+#include "store/recordid.h"
+#include "testutil.h"
+
+namespace {
+
+// Every moment a reminder rings from its first, as our calendar steps it.
+std::vector<QString> OurSeries(int mode, const QString& first, int count) {
+  std::vector<QString> series{first};
+  TDateTime moment = Moment(first);
+  while (int(series.size()) < count) {
+    QString dateText, timeText;
+    SplitMoment(moment, dateText, timeText);
+    moment = NextOccurrence(mode, dateText, timeText, moment);
+    series.push_back(Text(moment));
+  }
+  return series;
+}
+
+QString WallText(const icaltimetype& t) {
+  return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+}
+
+// The moments a calendar program would ring the exported event at, read back
+// with libical alone: its own expansion of the recurrence set (DTSTART, RRULE,
+// RDATE, EXDATE), each moment plus the alarm's trigger.
+std::vector<QString> ExportedSeries(icalcomponent* event, int mode, int count) {
+  std::vector<QString> series;
+  icalcomponent* alarm = icalcomponent_get_first_component(event, ICAL_VALARM_COMPONENT);
+  if (!alarm) return series;
+  const icaltriggertype trigger =
+      icalproperty_get_trigger(icalcomponent_get_first_property(alarm, ICAL_TRIGGER_PROPERTY));
+  // Far enough for count moments of the mode, and some.
+  const int spanDays[] = {2, 3, 60, 400, 8 * 366, 60 * 366};
+  const icaltimetype from = icaltime_from_string("20260101T000000");
+  const icaltimetype end = icaltime_add(from, icaldurationtype_from_int(spanDays[mode] * 86400 + 365 * 86400));
+  struct TCollect {
+    std::vector<QString>* Series;
+    icaldurationtype Trigger;
+  } collect{&series, trigger.duration};
+  icalcomponent_foreach_recurrence(
+      event, from, end,
+      [](icalcomponent*, struct icaltime_span* span, void* data) {
+        auto* c = static_cast<TCollect*>(data);
+        const icaltimetype at = icaltime_from_timet_with_zone(span->start, 0, icaltimezone_get_utc_timezone());
+        c->Series->push_back(WallText(icaltime_add(at, c->Trigger)));
+      },
+      &collect);
+  // RDATEs come after the rule's moments.
+  std::sort(series.begin(), series.end());
+  if (int(series.size()) > count) series.resize(size_t(count));
+  return series;
+}
+
+TEST(ExportCalendar, EveryModeRingsInLibicalWhereOurCalendarRings) {
+  const TDateTime now = Moment(QStringLiteral("2026-06-15 12:00:00"));
+  // Each row: mode, next moment. Month ends, 29 February and year ends are
+  // where a rule most easily says something else than our calendar.
+  const struct {
+    int Mode;
+    const char* Next;
+  } kCases[] = {
+      {rmOnce, "2026-07-01 08:00:00"},    {rmHourly, "2026-06-15 23:30:15"},  {rmDaily, "2026-06-30 07:00:00"},
+      {rmWeekly, "2026-12-29 09:00:00"},  {rmMonthly, "2026-07-31 10:00:00"}, {rmMonthly, "2026-08-30 10:00:00"},
+      {rmMonthly, "2027-01-29 10:00:00"}, {rmYearly, "2028-02-29 06:00:00"},  {rmYearly, "2027-02-28 06:00:00"},
+      {rmYearly, "2026-12-31 23:59:59"},
+  };
+  std::vector<TReminderRecord> records;
+  for (const auto& c : kCases) {
+    TReminderRecord r = MakeRecord(Gbk(QStringLiteral("提醒 %1").arg(records.size())), c.Mode, "0101000000",
+                                   QString::fromLatin1(c.Next), Gbk(QStringLiteral("第一行\r\n第二行")));
+    SetRecordId(r, 0x1000 + records.size());
+    records.push_back(r);
+  }
+  const QByteArray text = ExportCalendar(TDataImage(MakeDataFile(records)), {}, now, BerlinZone());
+  ASSERT_TRUE(text.startsWith("BEGIN:VCALENDAR\r\n"));
+  EXPECT_TRUE(text.contains("VERSION:2.0\r\n"));
+  EXPECT_TRUE(text.contains("PRODID:-//Koravel//Koravel//ZH\r\n"));
+  // Stamps are UTC: 12:00 in Berlin's summer is 10:00Z.
+  EXPECT_TRUE(text.contains("DTSTAMP:20260615T100000Z\r\n"));
+
+  const TParsed parsed(text);
+  ASSERT_TRUE(parsed.Calendar());
+  int i = 0;
+  for (icalcomponent* event = icalcomponent_get_first_component(parsed.Calendar(), ICAL_VEVENT_COMPONENT); event;
+       event = icalcomponent_get_next_component(parsed.Calendar(), ICAL_VEVENT_COMPONENT), ++i) {
+    ASSERT_LT(i, int(std::size(kCases)));
+    SCOPED_TRACE(kCases[i].Next);
+    EXPECT_EQ(QStringLiteral("%1@koravel").arg(IdText(0x1000 + uint64_t(i))),
+              QString::fromUtf8(icalcomponent_get_uid(event)));
+    EXPECT_EQ(QStringLiteral("提醒 %1").arg(i), QString::fromUtf8(icalcomponent_get_summary(event)));
+    EXPECT_EQ(QStringLiteral("第一行\n第二行"), QString::fromUtf8(icalcomponent_get_description(event)));
+    // Floating time: the wall-clock time the file keeps, in no zone.
+    const icaltimetype start = icalcomponent_get_dtstart(event);
+    EXPECT_EQ(nullptr, start.zone);
+    EXPECT_FALSE(icaltime_is_utc(start));
+    const int count = kCases[i].Mode == rmOnce ? 1 : 40;
+    EXPECT_EQ(OurSeries(kCases[i].Mode, QString::fromLatin1(kCases[i].Next), count),
+              ExportedSeries(event, kCases[i].Mode, count));
+  }
+  EXPECT_EQ(int(std::size(kCases)), i);
+}
+
+TEST(ExportCalendar, AOnceReminderThatRangGoesOutWhenItRangWithoutAnAlarm) {
+  const TDateTime now = Moment(QStringLiteral("2026-06-15 12:00:00"));
+  TReminderRecord rung = MakeRecord("rang", rmOnce, "0610080000", QStringLiteral("2126-06-10 08:00:00"));
+  SetRecordId(rung, 5);
+  // Records without an id are not exported: ids come first.
+  const TReminderRecord noId = MakeRecord("no id", rmDaily, "0610080000", QStringLiteral("2026-06-16 08:00:00"));
+  int exported = -1;
+  const QByteArray text = ExportCalendar(TDataImage(MakeDataFile({rung, noId})), {}, now, BerlinZone(), &exported);
+  EXPECT_EQ(1, exported);
+  const TParsed parsed(text);
+  icalcomponent* event = icalcomponent_get_first_component(parsed.Calendar(), ICAL_VEVENT_COMPONENT);
+  ASSERT_TRUE(event);
+  EXPECT_EQ(QStringLiteral("2026-06-10 08:00:00"), WallText(icalcomponent_get_dtstart(event)));
+  EXPECT_EQ(nullptr, icalcomponent_get_first_component(event, ICAL_VALARM_COMPONENT));
+  EXPECT_EQ(nullptr, icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY));
+  EXPECT_FALSE(text.contains("no id"));
+}
+
+TEST(ExportCalendar, APastDueReminderGoesOutWhereTheCatchUpWouldMoveIt) {
+  const TDateTime now = Moment(QStringLiteral("2026-06-15 12:00:00"));
+  TReminderRecord late = MakeRecord("late", rmDaily, "0610080000", QStringLiteral("2026-06-10 08:00:00"));
+  SetRecordId(late, 6);
+  const TParsed parsed(ExportCalendar(TDataImage(MakeDataFile({late})), {}, now, BerlinZone()));
+  icalcomponent* event = icalcomponent_get_first_component(parsed.Calendar(), ICAL_VEVENT_COMPONENT);
+  ASSERT_TRUE(event);
+  EXPECT_EQ(QStringLiteral("2026-06-16 08:00:00"), WallText(icalcomponent_get_dtstart(event)));
+}
+
+TEST(RoundTrip, ExportThenImportIntoAnEmptyFileGivesTheSameReminders) {
+  const TDateTime now = Moment(QStringLiteral("2026-06-15 12:00:00"));
+  const struct {
+    int Mode;
+    const char* Next;
+    const char* Title;
+    const char* Text;
+  } kCases[] = {
+      {rmOnce, "2026-07-01 08:00:00", "一次", "带\r\n换行"},   {rmHourly, "2026-06-15 12:30:15", "每时", ""},
+      {rmDaily, "2026-06-30 07:00:00", "每天", "a;b,c\\d"},    {rmWeekly, "2026-12-29 09:00:00", "每周", "周二"},
+      {rmMonthly, "2026-07-31 10:00:00", "月末", "31 号"},     {rmMonthly, "2026-06-30 10:00:00", "三十号", ""},
+      {rmYearly, "2028-02-29 06:00:00", "闰日", "2 月 29 日"}, {rmYearly, "2027-02-28 06:00:00", "二月底", ""},
+  };
+  std::vector<TReminderRecord> records;
+  for (const auto& c : kCases) {
+    TReminderRecord r = MakeRecord(Gbk(QString::fromUtf8(c.Title)), c.Mode, "0101000000", QString::fromLatin1(c.Next),
+                                   Gbk(QString::fromUtf8(c.Text)));
+    SetRecordId(r, 0xabc000 + records.size());
+    records.push_back(r);
+  }
+  const QByteArray text = ExportCalendar(TDataImage(MakeDataFile(records)), {}, now, BerlinZone());
+
+  TDataImage image(MakeDataFile({}));
+  TUidMap uids;
+  const TImportReport report = ImportCalendar(text, image, uids, now, BerlinZone());
+  EXPECT_EQ(QStringLiteral("已导入 %1 条提醒").arg(std::size(kCases)), ImportSummary(report));
+  EXPECT_EQ(int(std::size(kCases)), report.Added);
+  ASSERT_EQ(uint32_t(std::size(kCases)), image.RecordsPresent());
+  // Our own UIDs carry the id: nothing to remember.
+  EXPECT_TRUE(uids.empty());
+  for (uint32_t i = 0; i < image.RecordsPresent(); ++i) {
+    SCOPED_TRACE(kCases[i].Next);
+    const TReminderRecord r = ReadRecord(image, i);
+    EXPECT_EQ(SlotText(records[i].Title), SlotText(r.Title));
+    EXPECT_EQ(SlotText(records[i].Content), SlotText(r.Content));
+    EXPECT_EQ(kCases[i].Mode, r.Mode);
+    EXPECT_EQ(QString::fromLatin1(kCases[i].Next), Text(r.NextTime));
+    EXPECT_EQ(RecordId(records[i]), RecordId(r));
+    EXPECT_EQ(QString::fromLatin1(kCases[i].Next).mid(5).remove(QRegularExpression(QStringLiteral("[- :]"))),
+              QString::fromLatin1(SlotText(r.SetTime)));
+  }
+  // The same file again changes nothing.
+  const QByteArray once = image.Bytes();
+  const TImportReport again = ImportCalendar(text, image, uids, now, BerlinZone());
+  EXPECT_EQ(int(std::size(kCases)), again.Unchanged);
+  EXPECT_EQ(0, again.Added + again.Updated);
+  EXPECT_EQ(once, image.Bytes());
+}
+
+QByteArray Fixture(const char* name) {
+  QFile file(QStringLiteral(KORAVEL_TEST_DATA "/") + QString::fromLatin1(name));
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+  return file.readAll();
+}
+
+QString ModeName(int mode) {
+  static const char* const kNames[] = {"once", "hourly", "daily", "weekly", "monthly", "yearly"};
+  return IsKnownMode(mode) ? QString::fromLatin1(kNames[mode]) : QStringLiteral("?");
+}
+
+TEST(ImportCalendar, HandWrittenFilesBecomeTheRemindersTheirAlarmsAre) {
+  const TDateTime now = Moment(QStringLiteral("2026-06-15 12:00:00"));
+  // Each row: the file; each reminder as "next | mode | title | text"; each
+  // skipped one as "title | the start of the reason"; characters put as "?".
+  const struct {
+    const char* File;
+    std::vector<const char*> Reminders;
+    std::vector<const char*> Skipped;
+    int Replaced;
+  } kCases[] = {
+      {"zoned.ics",
+       {// The earlier of two alarms, in a zone the file describes by another name.
+        "2026-06-22 08:45:00 | weekly | Weekly review | Bring the numbers, the slides\\r\\nand the coffee. This line "
+        "is "
+        "longer than seventy-five octets, so it is folded.",
+        // 09:00 in New York's summer is 15:00 in Berlin's.
+        "2026-07-01 14:50:00 | once | Call with New York | "},
+       {"Sol meeting | 不认识的时区“Mars/Olympus_Mons”"},
+       0},
+      {"mixed-lf.ics",
+       {"2026-06-20 09:00:00 | once | UTC once | ", "2026-06-16 07:30:00 | daily | Floating daily | ",
+        "2026-07-03 09:00:00 | once | All day | ", "2026-06-25 08:00:00 | once | Absolute trigger | ",
+        "2026-07-31 10:00:00 | monthly | Month end | ",
+        "2026-06-30 09:00:00 | once | ? A title far longer than thirt | ? A title far longer than thirty-one "
+        "bytes\\r\\nand its text",
+        // One morning of three is left: a one-time reminder.
+        "2026-06-16 07:00:00 | once | Last of three | ",
+        // To-dos come after the events.
+        "2026-06-18 16:30:00 | once | Hand in the report | "},
+       {"No alarm | 没有提醒", "Email alarm only | 没有提醒", "Past once | 一次性提醒的时间已过",
+        "Gym | 重复规则无法保持", "Ten mornings | 重复规则无法保持", "Until the month ends | 重复规则无法保持",
+        // Its end lies beyond the rings compared; it used to come in as an endless daily one.
+        "Daily for a year | 重复规则无法保持",
+        // Ours rings on 28 February from the year after on, also in 2032.
+        "Leap day | 重复规则无法保持", "Leap day or the day before | 重复规则无法保持",
+        "Every other week | 重复规则无法保持"},
+       1},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.File);
+    TDataImage image(MakeDataFile({}));
+    TUidMap uids;
+    const TImportReport report = ImportCalendar(Fixture(c.File), image, uids, now, BerlinZone());
+    EXPECT_EQ(QString(), report.Error);
+    std::vector<QString> reminders, skipped;
+    for (uint32_t i = 0; i < image.RecordsPresent(); ++i) {
+      const TReminderRecord r = ReadRecord(image, i);
+      reminders.push_back(
+          QStringLiteral("%1 | %2 | %3 | %4")
+              .arg(Text(r.NextTime), ModeName(r.Mode), FromGbk(SlotText(r.Title)),
+                   FromGbk(SlotText(r.Content)).replace(QStringLiteral("\r\n"), QStringLiteral("\\r\\n"))));
+      EXPECT_EQ(FormatDateTime(QStringLiteral("mmddhhnnss"), r.NextTime, ProgramFormatSettings()).toLatin1(),
+                SlotText(r.SetTime));
+    }
+    std::vector<QString> want;
+    for (const char* w : c.Reminders) want.push_back(QString::fromUtf8(w));
+    EXPECT_EQ(want, reminders);
+    ASSERT_EQ(c.Skipped.size(), report.Skipped.size());
+    for (size_t i = 0; i < c.Skipped.size(); ++i) {
+      const QStringList parts = QString::fromUtf8(c.Skipped[i]).split(QStringLiteral(" | "));
+      EXPECT_EQ(parts[0], report.Skipped[i].Title);
+      EXPECT_TRUE(report.Skipped[i].Reason.startsWith(parts[1])) << report.Skipped[i].Reason.toStdString();
+    }
+    EXPECT_EQ(c.Replaced, report.Replaced);
+    EXPECT_EQ(int(c.Reminders.size()), report.Added);
+    // The summary names every skipped one with its reason.
+    const QString summary = ImportSummary(report);
+    EXPECT_TRUE(summary.startsWith(QStringLiteral("已导入 %1 条提醒").arg(c.Reminders.size())));
+    for (const TImportSkip& s : report.Skipped)
+      EXPECT_TRUE(summary.contains(s.Title + QStringLiteral("：") + s.Reason));
+
+    // A second import of the same file changes nothing.
+    const QByteArray once = image.Bytes();
+    const TImportReport again = ImportCalendar(Fixture(c.File), image, uids, now, BerlinZone());
+    EXPECT_EQ(int(c.Reminders.size()), again.Unchanged);
+    EXPECT_EQ(once, image.Bytes());
+  }
+}
+
+TEST(ImportCalendar, AChangedEventUpdatesItsReminderInPlace) {
+  const TDateTime now = Moment(QStringLiteral("2026-06-15 12:00:00"));
+  auto file = [](const char* summary, const char* start) {
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nBEGIN:VEVENT\r\nUID:same\r\nDTSTAMP:20260601T000000Z\r\n"
+           "DTSTART:" +
+           QByteArray(start) + "\r\nSUMMARY:" + summary +
+           "\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:x\r\nTRIGGER:PT0S\r\nEND:VALARM\r\nEND:VEVENT\r\nEND:"
+           "VCALENDAR\r\n";
+  };
+  TReminderRecord other = MakeRecord("other", rmDaily, "0616080000", "2026-06-16 08:00:00");
+  SetRecordId(other, 9);
+  TDataImage image(MakeDataFile({other}));
+  TUidMap uids;
+  EXPECT_EQ(1, ImportCalendar(file("first", "20260620T080000"), image, uids, now, BerlinZone()).Added);
+  const TImportReport changed = ImportCalendar(file("second", "20260621T090000"), image, uids, now, BerlinZone());
+  EXPECT_EQ(1, changed.Updated);
+  EXPECT_EQ(0, changed.Added);
+  ASSERT_EQ(2u, image.RecordsPresent());
+  EXPECT_EQ(QByteArray("second"), SlotText(ReadRecord(image, 1).Title));
+  EXPECT_EQ(QStringLiteral("2026-06-21 09:00:00"), Text(ReadRecord(image, 1).NextTime));
+  EXPECT_EQ(IdForUid(QStringLiteral("same")), RecordId(ReadRecord(image, 1)));
+  EXPECT_EQ(QStringLiteral("same"), uids.at(IdForUid(QStringLiteral("same"))));
+  EXPECT_EQ(Bytes(other), Bytes(ReadRecord(image, 0)));
+}
+
+TEST(ImportCalendar, MalformedInputGivesAClearAnswerAndNoCrashOrHang) {
+  const TDateTime now = Moment(QStringLiteral("2026-06-15 12:00:00"));
+  const QByteArray head = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\n";
+  const QByteArray tail = "END:VCALENDAR\r\n";
+  auto event = [](const QByteArray& uid, const QByteArray& lines) {
+    return "BEGIN:VEVENT\r\nUID:" + uid + "\r\nDTSTAMP:20260601T000000Z\r\n" + lines +
+           "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:x\r\nTRIGGER:PT0S\r\nEND:VALARM\r\nEND:VEVENT\r\n";
+  };
+  QByteArray many = head;
+  for (int i = 0; i < 100000; ++i)
+    many += event("n" + QByteArray::number(i), "DTSTART:20260701T0800" + QByteArray::number(10 + i % 50) + "\r\n");
+  many += tail;
+  // Each row: the text; the error (empty: an import); reminders added; the
+  // start of the one skipped reason, if any.
+  const struct {
+    const char* Name;
+    QByteArray Text;
+    const char* Error;
+    int Added;
+    const char* Skip;
+  } kCases[] = {
+      {"100,000 components", many, "", 100000, nullptr},
+      // libical drops a rule it cannot read; what is left is a moment of 1990.
+      {"COUNT=2^31", head + event("c", "DTSTART:19900101T080000\r\nRRULE:FREQ=HOURLY;COUNT=2147483648\r\n") + tail, "",
+       0, "一次性提醒的时间已过"},
+      {"hourly since 1990, COUNT=2^31-1",
+       head + event("h", "DTSTART:19900101T080000\r\nRRULE:FREQ=HOURLY;COUNT=2147483647\r\n") + tail, "", 0,
+       "重复规则无法保持：次数太多"},
+      // Stepped to today all the same, and then refused: ours never end.
+      {"a huge COUNT of days",
+       head + event("d", "DTSTART:19900101T080000\r\nRRULE:FREQ=DAILY;COUNT=2147483647\r\n") + tail, "", 0,
+       "重复规则无法保持：FREQ=DAILY;COUNT=2147483647"},
+      {"30 February", head + event("f", "DTSTART:20270230T080000\r\n") + tail, "", 0, "日期或时间无效"},
+      {"month 13", head + event("m", "DTSTART:20271301T080000\r\n") + tail, "", 0, "日期或时间无效"},
+      {"not a date", head + event("n", "DTSTART:tomorrow\r\n") + tail, "", 0, "没有开始时间"},
+      {"unknown TZID", head + event("z", "DTSTART;TZID=Nowhere/Special:20270101T080000\r\n") + tail, "", 0,
+       "不认识的时区“Nowhere/Special”"},
+      {"an impossible rule",
+       head + event("i", "DTSTART:20270101T080000\r\nRRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30\r\n") + tail, "", 0,
+       "重复"},
+      {"NUL inside", QByteArray("BEGIN:VCALENDAR\r\n\0END:VCALENDAR\r\n", 34), "iCalendar 文件不完整", 0, nullptr},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.Name);
+    const QByteArray before = MakeDataFile({MakeRecord("kept", rmDaily, "0616080000", "2026-06-16 08:00:00")});
+    TDataImage image(before);
+    TUidMap uids;
+    const TImportReport report = ImportCalendar(c.Text, image, uids, now, BerlinZone());
+    if (*c.Error) {
+      EXPECT_TRUE(report.Error.startsWith(QString::fromUtf8(c.Error))) << report.Error.toStdString();
+      EXPECT_EQ(before, image.Bytes());
+    } else {
+      EXPECT_EQ(QString(), report.Error);
+    }
+    EXPECT_EQ(c.Added, report.Added);
+    if (c.Skip) {
+      ASSERT_EQ(1u, report.Skipped.size());
+      EXPECT_TRUE(report.Skipped[0].Reason.startsWith(QString::fromUtf8(c.Skip)))
+          << report.Skipped[0].Reason.toStdString();
+    }
+    EXPECT_EQ(1u + uint32_t(c.Added), image.RecordsPresent());
+  }
+}
+
+}  // namespace

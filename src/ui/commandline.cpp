@@ -62,18 +62,28 @@ const char* const kQtValueOptions[] = {
     "visual",   "qmljsdebugger"};
 const char* const kQtSwitches[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
 
+// What stands for %1 when text is pattern filled in; empty when it is not.
+QString OptionIn(const QString& text, const QString& pattern) {
+  const qsizetype at = pattern.indexOf(QStringLiteral("%1"));
+  if (at < 0) return {};
+  const QStringView before = QStringView(pattern).left(at), after = QStringView(pattern).mid(at + 2);
+  if (text.size() <= before.size() + after.size() || !text.startsWith(before) || !text.endsWith(after)) return {};
+  return text.mid(before.size(), text.size() - before.size() - after.size());
+}
+
 // The parser's own complaint, in the program's language.
 QString ParserError(const QCommandLineParser& parser) {
   if (!parser.unknownOptionNames().isEmpty()) {
     const QString name = parser.unknownOptionNames().constFirst();
     return QStringLiteral("未知的选项“%1%2”").arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name);
   }
+  // The parser's text is in whatever language Qt's own translation gives
+  // it, so it is matched against Qt's text in that same language.
   const QString error = parser.errorText();
-  const qsizetype open = error.indexOf(QLatin1Char('\''));
-  const qsizetype close = error.lastIndexOf(QLatin1Char('\''));
-  const QString name = open >= 0 && close > open ? error.mid(open + 1, close - open - 1) : QString();
-  if (error.startsWith(QLatin1String("Missing value"))) return QStringLiteral("选项“%1”后面要写一个值").arg(name);
-  if (error.startsWith(QLatin1String("Unexpected value"))) return QStringLiteral("选项“%1”不带值").arg(name);
+  if (const QString name = OptionIn(error, QCommandLineParser::tr("Missing value after '%1'.")); !name.isEmpty())
+    return QStringLiteral("选项“%1”后面要写一个值").arg(name);
+  if (const QString name = OptionIn(error, QCommandLineParser::tr("Unexpected value after '%1'.")); !name.isEmpty())
+    return QStringLiteral("选项“%1”不带值").arg(name);
   return QStringLiteral("选项不对");
 }
 

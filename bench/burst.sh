@@ -13,6 +13,7 @@ set -euo pipefail
 mapwatch=$(realpath "$1") count=$2 seconds=$3
 shift 3
 here=$(dirname "$(realpath "$0")")
+# shellcheck source=SCRIPTDIR/xdisplay.sh
 source "$here/xdisplay.sh"
 start_display 73
 
@@ -22,7 +23,7 @@ for row in "$@"; do
   install_copy "$(realpath "${row#*=}")" "$folder"
   due=$(($(date +%s) + 8))
   python3 "$here/datafile.py" "$folder/Vesk.Dat" "$count" "$due" "同时"
-  read -r ms pid < <("$mapwatch" start Koravel -- "$folder/koravel")
+  read -r _ pid < <("$mapwatch" start Koravel -- "$folder/koravel")
   base=$(rss_of "$pid")
   while (($(date +%s) < due - 2)); do sleep 0.1; done
   "$mapwatch" ping Koravel "$seconds" 100 >"$BENCH_TMP/ping-$name.txt" &

@@ -31,6 +31,7 @@ set -euo pipefail
 build=$(realpath "$1")
 scenario=${2:-close}
 here=$(dirname "$(realpath "$0")")
+# shellcheck source=SCRIPTDIR/xdisplay.sh
 source "$here/xdisplay.sh"
 
 # The sound server, in our own folder; nothing of the user's is touched.

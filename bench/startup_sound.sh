@@ -21,6 +21,7 @@ set -euo pipefail
 runs=$1 mapwatch=$(realpath "$2")
 shift 2
 here=$(dirname "$(realpath "$0")")
+# shellcheck source=SCRIPTDIR/xdisplay.sh
 source "$here/xdisplay.sh"
 start_display 71
 

@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
+# shellcheck shell=bash
 # Sourced by the whole-program measurements: a display of their own (Xvfb,
 # openbox, a notification area), a folder of their own for HOME and the
 # runtime files, and cleaning up after themselves. Never the user's display.
@@ -23,7 +24,7 @@ start_display() {
   Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >"$BENCH_TMP/xvfb.log" 2>&1 &
   BENCH_PIDS+=($!)
   local i
-  for i in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
   openbox >"$BENCH_TMP/openbox.log" 2>&1 &
   BENCH_PIDS+=($!)
   trayer --edge top --align right --widthtype request --height 24 >"$BENCH_TMP/trayer.log" 2>&1 &
@@ -44,8 +45,8 @@ install_copy() {
 
 # rss_of PID: "VmRSS VmHWM" in MiB, the largest of five readings over a second.
 rss_of() {
-  local best_rss=0 best_hwm=0 i rss hwm
-  for i in 1 2 3 4 5; do
+  local best_rss=0 best_hwm=0 rss hwm
+  for _ in 1 2 3 4 5; do
     rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$1/status" 2>/dev/null || echo 0)
     hwm=$(awk '/^VmHWM:/ {print $2}' "/proc/$1/status" 2>/dev/null || echo 0)
     ((rss > best_rss)) && best_rss=$rss

@@ -16,7 +16,7 @@
 # openbox, trayer, xdotool, xprop and xwininfo (x11-utils), ImageMagick and
 # python3. Not part of ctest: it needs those, and real waiting.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 2
 program=$(realpath "${1:-build-test/src/koravel}")
 [ -x "$program" ] || { echo "no program at $program; build first"; exit 2; }
 for tool in Xvfb openbox trayer xdotool xprop xwininfo import convert python3; do
@@ -66,7 +66,8 @@ start_session() {
   Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$fdfile" 2>/dev/null &
   pids+=($!)
   for _ in $(seq 50); do [ -s "$fdfile" ] && break; sleep 0.1; done
-  export DISPLAY=":$(cat "$fdfile")"
+  DISPLAY=":$(cat "$fdfile")"
+  export DISPLAY
   openbox --sm-disable >/dev/null 2>&1 &
   pids+=($!)
   for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
@@ -157,8 +158,7 @@ check_titles_and_centring() {
   else fail "main window frame off centre by $((dx / 2)),$((dy / 2))"; fi
 
   click "$main" 385 60 # 修改 with nothing selected
-  local box
-  if box=$(wait_title "信息" 30); then pass "message box title '信息'"; xdotool key Return; sleep 0.5
+  if wait_title "信息" 30 >/dev/null; then pass "message box title '信息'"; xdotool key Return; sleep 0.5
   else fail "message box title: $(titles)"; xdotool key Escape; sleep 0.5; fi
 
   click "$main" 385 29 # 添加
@@ -180,8 +180,7 @@ check_titles_and_centring() {
   else fail "edit title: $(titles)"; xdotool key Escape; sleep 0.5; fi
 
   click "$main" 385 121 # 关于
-  local about
-  if about=$(wait_title "关于" 30); then pass "about box title '关于'"; xdotool key Return; sleep 0.5
+  if wait_title "关于" 30 >/dev/null; then pass "about box title '关于'"; xdotool key Return; sleep 0.5
   else fail "about title: $(titles)"; xdotool key Escape; sleep 0.5; fi
 
   # Centred once: afterwards the window stays where it is put.

@@ -23,7 +23,6 @@ start_display() {
   export DISPLAY=:$1
   Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >"$BENCH_TMP/xvfb.log" 2>&1 &
   BENCH_PIDS+=($!)
-  local i
   for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
   openbox >"$BENCH_TMP/openbox.log" 2>&1 &
   BENCH_PIDS+=($!)

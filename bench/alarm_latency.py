@@ -12,7 +12,6 @@ second is thrown away and repeated.
     alarm_latency.py KORAVEL [KORAVEL ...] [--sizes 100000] [--runs 20]
 """
 
-import argparse
 import math
 import sys
 import time
@@ -23,19 +22,14 @@ import kbench  # noqa: E402
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    kbench.common_args(ap, sizes="100000")
+    ap = kbench.argument_parser(__doc__, sizes="100000")
     ap.add_argument("--runs", type=int, default=20, help="alarms measured per binary and size (default 20)")
     ap.add_argument("--margin", type=float, default=3.0,
                     help="seconds between the expected end of start-up and the due second (default 3)")
     ap.add_argument("--index", default="last", help="where the due reminder sits: first, middle, last or an index")
     ap.add_argument("--mode", type=int, default=0, choices=range(6), help="repeat mode of the due reminder")
     ap.add_argument("--timeout", type=float, default=30.0, help="seconds after the due second to wait for the popup")
-    args = ap.parse_args()
-    bins = kbench.check_binaries(args.binaries)
-    labels = kbench.binary_labels(bins)
-    sizes = kbench.parse_sizes(args.sizes)
-    kbench.prepare(args)
+    args, bins, labels, sizes = kbench.parse_and_prepare(ap)
 
     results = {}
     discarded = 0

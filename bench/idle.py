@@ -10,7 +10,6 @@ during the window (Qt's pool threads expire after 30 s idle) do not skew the sum
     idle.py KORAVEL [KORAVEL ...] [--sizes 0,10000,100000] [--duration 60]
 """
 
-import argparse
 import sys
 import time
 
@@ -20,17 +19,12 @@ import kbench  # noqa: E402
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    kbench.common_args(ap)
+    ap = kbench.argument_parser(__doc__)
     ap.add_argument("--duration", type=float, default=60.0, help="seconds measured per run (default 60)")
     ap.add_argument("--settle", type=float, default=10.0, help="seconds after the map before measuring (default 10)")
     ap.add_argument("--runs", type=int, default=1, help="runs per binary and size (default 1)")
     ap.add_argument("--timeout", type=float, default=180.0, help="give up on a start after this many seconds")
-    args = ap.parse_args()
-    bins = kbench.check_binaries(args.binaries)
-    labels = kbench.binary_labels(bins)
-    sizes = kbench.parse_sizes(args.sizes)
-    kbench.prepare(args)
+    args, bins, labels, sizes = kbench.parse_and_prepare(ap)
 
     results = {}
     load = kbench.MachineLoad()

@@ -6,6 +6,7 @@ the figures read from /proc.
 Only the processes and folders made here are ever stopped or removed.
 """
 
+import argparse
 import os
 import select
 import shutil
@@ -519,6 +520,23 @@ def prepare(args):
     die_on_sigterm()
     if args.nice is not None:
         os.setpriority(os.PRIO_PROCESS, 0, args.nice)
+
+
+def argument_parser(doc, **common):
+    """The parser of a whole-program measurement: its text and the options all of them take."""
+    ap = argparse.ArgumentParser(description=doc, formatter_class=argparse.RawDescriptionHelpFormatter)
+    common_args(ap, **common)
+    return ap
+
+
+def parse_and_prepare(ap):
+    """Reads the command line and prepares the run: (args, binaries, their labels, sizes)."""
+    args = ap.parse_args()
+    bins = check_binaries(args.binaries)
+    labels = binary_labels(bins)
+    sizes = parse_sizes(args.sizes)
+    prepare(args)
+    return args, bins, labels, sizes
 
 
 def run_order(binaries, run):

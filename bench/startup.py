@@ -9,7 +9,6 @@ memory (the heap as the kernel sees it: [heap] and file-less mappings, from
     startup.py KORAVEL [KORAVEL ...] [--sizes 0,10000,100000] [--runs 10]
 """
 
-import argparse
 import sys
 import time
 
@@ -19,19 +18,14 @@ import kbench  # noqa: E402
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    kbench.common_args(ap)
+    ap = kbench.argument_parser(__doc__)
     ap.add_argument("--runs", type=int, default=10, help="measured starts per binary and size (default 10)")
     ap.add_argument("--warmup", type=int, default=1, help="unmeasured starts per binary and size first (default 1)")
     ap.add_argument("--settle", type=float, default=3.0, help="seconds after the map before memory is read")
     ap.add_argument("--malloc", choices=("first", "all", "none"), default="first",
                     help="read malloc's bytes in use through gdb in the first run, every run, or never")
     ap.add_argument("--timeout", type=float, default=180.0, help="give up on a start after this many seconds")
-    args = ap.parse_args()
-    bins = kbench.check_binaries(args.binaries)
-    labels = kbench.binary_labels(bins)
-    sizes = kbench.parse_sizes(args.sizes)
-    kbench.prepare(args)
+    args, bins, labels, sizes = kbench.parse_and_prepare(ap)
 
     results = {}  # (size, b) -> dict of lists
     late = 0

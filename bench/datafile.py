@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Writes a Koravel data file (Vesk.Dat) of daily reminders due at one moment,
 for the whole-program measurements in bench/*.sh, and tells afterwards where

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Writes Koravel's alarm chime: three struck bell tones, falling G5 E5 C5.
 

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the crafted part of the fuzz corpus (tests/fuzz/corpus/<name>).
 

@@ -161,7 +161,6 @@ void TAddFrm::CreateControls() {
   connect(HourEdit, &TCSpinEdit::changed, this, &TAddFrm::HourEditChange);
   connect(MinEdit, &TCSpinEdit::changed, this, &TAddFrm::MinEditChange);
   connect(SecEdit, &TCSpinEdit::changed, this, &TAddFrm::SecEditChange);
-  connect(ModeRedio, &TRadioGroup::clicked, this, &TAddFrm::ModeRedioClick);
   connect(sbtnSave, &QToolButton::clicked, this, &TAddFrm::sbtnSaveClick);
   connect(sbtnCancel, &QToolButton::clicked, this, &TAddFrm::sbtnCancelClick);
   // Enter in the title saves, as Alt+S does; in the content it starts a new line.
@@ -274,8 +273,6 @@ void TAddFrm::SecEditChange() {
   if (SecEdit->Value() < 0) SecEdit->SetValue(59);
   if (SecEdit->Value() > 59) SecEdit->SetValue(0);
 }
-
-void TAddFrm::ModeRedioClick() {}
 
 void TAddFrm::sbtnSaveClick() {
   TReminderInput input;

@@ -51,7 +51,6 @@ class TAddFrm : public QDialog {
   void HourEditChange();
   void MinEditChange();
   void SecEditChange();
-  void ModeRedioClick();
   // Raises when the save fails; the dialog then stays open with its values.
   void sbtnSaveClick();
   void sbtnCancelClick();

@@ -7,23 +7,6 @@ bool IsKnownMode(int32_t mode) {
   return mode >= rmOnce && mode <= rmYearly;
 }
 
-int DaysInMonth(int month, int year) {
-  switch (month) {
-    case 1:
-    case 3:
-    case 5:
-    case 7:
-    case 8:
-    case 10:
-    case 12:
-      return 31;
-    case 2:
-      return IsLeapYear(year) ? 29 : 28;
-    default:
-      return 30;
-  }
-}
-
 void AdvanceOneDay(int& year, int& month, int& day) {
   const int last = DaysInMonth(month, year);
   if (++day > last) {
@@ -134,7 +117,7 @@ TDateTime FirstOccurrence(int mode, const QString& dateText, const QString& time
 }
 
 void SplitMoment(TDateTime moment, QString& dateText, QString& timeText) {
-  const QString text = FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), moment, ProgramFormatSettings());
+  const QString text = MomentText(moment);
   dateText = text.left(10);
   timeText = text.mid(11, 8);
 }

@@ -20,8 +20,7 @@ enum TRemindMode : int32_t { rmOnce = 0, rmHourly = 1, rmDaily = 2, rmWeekly = 3
 // True for modes 0 to 5; anything else only a damaged or foreign file holds.
 bool IsKnownMode(int32_t mode);
 
-// IsLeapYear comes from platform/datetime.h.
-int DaysInMonth(int month, int year);
+// IsLeapYear and DaysInMonth come from platform/datetime.h.
 void AdvanceOneDay(int& year, int& month, int& day);
 
 // dateText "yyyy-mm-dd", timeText "hh:mm:ss" with these separators whatever

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int64_t kMsPerDay = 86400000;
-
 // Moments as whole milliseconds, so that a moment exactly on the hour is
 // neither before nor after it by a rounding error.
 int64_t Milliseconds(TDateTime moment) {

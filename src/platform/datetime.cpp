@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int64_t kMsPerDay = 86400000;
 // Day numbers of 0001-01-01 and 9999-12-31.
 constexpr int64_t kFirstDay = -693593;
 constexpr int64_t kLastDay = 2958465;
@@ -49,13 +48,8 @@ TSplit SplitOrThrow(TDateTime value) {
   return split;
 }
 
-int MonthDays(int month, int year) {
-  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
-}
-
 bool IsRealDate(int year, int month, int day) {
-  return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= MonthDays(month, year);
+  return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(month, year);
 }
 
 // The proleptic Gregorian calendar counted in days from 1970-01-01.
@@ -258,6 +252,23 @@ bool IsLeapYear(int year) {
   return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
 }
 
+int DaysInMonth(int month, int year) {
+  switch (month) {
+    case 1:
+    case 3:
+    case 5:
+    case 7:
+    case 8:
+    case 10:
+    case 12:
+      return 31;
+    case 2:
+      return IsLeapYear(year) ? 29 : 28;
+    default:
+      return 30;
+  }
+}
+
 bool IsValidDateTime(TDateTime value) {
   TSplit split;
   return Split(value, split);
@@ -450,11 +461,27 @@ TDateTime StrToTime(const QString& text, const TFormatSettings& settings) {
   return double((numbers[0] * 3600 + numbers[1] * 60 + numbers[2]) * 1000) / double(kMsPerDay);
 }
 
+QString MomentText(TDateTime moment) {
+  return FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), moment, ProgramFormatSettings());
+}
+
+std::optional<TDateTime> ParseMomentText(const QString& text) {
+  if (text.size() != 19 || text.at(10) != QLatin1Char(' ')) return std::nullopt;
+  try {
+    const TFormatSettings& own = ProgramFormatSettings();
+    const TDateTime moment = ComposeDateTime(StrToDate(text.left(10), own), StrToTime(text.mid(11), own));
+    // Only the form MomentText writes: two digits for every field but the year.
+    if (MomentText(moment) == text) return moment;
+  } catch (const EConvertError&) {
+  }
+  return std::nullopt;
+}
+
 QString DateToday(const TClock& clock) {
   return FormatDateTime(FormatSettings().ShortDateFormat, clock.Now());
 }
 
 int64_t SecondOf(TDateTime value) {
   const TSplit split = SplitOrThrow(value);
-  return split.Day * 86400 + split.Ms / 1000;
+  return split.Day * kSecondsPerDay + split.Ms / 1000;
 }

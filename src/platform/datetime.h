@@ -14,10 +14,15 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 class QLocale;
 
 using TDateTime = double;
+
+// A moment counts days; seconds and milliseconds become days through these.
+constexpr int64_t kSecondsPerDay = 86400;
+constexpr int64_t kMsPerDay = kSecondsPerDay * 1000;
 
 // The process-wide date settings. The main window and the editor set the date
 // separator and the short date format; the time settings come from the system
@@ -70,13 +75,15 @@ class TFixedClock : public TClock {
   explicit TFixedClock(TDateTime now = 0) : FNow(now) {}
   TDateTime Now() const override { return FNow; }
   void Set(TDateTime now) { FNow = now; }
-  void Advance(double seconds) { FNow += seconds / 86400.0; }
+  void Advance(double seconds) { FNow += seconds / double(kSecondsPerDay); }
 
  private:
   TDateTime FNow;
 };
 
 bool IsLeapYear(int year);
+// 28 to 31; 30 for a number that names no month.
+int DaysInMonth(int month, int year);
 // True when the value is finite and lies in years 1 to 9999.
 bool IsValidDateTime(TDateTime value);
 // The date error that formatting or decoding the value would raise, if any.
@@ -114,6 +121,11 @@ TDateTime StrToDate(const QString& text, const TFormatSettings& settings);
 // EConvertError "'%s' is not a valid time" otherwise.
 TDateTime StrToTime(const QString& text);
 TDateTime StrToTime(const QString& text, const TFormatSettings& settings);
+// "yyyy-mm-dd hh:nn:ss" whatever the locale (ProgramFormatSettings): the
+// moment texts the program writes for its own use.
+QString MomentText(TDateTime moment);
+// Reads such a text back; nothing for any other text or a day that does not exist.
+std::optional<TDateTime> ParseMomentText(const QString& text);
 // Today's date in the short date format.
 QString DateToday(const TClock& clock);
 

@@ -4,13 +4,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 
 #include "platform/errors.h"
 #include "platform/filestream.h"
 #include "platform/gbk.h"
+#include "platform/logging.h"
 
 namespace {
 
@@ -20,30 +20,9 @@ const QString kContent = QStringLiteral("content");
 const QString kDue = QStringLiteral("due");
 const QString kAt = QStringLiteral("at");
 
-QString MomentText(TDateTime moment) {
-  int year, month, day, hour, minute, second, msec;
-  DecodeDate(moment, year, month, day);
-  DecodeTime(moment, hour, minute, second, msec);
-  return QStringLiteral("%1-%2-%3 %4:%5:%6")
-      .arg(year, 4, 10, QLatin1Char('0'))
-      .arg(month, 2, 10, QLatin1Char('0'))
-      .arg(day, 2, 10, QLatin1Char('0'))
-      .arg(hour, 2, 10, QLatin1Char('0'))
-      .arg(minute, 2, 10, QLatin1Char('0'))
-      .arg(second, 2, 10, QLatin1Char('0'));
-}
-
 std::optional<TDateTime> ParseMoment(const QJsonValue& value) {
-  static const QRegularExpression pattern(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2}) (\\d{2}):(\\d{2}):(\\d{2})$"));
   if (!value.isString()) return std::nullopt;
-  const QRegularExpressionMatch match = pattern.match(value.toString());
-  if (!match.hasMatch()) return std::nullopt;
-  const auto field = [&](int i) { return match.capturedView(i).toInt(); };
-  try {
-    return ComposeDateTime(EncodeDate(field(1), field(2), field(3)), EncodeTime(field(4), field(5), field(6), 0));
-  } catch (const EConvertError&) {
-    return std::nullopt;
-  }
+  return ParseMomentText(value.toString());
 }
 
 // An entry as the file holds it, or nothing when a field is of the wrong
@@ -83,7 +62,8 @@ void TSnoozeList::Load() {
   QByteArray bytes;
   try {
     bytes = LoadFileImage(FPath);
-  } catch (const EPlatformError&) {
+  } catch (const EPlatformError& e) {
+    qCDebug(lcAlarm) << "snooze file cannot be read, none kept:" << FPath << e.Message();
     FDamaged = true;
     return;
   }
@@ -91,6 +71,7 @@ void TSnoozeList::Load() {
   const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
   const QJsonValue list = document.object().value(kSnoozes);
   if (error.error != QJsonParseError::NoError || !document.isObject() || !list.isArray()) {
+    qCDebug(lcAlarm) << "snooze file damaged, none kept:" << FPath;
     FDamaged = true;
     return;
   }
@@ -101,6 +82,7 @@ void TSnoozeList::Load() {
     else
       FDamaged = true;
   }
+  if (FDamaged) qCDebug(lcAlarm) << "snooze file damaged, the entries that can be read kept:" << FPath;
 }
 
 void TSnoozeList::Insert(const TSnooze& snooze) {
@@ -159,7 +141,7 @@ void TSnoozeList::Save() {
 }
 
 TDateTime SnoozeMoment(TDateTime now, int minutes) {
-  return double(SecondOf(now) + int64_t(minutes) * 60) / 86400.0;
+  return double(SecondOf(now) + int64_t(minutes) * 60) / double(kSecondsPerDay);
 }
 
 void RingDueSnoozes(TSnoozeList& snoozes, TAlarmOpener& alarms, TDateTime now) {

@@ -403,7 +403,7 @@ TDateTime NextSecond(const TClock& clock) {
 void TMainFrm::ScheduleTick() {
   // A look at least once a minute, whatever is due: a change of the time
   // zone, which no timer reports, shows then.
-  const TDateTime latest = FClock.Now() + 60.0 / 86400.0;
+  const TDateTime latest = FClock.Now() + 60.0 / double(kSecondsPerDay);
   TDateTime wake = latest;
   if (const std::optional<TDateTime> due = FLogic->NextWake()) wake = std::min(wake, *due);
   // A snooze rings in the tick of its second, like a reminder.

@@ -16,7 +16,7 @@
 namespace {
 
 // A moment due at the very start is skipped by the catch-up too: it counts.
-constexpr TDateTime kOneMs = 1.0 / 86400000.0;
+constexpr TDateTime kOneMs = 1.0 / double(kMsPerDay);
 
 // "每时提醒" rather than the list's "每时提醒（", which a moment follows.
 QString PlainModeText(int32_t mode) {

@@ -14,20 +14,6 @@ QString Next(int mode, const QString& base, const QString& reference) {
   return Text(NextOccurrence(mode, base.left(10), base.mid(11, 8), Moment(reference)));
 }
 
-TEST(Calendar, LeapYearsAndMonthLengths) {
-  const struct {
-    int year;
-    bool leap;
-  } kYears[] = {{1900, false}, {2000, true}, {2003, false}, {2004, true}, {2100, false}};
-  for (const auto& c : kYears) EXPECT_EQ(c.leap, IsLeapYear(c.year)) << c.year;
-
-  const struct {
-    int month, year, days;
-  } kMonths[] = {{2, 2003, 28}, {2, 2004, 29}, {4, 2003, 30}, {4, 2004, 30},  {12, 2003, 31}, {12, 2004, 31},
-                 {1, 2003, 31}, {6, 2003, 30}, {9, 2003, 30}, {11, 2003, 30}, {7, 2003, 31},  {8, 2003, 31}};
-  for (const auto& c : kMonths) EXPECT_EQ(c.days, DaysInMonth(c.month, c.year)) << c.month << "/" << c.year;
-}
-
 TEST(Calendar, AdvanceOneDay) {
   const struct {
     int y, m, d;
@@ -122,6 +108,16 @@ TEST(Calendar, FirstOccurrenceOfASavedReminder) {
       {rmMonthly, "2026-06-15 09:30:15", "2026-06-15 12:00:00.250", "2026-07-15 09:30:15"},
       {rmYearly, "2026-01-01 00:00:00", "2026-06-15 12:00:00.250", "2027-01-01 00:00:00"},
       {6, "2026-01-01 00:00:00", "2026-06-15 12:00:00.250", "2026-01-01 00:00:00"},
+      // Rows the save's own tests once ran through the whole save.
+      {rmHourly, "2026-06-15 18:45:00", "2026-06-15 12:00:00.250", "2026-06-15 18:45:00"},
+      {rmYearly, "2026-06-15 18:45:00", "2026-06-15 12:00:00.250", "2026-06-15 18:45:00"},
+      {rmDaily, "2026-12-24 18:00:00", "2026-06-15 12:00:00.250", "2026-12-24 18:00:00"},
+      {rmOnce, "2028-02-29 06:00:00", "2028-03-05 10:00:00", "2029-02-28 06:00:00"},
+      {rmYearly, "2026-06-15 09:30:15", "2026-06-15 12:00:00.250", "2027-06-15 09:30:15"},
+      // The current second is past once now carries milliseconds.
+      {rmDaily, "2026-06-15 12:00:00", "2026-06-15 12:00:00.250", "2026-06-16 12:00:00"},
+      {rmDaily, "2026-06-15 12:00:00", "2026-06-15 12:00:00.000", "2026-06-15 12:00:00"},
+      {rmYearly, "2028-02-29 06:00:00", "2028-01-10 08:00:00", "2028-02-29 06:00:00"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(c.entered) + " at " + c.now);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QLocale>
 #include <cmath>
 #include <functional>
@@ -32,6 +33,62 @@ TEST_F(DateTimeTest, LeapYears) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.year);
     EXPECT_EQ(c.leap, IsLeapYear(c.year));
+  }
+}
+
+TEST_F(DateTimeTest, MonthLengths) {
+  const struct {
+    int month, year, days;
+  } kMonths[] = {{2, 2003, 28}, {2, 2004, 29}, {4, 2003, 30}, {4, 2004, 30},  {12, 2003, 31}, {12, 2004, 31},
+                 {1, 2003, 31}, {6, 2003, 30}, {9, 2003, 30}, {11, 2003, 30}, {7, 2003, 31},  {8, 2003, 31},
+                 {2, 1900, 28}, {2, 2000, 29}, {0, 2003, 30}, {13, 2003, 30}};
+  for (const auto& c : kMonths) EXPECT_EQ(c.days, DaysInMonth(c.month, c.year)) << c.month << "/" << c.year;
+  // Qt's calendar as an independent oracle, over whole centuries.
+  for (int year = 1599; year <= 2401; ++year) {
+    for (int month = 1; month <= 12; ++month)
+      ASSERT_EQ(QDate(year, month, 1).daysInMonth(), DaysInMonth(month, year)) << month << "/" << year;
+    ASSERT_EQ(QDate::isLeapYear(year), IsLeapYear(year)) << year;
+  }
+}
+
+TEST_F(DateTimeTest, MomentTextsReadBackWhateverTheLocale) {
+  // Settings a person may have chosen must not reach the program's own texts.
+  FormatSettings().DateSeparator = QLatin1Char('.');
+  FormatSettings().TimeSeparator = QLatin1Char('.');
+  FormatSettings().ShortDateFormat = QStringLiteral("dd.mm.yyyy");
+  const struct {
+    int y, mo, d, h, mi, s;
+    const char* text;
+  } kMoments[] = {
+      {2003, 6, 1, 10, 5, 0, "2003-06-01 10:05:00"},     {1, 1, 1, 0, 0, 0, "0001-01-01 00:00:00"},
+      {9999, 12, 31, 23, 59, 59, "9999-12-31 23:59:59"}, {1899, 12, 29, 6, 0, 0, "1899-12-29 06:00:00"},
+      {2004, 2, 29, 12, 30, 1, "2004-02-29 12:30:01"},
+  };
+  for (const auto& c : kMoments) {
+    SCOPED_TRACE(c.text);
+    const TDateTime moment = ComposeDateTime(EncodeDate(c.y, c.mo, c.d), EncodeTime(c.h, c.mi, c.s, 0));
+    EXPECT_EQ(QString::fromLatin1(c.text), MomentText(moment));
+    const std::optional<TDateTime> back = ParseMomentText(QString::fromLatin1(c.text));
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(moment, *back);
+  }
+  const char* const kNotMoments[] = {
+      "2003-06-01T10:05:00",
+      "2003-06-01 10:05",
+      "2003-6-01 10:05:000",
+      "2003-06-01 10:5:000",
+      "2003-02-30 10:00:00",
+      "2003-06-01 24:00:00",
+      "0000-01-01 00:00:00",
+      "2003/06/01 10:00:00",
+      "01.06.2003 10.05.00",
+      "2003-06-01 10:05:00 ",
+      "",
+      "2003-06-01 1a:05:00",
+  };
+  for (const char* text : kNotMoments) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(ParseMomentText(QString::fromLatin1(text)).has_value());
   }
 }
 

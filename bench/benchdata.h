@@ -40,6 +40,15 @@ inline QByteArray BenchDataFile(uint32_t count, TDateTime base, bool due) {
   return bytes;
 }
 
+// The process's resident memory (VmRSS) in KiB, or -1.
+inline long ResidentKiB() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
+  return -1;
+}
+
 inline void WriteBenchFile(const QString& path, const QByteArray& bytes) {
   QFile f(path);
   f.open(QIODevice::WriteOnly | QIODevice::Truncate);

@@ -28,14 +28,6 @@ namespace {
 
 const TDateTime kDue = EncodeDate(2026, 12, 15) + EncodeTime(12, 0, 0, 0);
 
-long ResidentKiB() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray& line : status.readAll().split('\n'))
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
-  return -1;
-}
-
 // A set clock that notes when it is first read after Arm: the tick's reading.
 class TStampClock : public TClock {
  public:

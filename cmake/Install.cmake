@@ -41,8 +41,8 @@ install(FILES ${KORAVEL_ICON_SVG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hic
 
 # Fixed-size renditions of the icon, drawn from the SVG at build time.
 add_executable(koravel_iconrender ${KORAVEL_DIST_DIR}/iconrender.cpp)
-target_compile_options(koravel_iconrender PRIVATE -Wall -Wextra)
-target_link_libraries(koravel_iconrender PRIVATE Qt6::Gui Qt6::Svg)
+# Under the same warnings as the program.
+target_link_libraries(koravel_iconrender PRIVATE Qt6::Gui Qt6::Svg koravel_options)
 set(KORAVEL_ICON_PNGS)
 foreach(size 16 24 32 48 64 128 256)
   set(dir ${CMAKE_BINARY_DIR}/icons/${size}x${size})

@@ -92,183 +92,7 @@ bool WriteAllAt(int fd, const char* data, int64_t count, int64_t* position) {
   return true;
 }
 
-class TDescriptor {
- public:
-  explicit TDescriptor(int fd = -1) : FFd(fd) {}
-  ~TDescriptor() {
-    if (FFd >= 0) SysCalls().Close(FFd);
-  }
-  TDescriptor(const TDescriptor&) = delete;
-  TDescriptor& operator=(const TDescriptor&) = delete;
-  int Get() const { return FFd; }
-  // Closes now and reports whether the close succeeded.
-  bool Close() {
-    const int fd = FFd;
-    FFd = -1;
-    return SysCalls().Close(fd) == 0;
-  }
-
- private:
-  int FFd;
-};
-
-// The temporary file of a save: removed unless it was renamed into place.
-class TTempFile {
- public:
-  explicit TTempFile(QByteArray pattern) : FPath(std::move(pattern)) {
-    FFd = SysCalls().MkOsTemp(FPath.data(), O_CLOEXEC);
-    FCreated = FFd >= 0;
-  }
-  ~TTempFile() {
-    if (FFd >= 0) SysCalls().Close(FFd);
-    if (FCreated && !FCommitted) SysCalls().Unlink(FPath.constData());
-  }
-  TTempFile(const TTempFile&) = delete;
-  TTempFile& operator=(const TTempFile&) = delete;
-  bool Valid() const { return FFd >= 0; }
-  int Fd() const { return FFd; }
-  const QByteArray& Path() const { return FPath; }
-  bool Close() {
-    const int fd = FFd;
-    FFd = -1;
-    return SysCalls().Close(fd) == 0;
-  }
-  void Committed() { FCommitted = true; }
-
- private:
-  QByteArray FPath;
-  int FFd = -1;
-  bool FCreated = false;
-  bool FCommitted = false;
-};
-
-}  // namespace
-
-TFileStream::TFileStream(QString path, int handle) : FPath(std::move(path)), FHandle(handle) {}
-
-TFileStream::TFileStream(const QString& path, TFileMode mode) : FPath(path) {
-  switch (mode) {
-    case TFileMode::fmOpenReadShareRead:
-      FHandle = OpenLocked(path, O_RDONLY, LOCK_SH);
-      break;
-    case TFileMode::fmOpenReadExclusive:
-      FHandle = OpenLocked(path, O_RDONLY, LOCK_EX);
-      break;
-    case TFileMode::fmOpenReadWriteExclusive:
-      FHandle = OpenLocked(path, O_RDWR, LOCK_EX);
-      break;
-  }
-  if (FHandle < 0) throw EFOpenError(path, errno);
-}
-
-TFileStream TFileStream::Create(const QString& path) {
-  const int fd = CreateLocked(path);
-  if (fd < 0) throw EFCreateError(path, errno);
-  return TFileStream(path, fd);
-}
-
-TFileStream::TFileStream(TFileStream&& other) noexcept
-    : FPath(std::move(other.FPath)),
-      FHandle(other.FHandle),
-      FPosition(other.FPosition),
-      FCache(std::move(other.FCache)),
-      FCacheStart(other.FCacheStart) {
-  other.FHandle = -1;
-}
-
-TFileStream::~TFileStream() {
-  if (FHandle >= 0) SysCalls().Close(FHandle);
-}
-
-void TFileStream::Seek(int64_t position) {
-  if (position < 0) throw EOSError::FromErrno(EINVAL);
-  FPosition = position;
-}
-
-namespace {
 constexpr int64_t kReadAhead = int64_t{256} * 1024;
-}  // namespace
-
-bool TFileStream::ReadCached(char* buffer, int64_t count) {
-  if (FPosition < FCacheStart || FPosition + count > FCacheStart + FCache.size()) return false;
-  std::memcpy(buffer, FCache.constData() + (FPosition - FCacheStart), size_t(count));
-  FPosition += count;
-  return true;
-}
-
-void TFileStream::FillCache() {
-  FCache.resize(kReadAhead);
-  FCacheStart = FPosition;
-  int64_t done = 0;
-  while (done < kReadAhead) {
-    const ssize_t n =
-        SysCalls().PRead(FHandle, FCache.data() + done, size_t(kReadAhead - done), off_t(FCacheStart + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += n;
-  }
-  FCache.resize(done);
-}
-
-void TFileStream::ReadBuffer(void* buffer, int64_t count) {
-  if (count < 0) throw EReadError();
-  auto* data = static_cast<char*>(buffer);
-  if (count <= kReadAhead / 4) {
-    if (ReadCached(data, count)) return;
-    FillCache();
-    if (ReadCached(data, count)) return;
-  }
-  int64_t done = 0;
-  while (done < count) {
-    const ssize_t n = SysCalls().PRead(FHandle, data + done, size_t(count - done), off_t(FPosition + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      FPosition += done;
-      throw EReadError();
-    }
-    done += n;
-  }
-  FPosition += done;
-}
-
-void TFileStream::WriteBuffer(const void* buffer, int64_t count) {
-  const int64_t at = FPosition;
-  if (count < 0 || !WriteAllAt(FHandle, static_cast<const char*>(buffer), count, &FPosition)) {
-    const int err = count < 0 ? EINVAL : errno;
-    FCache.clear();
-    throw EWriteError(err);
-  }
-  // Keep the cached copy of the written bytes as the file now holds them.
-  const int64_t from = std::max(at, FCacheStart), to = std::min(at + count, FCacheStart + int64_t(FCache.size()));
-  if (from < to)
-    std::memcpy(FCache.data() + (from - FCacheStart), static_cast<const char*>(buffer) + (from - at),
-                size_t(to - from));
-}
-
-int64_t TFileStream::Size() const {
-  struct stat st;
-  if (::fstat(FHandle, &st) != 0) throw EOSError::FromErrno(errno);
-  return st.st_size;
-}
-
-void TFileStream::SetSize(int64_t size) {
-  if (size < 0) throw EOSError::FromErrno(EINVAL);
-  int result;
-  FCache.clear();
-  do result = SysCalls().FTruncate(FHandle, off_t(size));
-  while (result != 0 && errno == EINTR);
-  if (result != 0) throw EOSError::FromErrno(errno);
-}
-
-QByteArray LoadFileImage(const QString& path) {
-  TFileStream stream(path, TFileMode::fmOpenReadShareRead);
-  const int64_t size = stream.Size();
-  QByteArray image(qsizetype(size), Qt::Uninitialized);
-  stream.ReadBuffer(image.data(), size);
-  return image;
-}
-
-namespace {
 
 // Where a save writes: the path itself, or the file a symbolic link there
 // points to (through any chain of links), so that a link stays a link.
@@ -321,9 +145,31 @@ bool FolderRefused(int err) {
   return err == EACCES || err == EPERM || err == EROFS;
 }
 
-}  // namespace
+// The temporary file of a save: removed unless it was renamed into place.
+class TTempFile {
+ public:
+  explicit TTempFile(QByteArray pattern)
+      : FPath(std::move(pattern)), FFile(SysCalls().MkOsTemp(FPath.data(), O_CLOEXEC)) {
+    FCreated = FFile.Valid();
+  }
+  ~TTempFile() {
+    FFile.Close();
+    if (FCreated && !FCommitted) SysCalls().Unlink(FPath.constData());
+  }
+  TTempFile(const TTempFile&) = delete;
+  TTempFile& operator=(const TTempFile&) = delete;
+  bool Valid() const { return FFile.Valid(); }
+  int Fd() const { return FFile.Get(); }
+  const QByteArray& Path() const { return FPath; }
+  bool Close() { return FFile.Close(); }
+  void Committed() { FCommitted = true; }
 
-namespace {
+ private:
+  QByteArray FPath;
+  TFileHandle FFile;
+  bool FCreated = false;
+  bool FCommitted = false;
+};
 
 // The save itself, the old file (when there is one) held through holdFd.
 void SaveHeld(int holdFd, const QString& path, const QByteArray& target, const QByteArray& image) {
@@ -359,17 +205,106 @@ void SaveHeld(int holdFd, const QString& path, const QByteArray& target, const Q
 
   // The new file is in place: the save has happened, whatever the folder's
   // sync says. It only makes the rename durable sooner.
-  const TDescriptor directory(SysCalls().Open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+  const TFileHandle directory(SysCalls().Open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
   if (directory.Get() >= 0) SysCalls().FSync(directory.Get());
 }
 
 }  // namespace
 
+TFileStream::TFileStream(const QString& path, TFileMode mode) : FPath(path) {
+  switch (mode) {
+    case TFileMode::fmOpenReadShareRead:
+      FHandle = OpenLocked(path, O_RDONLY, LOCK_SH);
+      break;
+    case TFileMode::fmOpenReadExclusive:
+      FHandle = OpenLocked(path, O_RDONLY, LOCK_EX);
+      break;
+    case TFileMode::fmOpenReadWriteExclusive:
+      FHandle = OpenLocked(path, O_RDWR, LOCK_EX);
+      break;
+  }
+  if (FHandle < 0) throw EFOpenError(path, errno);
+}
+
+TFileStream::TFileStream(TFileStream&& other) noexcept
+    : FPath(std::move(other.FPath)),
+      FHandle(other.FHandle),
+      FPosition(other.FPosition),
+      FCache(std::move(other.FCache)),
+      FCacheStart(other.FCacheStart) {
+  other.FHandle = -1;
+}
+
+TFileStream::~TFileStream() {
+  if (FHandle >= 0) SysCalls().Close(FHandle);
+}
+
+void TFileStream::Seek(int64_t position) {
+  if (position < 0) throw EOSError::FromErrno(EINVAL);
+  FPosition = position;
+}
+
+bool TFileStream::ReadCached(char* buffer, int64_t count) {
+  if (FPosition < FCacheStart || FPosition + count > FCacheStart + FCache.size()) return false;
+  std::memcpy(buffer, FCache.constData() + (FPosition - FCacheStart), size_t(count));
+  FPosition += count;
+  return true;
+}
+
+void TFileStream::FillCache() {
+  FCache.resize(kReadAhead);
+  FCacheStart = FPosition;
+  int64_t done = 0;
+  while (done < kReadAhead) {
+    const ssize_t n =
+        SysCalls().PRead(FHandle, FCache.data() + done, size_t(kReadAhead - done), off_t(FCacheStart + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += n;
+  }
+  FCache.resize(done);
+}
+
+void TFileStream::ReadBuffer(void* buffer, int64_t count) {
+  if (count < 0) throw EReadError();
+  auto* data = static_cast<char*>(buffer);
+  if (count <= kReadAhead / 4) {
+    if (ReadCached(data, count)) return;
+    FillCache();
+    if (ReadCached(data, count)) return;
+  }
+  int64_t done = 0;
+  while (done < count) {
+    const ssize_t n = SysCalls().PRead(FHandle, data + done, size_t(count - done), off_t(FPosition + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      FPosition += done;
+      throw EReadError();
+    }
+    done += n;
+  }
+  FPosition += done;
+}
+
+int64_t TFileStream::Size() const {
+  struct stat st;
+  if (::fstat(FHandle, &st) != 0) throw EOSError::FromErrno(errno);
+  return st.st_size;
+}
+
+QByteArray LoadFileImage(const QString& path) {
+  TFileStream stream(path, TFileMode::fmOpenReadShareRead);
+  const int64_t size = stream.Size();
+  QByteArray image(qsizetype(size), Qt::Uninitialized);
+  stream.ReadBuffer(image.data(), size);
+  return image;
+}
+
 void SaveFileImage(const QString& path, const QByteArray& image) {
   const QByteArray target = SaveTarget(NativePath(path));
   // Held until the new file is in place, so that nobody else is writing or
   // reading the old one meanwhile; a file that is not there yet needs no hold.
-  TDescriptor hold(OpenLocked(QFile::decodeName(target), O_RDWR, LOCK_EX));
+  TFileHandle hold(OpenLocked(QFile::decodeName(target), O_RDWR, LOCK_EX));
   if (hold.Get() < 0 && errno != ENOENT) throw EFOpenError(path, errno);
   SaveHeld(hold.Get(), path, target, image);
 }
@@ -455,6 +390,12 @@ int64_t FileWrite(int handle, const void* buffer, int64_t count) {
 
 void FileClose(int handle) {
   if (handle >= 0) SysCalls().Close(handle);
+}
+
+bool TFileHandle::Close() {
+  const int handle = FHandle;
+  FHandle = -1;
+  return handle >= 0 && SysCalls().Close(handle) == 0;
 }
 
 bool FileTruncate(int handle, int64_t size) {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Stands in for the old runtime's file stream, memory stream and plain file
-// handles (open with a share mode, Seek, ReadBuffer, WriteBuffer, Size,
-// SetSize, LoadFromFile, SaveToFile, FileOpen, FileCreate, FileWrite). Not
+// handles (open with a share mode, Seek, ReadBuffer, Size, LoadFromFile,
+// SaveToFile, FileOpen, FileCreate, FileWrite). Not
 // QFile: its reads and writes may fall short silently, and it has no share
 // modes, while the store relies on exact reads and writes that fail with the
 // old error texts and on files that other programs cannot write meanwhile.
@@ -27,9 +27,6 @@ class TFileStream {
  public:
   // Opens an existing file; EFOpenError when it is missing, a directory or locked out.
   TFileStream(const QString& path, TFileMode mode);
-  // Creates the file anew (emptying an existing one), read-write, exclusive;
-  // EFCreateError when that is not possible.
-  static TFileStream Create(const QString& path);
 
   TFileStream(TFileStream&& other) noexcept;
   TFileStream& operator=(TFileStream&&) = delete;
@@ -43,16 +40,11 @@ class TFileStream {
   int64_t Position() const { return FPosition; }
   // All n bytes or EReadError.
   void ReadBuffer(void* buffer, int64_t count);
-  // All n bytes or EWriteError.
-  void WriteBuffer(const void* buffer, int64_t count);
   // Read without moving the position.
   int64_t Size() const;
-  // Moves the end of the file; EOSError with the system's text when refused.
-  void SetSize(int64_t size);
   int Handle() const { return FHandle; }
 
  private:
-  TFileStream(QString path, int handle);
   // Copies the cached bytes of [position, position + count) when all of them
   // are cached.
   bool ReadCached(char* buffer, int64_t count);
@@ -61,8 +53,8 @@ class TFileStream {
   int FHandle = -1;
   int64_t FPosition = 0;
   // Small reads (a record at a time) are served from one larger read ahead.
-  // Every open holds a lock that keeps writers out, and our own writes update
-  // the cache, so it always shows what the file holds.
+  // Every open holds a lock that keeps writers out and the stream itself
+  // never writes, so it always shows what the file holds.
   QByteArray FCache;
   int64_t FCacheStart = 0;
 };
@@ -130,17 +122,17 @@ bool FileTruncate(int handle, int64_t size);
 // Removes the file; false on failure.
 bool FileRemove(const QString& path);
 
-// A handle that is closed however its scope ends.
+// The one owner of a file descriptor: closed however its scope ends.
 class TFileHandle {
  public:
-  explicit TFileHandle(int handle) : FHandle(handle) {}
-  ~TFileHandle() {
-    if (FHandle >= 0) FileClose(FHandle);
-  }
+  explicit TFileHandle(int handle = -1) : FHandle(handle) {}
+  ~TFileHandle() { Close(); }
   TFileHandle(const TFileHandle&) = delete;
   TFileHandle& operator=(const TFileHandle&) = delete;
   int Get() const { return FHandle; }
   bool Valid() const { return FHandle >= 0; }
+  // Closes now; false when there was nothing to close or the close failed.
+  bool Close();
 
  private:
   int FHandle;

@@ -41,6 +41,12 @@ mode_t ModeOf(const QString& path) {
 
 const QByteArray kOld("old contents of the data file");
 
+// FileCreate's refusal as the error the streams raise, so that it fits the table.
+void CreateFile(const QString& path) {
+  const TFileHandle created(FileCreate(path));
+  if (!created.Valid()) throw EFCreateError(path);
+}
+
 struct TOpenCase {
   const char* name;
   std::function<void(const QString&)> open;
@@ -52,7 +58,7 @@ const std::vector<TOpenCase>& OpenCases() {
       {"read, readers only", [](const QString& p) { TFileStream s(p, TFileMode::fmOpenReadShareRead); }},
       {"read, exclusive", [](const QString& p) { TFileStream s(p, TFileMode::fmOpenReadExclusive); }},
       {"read-write, exclusive", [](const QString& p) { TFileStream s(p, TFileMode::fmOpenReadWriteExclusive); }},
-      {"create", [](const QString& p) { TFileStream::Create(p); }},
+      {"create", [](const QString& p) { CreateFile(p); }},
       {"load image", [](const QString& p) { LoadFileImage(p); }},
       {"save image", [](const QString& p) { SaveFileImage(p, kOld); }},
   };
@@ -152,11 +158,11 @@ TEST(FileStream, MissingFileOrDirectoryGivesTheOpenError) {
   }
   EXPECT_EQ(-1, FileCreate(folder));
   const QString nowhere = dir.Path(QStringLiteral("no/such/dir/Vesk.Dat"));
-  EXPECT_EQ(CreateError(nowhere), ErrorText([&] { TFileStream::Create(nowhere); }));
+  EXPECT_EQ(CreateError(nowhere), ErrorText([&] { CreateFile(nowhere); }));
   EXPECT_EQ(-1, FileCreate(nowhere));
 }
 
-TEST(FileStream, ReadsAndWritesAreExact) {
+TEST(FileStream, ReadsAreExact) {
   TTempDataDir dir;
   const QString path = dir.DataFile();
   WriteAll(path, "0123456789");
@@ -175,82 +181,66 @@ TEST(FileStream, ReadsAndWritesAreExact) {
     s.Seek(c.at);
     EXPECT_EQ(QStringLiteral("Stream read error"), ErrorText([&] { s.ReadBuffer(buffer, c.count); }));
   }
-
-  // A write past the end extends the file, the gap reading as zeros.
-  s.Seek(12);
-  s.WriteBuffer("AB", 2);
-  EXPECT_EQ(14, s.Position());
-  EXPECT_EQ(14, s.Size());
-  s.Seek(0);
-  s.WriteBuffer("x", 1);
-  EXPECT_EQ(1, s.Position());
-  EXPECT_EQ(14, s.Size());
-  EXPECT_EQ(1, s.Position());
-  EXPECT_EQ(QByteArray("x123456789\0\0AB", 14), ReadAll(path));
+  EXPECT_EQ(10, s.Size());
 }
 
-// Reads are served from a read-ahead copy; what the stream itself writes or
-// cuts must show in the next read, as it would straight from the file.
-TEST(FileStream, ReadsAfterWritesAndCutsSeeTheFileAsItIsNow) {
+// Small reads are served from a larger read ahead; wherever they fall, and in
+// whatever order, they must give the file's bytes.
+TEST(FileStream, ReadsAcrossTheReadAheadGiveTheFilesBytes) {
   TTempDataDir dir;
   const QString path = dir.DataFile();
-  QByteArray bytes(1000, 'a');
+  QByteArray bytes(600 * 1024, Qt::Uninitialized);
+  for (qsizetype i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 7 + i / 251);
   WriteAll(path, bytes);
-  TFileStream s(path, TFileMode::fmOpenReadWriteExclusive);
-  char buffer[4] = {};
-  s.Seek(500);
-  s.ReadBuffer(buffer, 4);
-  EXPECT_EQ(QByteArray("aaaa"), QByteArray(buffer, 4));
-
-  // A write that straddles the cached start, one inside it, one past its end.
+  TFileStream s(path, TFileMode::fmOpenReadShareRead);
+  const int64_t kAhead = 256 * 1024;
+  // Each row: position and length of a read, taken in this order.
   const struct {
-    int64_t at;
-    const char* text;
-  } kWrites[] = {{498, "WXYZ"}, {700, "QRST"}, {998, "LMNO"}};
-  for (const auto& w : kWrites) {
-    SCOPED_TRACE(w.at);
-    s.Seek(w.at);
-    s.WriteBuffer(w.text, 4);
-    s.Seek(w.at + 2);
-    s.ReadBuffer(buffer, 2);
-    EXPECT_EQ(QByteArray(w.text + 2), QByteArray(buffer, 2));
-    s.Seek(w.at);
-    s.ReadBuffer(buffer, 4);
-    EXPECT_EQ(QByteArray(w.text), QByteArray(buffer, 4));
+    int64_t at, count;
+  } kReads[] = {
+      {500, 4},
+      {kAhead - 2, 4},
+      {kAhead + 498, 320},
+      {496, 8},
+      {2 * kAhead + 500, 4},
+      {600 * 1024 - 4, 4},
+      {kAhead / 4 + 10, kAhead / 4 + 1},
+      {0, 8},
+      {kAhead - 320, 320},
+  };
+  for (const auto& r : kReads) {
+    SCOPED_TRACE(r.at);
+    QByteArray got(qsizetype(r.count), '\0');
+    s.Seek(r.at);
+    s.ReadBuffer(got.data(), r.count);
+    EXPECT_EQ(bytes.mid(qsizetype(r.at), qsizetype(r.count)), got);
+    EXPECT_EQ(r.at + r.count, s.Position());
   }
-  EXPECT_EQ(1002, s.Size());
-
-  s.SetSize(600);
-  s.Seek(598);
-  EXPECT_EQ(QStringLiteral("Stream read error"), ErrorText([&] { s.ReadBuffer(buffer, 4); }));
-  s.Seek(596);
-  s.ReadBuffer(buffer, 4);
-  EXPECT_EQ(QByteArray("aaaa"), QByteArray(buffer, 4));
 }
 
-TEST(FileStream, WriteToAReadOnlyStreamGivesTheWriteError) {
+TEST(FileStream, WriteInPlaceThroughAReadOnlyStreamGivesTheWriteError) {
   TTempDataDir dir;
   const QString path = dir.DataFile();
   WriteAll(path, kOld);
   TFileStream s(path, TFileMode::fmOpenReadExclusive);
-  EXPECT_EQ(QStringLiteral("Stream write error"), ErrorText([&] { s.WriteBuffer("abc", 3); }));
+  EXPECT_EQ(QStringLiteral("Stream write error"), ErrorText([&] { WriteFileInPlace(s, "abc", 3); }));
   EXPECT_EQ(kOld, ReadAll(path));
 }
 
-TEST(FileStream, SetSizeMovesTheEnd) {
+TEST(FileStream, WriteInPlaceMovesTheEnd) {
   TTempDataDir dir;
   const QString path = dir.DataFile();
   WriteAll(path, "0123456789");
   {
     TFileStream s(path, TFileMode::fmOpenReadWriteExclusive);
-    s.SetSize(4);
+    WriteFileInPlace(s, "01", 4);
     EXPECT_EQ(4, s.Size());
     EXPECT_EQ(QByteArray("0123"), ReadAll(path));
-    s.SetSize(6);
+    WriteFileInPlace(s, QByteArray(), 6);
     EXPECT_EQ(QByteArray("0123\0\0", 6), ReadAll(path));
   }
   TFileStream readOnly(path, TFileMode::fmOpenReadShareRead);
-  const QString error = ErrorText([&] { readOnly.SetSize(0); });
+  const QString error = ErrorText([&] { WriteFileInPlace(readOnly, QByteArray(), 0); });
   errno = 0;
   const int refused = ::ftruncate(readOnly.Handle(), 0) == 0 ? 0 : errno;
   ASSERT_NE(0, refused);
@@ -263,9 +253,10 @@ TEST(FileStream, CreateEmptiesTheFile) {
   const QString path = dir.DataFile();
   WriteAll(path, kOld);
   {
-    TFileStream s = TFileStream::Create(path);
-    EXPECT_EQ(0, s.Size());
-    s.WriteBuffer("VQ", 2);
+    const TFileHandle created(FileCreate(path));
+    ASSERT_TRUE(created.Valid());
+    EXPECT_EQ(0, FileSeekEnd(created.Get()));
+    EXPECT_EQ(2, FileWrite(created.Get(), "VQ", 2));
   }
   EXPECT_EQ(QByteArray("VQ"), ReadAll(path));
 }
@@ -273,15 +264,20 @@ TEST(FileStream, CreateEmptiesTheFile) {
 TEST(FileStream, MovedStreamKeepsTheFile) {
   TTempDataDir dir;
   const QString path = dir.DataFile();
+  WriteAll(path, "abcd");
   TFileStream moved = [&] {
-    TFileStream s = TFileStream::Create(path);
-    s.WriteBuffer("ab", 2);
+    TFileStream s(path, TFileMode::fmOpenReadWriteExclusive);
+    char head[2];
+    s.ReadBuffer(head, 2);
     return TFileStream(std::move(s));
   }();
   EXPECT_EQ(path, moved.Path());
   EXPECT_EQ(2, moved.Position());
-  moved.WriteBuffer("cd", 2);
-  EXPECT_EQ(QByteArray("abcd"), ReadAll(path));
+  char tail[2];
+  moved.ReadBuffer(tail, 2);
+  EXPECT_EQ(QByteArray("cd"), QByteArray(tail, 2));
+  // Still held: another exclusive open is shut out.
+  EXPECT_EQ(OpenError(path), ErrorText([&] { TFileStream s(path, TFileMode::fmOpenReadExclusive); }));
   EXPECT_TRUE(::fcntl(moved.Handle(), F_GETFD) & FD_CLOEXEC);
 }
 

@@ -19,6 +19,14 @@
 #include "store/datafile.h"
 #include "store/settings.h"
 
+// The header read through a stream, to hold its reads against the image's.
+inline TDataHeader ReadHeader(TFileStream& file) {
+  TDataHeader header;
+  file.Seek(0);
+  file.ReadBuffer(&header, sizeof header);
+  return header;
+}
+
 // "2003-06-01 10:30:00" (or "2003-06-01 10:30:00.250") -> moment; texts a
 // person reads instead of raw doubles.
 TDateTime Moment(const QString& text);

@@ -12,8 +12,8 @@
 // The records are copied to and from the file as they lie in memory.
 static_assert(std::endian::native == std::endian::little);
 
-uint32_t RecordOffset(uint32_t index) {
-  return kHeaderSize + index * kRecordSize;
+int64_t RecordStart(uint32_t index) {
+  return int64_t(kHeaderSize) + int64_t(index) * kRecordSize;
 }
 
 QByteArrayView SlotView(const char* slot, size_t slotSize) {
@@ -49,18 +49,6 @@ TDataHeader CreateDataFile(const QString& path) {
   return header;
 }
 
-TDataHeader ReadHeader(TFileStream& file) {
-  TDataHeader header;
-  file.Seek(0);
-  file.ReadBuffer(&header, sizeof header);
-  return header;
-}
-
-void WriteHeader(TFileStream& file, const TDataHeader& header) {
-  file.Seek(0);
-  file.WriteBuffer(&header, sizeof header);
-}
-
 TReminderRecord ReadRecord(TFileStream& file, uint32_t index) {
   TReminderRecord record;
   ReadRecord(file, index, record);
@@ -68,13 +56,8 @@ TReminderRecord ReadRecord(TFileStream& file, uint32_t index) {
 }
 
 void ReadRecord(TFileStream& file, uint32_t index, TReminderRecord& record) {
-  file.Seek(RecordOffset(index));
+  file.Seek(RecordStart(index));
   file.ReadBuffer(&record, sizeof record);
-}
-
-void WriteRecord(TFileStream& file, uint32_t index, const TReminderRecord& record) {
-  file.Seek(RecordOffset(index));
-  file.WriteBuffer(&record, sizeof record);
 }
 
 namespace {
@@ -99,12 +82,6 @@ void AdviseLargePages(char* data, int64_t size) {
   if (end > begin) ::madvise(data + (begin - start), end - begin, MADV_HUGEPAGE);
 }
 
-// Where the records Count names end, in 64 bits: a damaged Count must not
-// wrap around.
-int64_t RecordsEnd(uint32_t count) {
-  return int64_t(kHeaderSize) + int64_t(count) * kRecordSize;
-}
-
 }  // namespace
 
 TDataImage::TDataImage(QByteArray bytes) : FBytes(std::move(bytes)), FFileSize(FBytes.size()) {}
@@ -121,7 +98,7 @@ TDataImage ReadDataImage(TFileStream& file) {
   TDataHeader header;
   file.Seek(0);
   file.ReadBuffer(&header, sizeof header);
-  int64_t wanted = std::min(size, RecordsEnd(header.Count));
+  int64_t wanted = std::min(size, RecordStart(header.Count));
   if (size - wanted <= kCarriedTail) wanted = size;
   TDataImage image;
   image.FBytes.resize(qsizetype(wanted));
@@ -164,12 +141,12 @@ void WriteHeader(TDataImage& image, const TDataHeader& header) {
 
 TReminderRecord ReadRecord(const TDataImage& image, uint32_t index) {
   TReminderRecord record;
-  ReadImage(image.FBytes, qsizetype(RecordsEnd(index)), &record, sizeof record);
+  ReadImage(image.FBytes, qsizetype(RecordStart(index)), &record, sizeof record);
   return record;
 }
 
 TDateTime ReadNextTime(const TDataImage& image, uint32_t index) {
-  const int64_t offset = RecordsEnd(index);
+  const int64_t offset = RecordStart(index);
   if (image.FBytes.size() < offset + qsizetype(sizeof(TReminderRecord))) throw EReadError();
   TDateTime value;
   std::memcpy(&value, image.FBytes.constData() + offset + offsetof(TReminderRecord, NextTime), sizeof value);
@@ -177,7 +154,7 @@ TDateTime ReadNextTime(const TDataImage& image, uint32_t index) {
 }
 
 void WriteRecord(TDataImage& image, uint32_t index, const TReminderRecord& record) {
-  const int64_t offset = RecordsEnd(index);
+  const int64_t offset = RecordStart(index);
   const int64_t end = offset + qsizetype(sizeof record);
   // A gap between the old end and the record reads as zeros, as in a file.
   if (image.FBytes.size() < end) image.FBytes.resize(qsizetype(end), '\0');

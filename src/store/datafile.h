@@ -53,14 +53,19 @@ static_assert(sizeof(double) == 8);
 constexpr uint32_t kHeaderSize = sizeof(TDataHeader);
 constexpr uint32_t kRecordSize = sizeof(TReminderRecord);
 
-// 8 + i * 320 in 32 bits, as the file format addresses records.
-uint32_t RecordOffset(uint32_t index);
+// Where record index starts, 8 + index * 320, in 64 bits so that a damaged
+// Count cannot wrap around; where Count records end is RecordStart(Count).
+int64_t RecordStart(uint32_t index);
 
 // The text of a slot up to its first zero byte, or the whole slot.
 QByteArrayView SlotView(const char* slot, size_t slotSize);
 template <size_t N>
 QByteArrayView SlotView(const char (&slot)[N]) {
   return SlotView(slot, N);
+}
+// The same for a slot's bytes already copied out.
+inline QByteArrayView SlotView(QByteArrayView slot) {
+  return SlotView(slot.data(), size_t(slot.size()));
 }
 // The same, copied.
 template <size_t N>
@@ -85,12 +90,9 @@ bool DataFileExists(const QString& path);
 // leaves no file rather than an empty one.
 TDataHeader CreateDataFile(const QString& path);
 
-TDataHeader ReadHeader(TFileStream& file);
-void WriteHeader(TFileStream& file, const TDataHeader& header);
 TReminderRecord ReadRecord(TFileStream& file, uint32_t index);
 // The same into a buffer the caller keeps.
 void ReadRecord(TFileStream& file, uint32_t index, TReminderRecord& record);
-void WriteRecord(TFileStream& file, uint32_t index, const TReminderRecord& record);
 
 // The data file in memory: the header, the records Count names as far as
 // the file holds them, and a short tail after them. The same reads and writes

@@ -12,18 +12,13 @@
 #include "platform/gbk.h"
 #include "schedule/alarmview.h"
 #include "store/soundfile.h"
+#include "store/datafile.h"
 #include "ui/ArlamUnt.h"
 #include "ui/MoreUnt.h"
 #include "ui/alarmsound.h"
 #include "ui/desktop.h"
 
 namespace {
-
-// A record's text field ends at its first zero.
-QByteArray UpToZero(const QByteArray& bytes) {
-  const qsizetype end = bytes.indexOf('\0');
-  return end < 0 ? bytes : bytes.left(end);
-}
 
 QRect FreeArea() {
   if (const QScreen* screen = QGuiApplication::primaryScreen()) return screen->availableGeometry();
@@ -102,7 +97,7 @@ void TAlarmPopups::MakeSpare() {
 }
 
 void TAlarmPopups::OpenAlarm(const QByteArray& title, const QByteArray& content, TDateTime due) {
-  const TSnooze alarm{UpToZero(title), UpToZero(content), due, due};
+  const TSnooze alarm{SlotView(title).toByteArray(), SlotView(content).toByteArray(), due, due};
   const bool popup = FPopups.size() < size_t(kMaxPopups);
   if (popup)
     OpenPopup(alarm);

@@ -122,12 +122,23 @@ TEST(DataFile, ReadersTakeCountRecordsByPosition) {
   }
 }
 
-TEST(DataFile, RecordOffsetIsComputedIn32Bits) {
-  EXPECT_EQ(8u, RecordOffset(0));
-  EXPECT_EQ(328u, RecordOffset(1));
-  EXPECT_EQ(648u, RecordOffset(2));
-  EXPECT_EQ(4294967048u, RecordOffset(13421772));
-  EXPECT_EQ(72u, RecordOffset(13421773));  // 8 + 13421773 * 320 wraps past 2^32
+TEST(DataFile, RecordStartIsComputedIn64Bits) {
+  // Each row: index, where its record starts.
+  const struct {
+    uint32_t index;
+    int64_t start;
+  } kCases[] = {
+      {0, 8},
+      {1, 328},
+      {2, 648},
+      {13421772, 4294967048},
+      {13421773, 4294967368},  // past 2^32: a 32-bit sum would wrap to 72
+      {0xffffffff, 8 + int64_t{0xffffffff} * 320},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.index);
+    EXPECT_EQ(c.start, RecordStart(c.index));
+  }
 }
 
 TEST(DataFile, SlotTextStopsAtTheZeroOrTheSlotsEnd) {
@@ -151,6 +162,22 @@ TEST(DataFile, SlotTextStopsAtTheZeroOrTheSlotsEnd) {
   EXPECT_EQ(QByteArray("0102"), SlotText(record.SetTime));
 }
 
+TEST(DataFile, SlotViewOfCopiedBytesStopsAtTheZero) {
+  // Each row: the bytes copied out of a slot, the text.
+  const struct {
+    QByteArray bytes, want;
+  } kCases[] = {
+      {QByteArray("ab\0cd", 5), "ab"},
+      {"abc", "abc"},
+      {QByteArray(), QByteArray()},
+      {QByteArray("\0x", 2), QByteArray()},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.bytes.toHex().constData());
+    EXPECT_EQ(c.want, SlotView(c.bytes).toByteArray());
+  }
+}
+
 TEST(DataFile, SetSlotTextKeepsTheBytesAfterItsZero) {
   TReminderRecord record = MakeRecord("ABCDEFGH", rmOnce, "0101000000", "");
   SetSlotText(record.Title, QByteArray("XY"));
@@ -162,10 +189,9 @@ TEST(DataFile, ThirtyOneByteTitleEndsAtByte31) {
   TTempDataDir dir;
   WriteAll(dir.DataFile(), MakeDataFile({}));
   const QByteArray title(31, 'a');
-  {
-    TFileStream file(dir.DataFile(), TFileMode::fmOpenReadWriteExclusive);
-    WriteRecord(file, 0, MakeRecord(title, rmOnce, "0101000000", "2026-01-01 00:00:00"));
-  }
+  TDataImage image = LoadDataImage(dir.DataFile());
+  WriteRecord(image, 0, MakeRecord(title, rmOnce, "0101000000", "2026-01-01 00:00:00"));
+  SaveDataImage(dir.DataFile(), image);
   const QByteArray bytes = ReadAll(dir.DataFile());
   ASSERT_EQ(328, bytes.size());
   EXPECT_EQ('\0', bytes[8 + 31]);
@@ -179,12 +205,12 @@ TEST(DataFile, WriteRecordRewritesInPlaceAndPastTheEndExtends) {
   TTempDataDir dir;
   const QByteArray before = MakeDataFile({kFirst, kSecond});
   WriteAll(dir.DataFile(), before);
-  {
-    TFileStream file(dir.DataFile(), TFileMode::fmOpenReadWriteExclusive);
-    WriteRecord(file, 0, kThird);
-    WriteRecord(file, 3, kFirst);
-    WriteHeader(file, TDataHeader{4, {'V', 'Q', 0, 9}});
-  }
+  ChangeDataFile(dir.DataFile(), [](TDataImage& image) {
+    WriteRecord(image, 0, kThird);
+    WriteRecord(image, 3, kFirst);
+    WriteHeader(image, TDataHeader{4, {'V', 'Q', 0, 9}});
+    return true;
+  });
   const QByteArray after = ReadAll(dir.DataFile());
   ASSERT_EQ(8 + 4 * 320, after.size());
   EXPECT_EQ(QByteArray::fromHex("0400000056510009"), after.left(8));

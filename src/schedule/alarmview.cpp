@@ -15,6 +15,10 @@ QString DueText(TDateTime due, TDateTime now) {
   return QStringLiteral("到期：") + DueMomentText(due, now);
 }
 
+QString SnoozeSpanText(int minutes) {
+  return minutes % 60 == 0 ? QStringLiteral("%1 小时").arg(minutes / 60) : QStringLiteral("%1 分钟").arg(minutes);
+}
+
 QPoint CascadePlace(const std::optional<QPoint>& last, const QRect& area, const QSize& size) {
   // The room the top-left corner has; none when the popup is larger than the area.
   const int right = std::max(area.left(), area.left() + area.width() - size.width());

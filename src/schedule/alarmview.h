@@ -24,6 +24,10 @@ QString DueText(TDateTime due, TDateTime now);
 // The same without "到期：", as the list of further alarms shows it.
 QString DueMomentText(TDateTime due, TDateTime now);
 
+// A snooze span as the popup's menu and the settings dialog name it:
+// "5 分钟", "1 小时".
+QString SnoozeSpanText(int minutes);
+
 // How far each popup of a cascade lies from the one before: enough to show
 // the title line of the one beneath.
 constexpr int kCascadeStep = 28;

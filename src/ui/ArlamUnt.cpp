@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "schedule/alarmview.h"
 #include "ui/application.h"
 #include "ui/desktop.h"
 #include "ui/workspaces.h"
@@ -47,7 +48,7 @@ TMenuPopper& RealMenus() {
 }
 
 QString SnoozeChoiceText(int minutes) {
-  return minutes % 60 == 0 ? QStringLiteral("%1 小时后").arg(minutes / 60) : QStringLiteral("%1 分钟后").arg(minutes);
+  return SnoozeSpanText(minutes) + QStringLiteral("后");
 }
 
 }  // namespace

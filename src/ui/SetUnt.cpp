@@ -16,6 +16,7 @@
 
 #include "platform/filestream.h"
 #include "store/soundfile.h"
+#include "schedule/alarmview.h"
 #include "ui/ArlamUnt.h"
 #include "ui/alarmpopups.h"
 #include "ui/application.h"
@@ -31,16 +32,12 @@ T* Make(QWidget* parent, const char* name, const QRect& place) {
   return control;
 }
 
-QString MinutesText(int minutes) {
-  return minutes % 60 == 0 ? QStringLiteral("%1 小时").arg(minutes / 60) : QStringLiteral("%1 分钟").arg(minutes);
-}
-
 QString RingTimeText(int minutes) {
-  return minutes == TSettings::kRingUntilClosed ? QStringLiteral("直到提醒关闭") : MinutesText(minutes);
+  return minutes == TSettings::kRingUntilClosed ? QStringLiteral("直到提醒关闭") : SnoozeSpanText(minutes);
 }
 
 QString ReRingText(int minutes) {
-  return minutes == TSettings::kNoReRing ? QStringLiteral("不再响") : QStringLiteral("每 %1").arg(MinutesText(minutes));
+  return minutes == TSettings::kNoReRing ? QStringLiteral("不再响") : QStringLiteral("每 %1").arg(SnoozeSpanText(minutes));
 }
 
 // Selects the item of value, adding it when the list does not offer it (a
@@ -111,7 +108,7 @@ void TSetFrm::CreateControls() {
   Label1 = Make<QLabel>(GroupBox2, "Label1", QRect(12, 22, 150, 16));
   Label1->setText(QStringLiteral("单击“稍后提醒”推迟："));
   cbSnooze = Make<QComboBox>(GroupBox2, "cbSnooze", QRect(168, 19, 100, 22));
-  for (const int minutes : TAralmFrm::kSnoozeChoices) cbSnooze->addItem(MinutesText(minutes), minutes);
+  for (const int minutes : TAralmFrm::kSnoozeChoices) cbSnooze->addItem(SnoozeSpanText(minutes), minutes);
 
   GroupBox3 = new QGroupBox(QStringLiteral("桌面"), this);
   GroupBox3->setObjectName(QStringLiteral("GroupBox3"));
@@ -146,7 +143,7 @@ void TSetFrm::ShowValues(const TSettings& values) {
   (values.Repeat == srOnce ? rbOnce : rbRepeat)->setChecked(true);
   SelectData(cbRingTime, values.RingMinutes, RingTimeText(values.RingMinutes));
   SelectData(cbReRing, values.ReRingMinutes, ReRingText(values.ReRingMinutes));
-  SelectData(cbSnooze, values.SnoozeMinutes, MinutesText(values.SnoozeMinutes));
+  SelectData(cbSnooze, values.SnoozeMinutes, SnoozeSpanText(values.SnoozeMinutes));
   chkAutostart->setChecked(values.Autostart);
   chkNotify->setChecked(values.DesktopNotifications);
   UpdateEnabled();

@@ -9,6 +9,19 @@
 
 namespace {
 
+TEST(AlarmView, SnoozeSpansInMinutesOrWholeHours) {
+  // Each row: minutes, text.
+  const struct {
+    int minutes;
+    const char* want;
+  } kCases[] = {{1, "1 分钟"},  {5, "5 分钟"},   {10, "10 分钟"}, {30, "30 分钟"},
+                {60, "1 小时"}, {90, "90 分钟"}, {120, "2 小时"}, {1440, "24 小时"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.minutes);
+    EXPECT_EQ(QString::fromUtf8(c.want), SnoozeSpanText(c.minutes));
+  }
+}
+
 TEST(AlarmView, DueTextShowsTheDateOnlyForAnotherDay) {
   // Each row: due, now, text.
   const struct {

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "logcapture.h"
 #include "platform/errors.h"
 #include "platform/gbk.h"
 #include "schedule/refresh.h"
@@ -187,6 +188,8 @@ void Put32(QByteArray& out, qint64 value) {
   Put16(out, int((value >> 16) & 0xffff));
 }
 
+TLogCapture* gCapture = nullptr;
+
 }  // namespace
 
 QByteArray MakeWav(int format, int bits, int channels, int rate, const QByteArray& samples, bool extensible) {
@@ -223,4 +226,23 @@ QByteArray PlayableWav() {
   QByteArray samples;
   for (int i = 0; i < 8000; ++i) Put16(samples, int(std::lround(8000 * std::sin(i * 2 * M_PI * 440 / 8000))));
   return MakeWav(1, 16, 1, 8000, samples);
+}
+
+TLogCapture::TLogCapture(const char* category) : FCategory(category) {
+  gCapture = this;
+  QLoggingCategory::setFilterRules(QString::fromLatin1(FCategory) + QStringLiteral(".debug=true"));
+  FPrevious = qInstallMessageHandler(&TLogCapture::Handler);
+}
+
+TLogCapture::~TLogCapture() {
+  qInstallMessageHandler(FPrevious);
+  QLoggingCategory::setFilterRules(QString());
+  gCapture = nullptr;
+}
+
+void TLogCapture::Handler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (gCapture && context.category && gCapture->FCategory == context.category)
+    gCapture->FLines << message;
+  else if (gCapture && gCapture->FPrevious)
+    gCapture->FPrevious(type, context, message);
 }

@@ -6,6 +6,7 @@
 
 #include "platform/errors.h"
 #include "platform/filestream.h"
+#include "platform/logging.h"
 
 namespace {
 
@@ -134,6 +135,7 @@ void TSettingsStore::Load() {
   read(kAutostart, ReadBool, FValues.Autostart);
   read(kTrayHintShown, ReadBool, FValues.TrayHintShown);
   FDamaged = !ok;
+  if (FDamaged) qCDebug(lcStore) << "settings file damaged, defaults kept for what cannot be read:" << FPath;
 }
 
 void TSettingsStore::Save(const TSettings& values) {

@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QtDebug>
 
+#include "platform/logging.h"
+
 const QUrl& BuiltInChime() {
   static const QUrl chime(QStringLiteral("qrc:/sound/chime.wav"));
   return chime;
@@ -65,7 +67,7 @@ void TQtAlarmSound::Finished(TSoundPlugin* plugin, const QString& problems) {
   FTried = true;
   if (!plugin) {
     FWanted = false;
-    qWarning().noquote() << "Koravel: alarms stay silent, no sound plugin:" << problems;
+    qCWarning(lcSound).noquote() << "Koravel: alarms stay silent, no sound plugin:" << problems;
     return;
   }
   FPlayer = plugin->CreatePlayer(BuiltInChime());

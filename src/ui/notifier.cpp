@@ -7,6 +7,7 @@
 #include <QVariantMap>
 
 #include "platform/appid.h"
+#include "platform/logging.h"
 
 namespace {
 Q_LOGGING_CATEGORY(lcNotify, "koravel.notify")

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "logcapture.h"
+#include "platform/logging.h"
 #include "testutil.h"
 
 namespace {
@@ -129,6 +131,18 @@ TEST_F(SettingsTest, KeysOfOtherVersionsSurviveASave) {
 // A settings file an editor or a crash left behind: the program starts with
 // what can be read, shows nothing, and keeps the whole file aside before it
 // first writes over it.
+TEST_F(SettingsTest, FallbackLinesAreOffUnlessAskedFor) {
+  EXPECT_STREQ("koravel.store", lcStore().categoryName());
+  QLoggingCategory::setFilterRules(QString());
+  EXPECT_FALSE(lcStore().isDebugEnabled());
+  EXPECT_TRUE(lcStore().isWarningEnabled());
+  {
+    const TLogCapture log("koravel.store");
+    EXPECT_TRUE(lcStore().isDebugEnabled());
+  }
+  EXPECT_FALSE(lcStore().isDebugEnabled());
+}
+
 TEST_F(SettingsTest, DamagedFilesGiveTheDefaultsForWhatCannotBeRead) {
   TSettings soundOff;
   soundOff.SoundOn = false;
@@ -171,7 +185,15 @@ TEST_F(SettingsTest, DamagedFilesGiveTheDefaultsForWhatCannotBeRead) {
     const TTempDataDir dir;
     const QString path = dir.Dir().SettingsPath();
     WriteAll(path, c.file);
+    TLogCapture log("koravel.store");
     TSettingsStore store(path);
+    // A damaged file says so in the log, naming the file; a sound one says nothing.
+    EXPECT_EQ(c.damaged ? 1 : 0, log.Lines().size()) << log.Lines().join(QLatin1Char('\n')).toStdString();
+    if (c.damaged) {
+      EXPECT_TRUE(log.Lines().value(0).startsWith(QStringLiteral("settings file damaged")))
+          << log.Lines().value(0).toStdString();
+      EXPECT_TRUE(log.Lines().value(0).contains(path));
+    }
     EXPECT_EQ(c.want, store.Values());
     EXPECT_EQ(c.damaged, store.Damaged());
     EXPECT_EQ(c.file, ReadAll(path)) << "reading leaves the file alone";

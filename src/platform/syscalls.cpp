@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,8 +16,9 @@ int RealOpen(const char* path, int flags, mode_t mode) {
   return ::open(path, flags, mode);
 }
 
-const TSysCalls kReal{RealOpen, ::close,    ::pread,  ::pwrite, ::write,  ::fsync, ::ftruncate,
-                      ::rename, ::mkostemp, ::fchmod, ::fchown, ::unlink, ::flock, ::lseek};
+const TSysCalls kReal{RealOpen,    ::close,  ::pread,          ::pwrite,          ::write,  ::fsync,
+                      ::ftruncate, ::rename, ::mkostemp,       ::fchmod,          ::fchown, ::unlink,
+                      ::flock,     ::lseek,  ::timerfd_create, ::timerfd_settime, ::read};
 
 }  // namespace
 

@@ -8,6 +8,10 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <cerrno>
+#include <cstring>
+
+#include "platform/logging.h"
+#include "platform/syscalls.h"
 
 namespace {
 
@@ -21,6 +25,11 @@ QDateTime LocalDateTime(TDateTime moment) {
 
 int64_t NowMs() {
   return QDateTime::currentMSecsSinceEpoch();
+}
+
+// Just after the next turn of a second, as the old timer fired.
+int64_t NextTurnMs(int64_t now) {
+  return now - now % 1000 + 1000 + kJustAfterTurnMs;
 }
 
 }  // namespace
@@ -49,20 +58,24 @@ struct TWallClockTimer::TImpl {
 };
 
 TWallClockTimer::TWallClockTimer() : FImpl(std::make_unique<TImpl>()) {
-  FImpl->Fd = ::timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
+  FImpl->Fd = SysCalls().TimerFdCreate(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
+  const int createError = errno;
   FImpl->Fallback.setSingleShot(true);
   FImpl->Fallback.setTimerType(Qt::PreciseTimer);
   QObject::connect(&FImpl->Fallback, &QTimer::timeout, [this] {
     FImpl->Armed = false;
     if (OnFire) OnFire(false);
   });
-  if (FImpl->Fd < 0) return;
+  if (FImpl->Fd < 0) {
+    qCDebug(lcAlarm) << "no timerfd, waking after each turn of a second:" << std::strerror(createError);
+    return;
+  }
   FImpl->Notifier = std::make_unique<QSocketNotifier>(FImpl->Fd, QSocketNotifier::Read);
   QObject::connect(FImpl->Notifier.get(), &QSocketNotifier::activated, [this] {
     // Expired, or cancelled because the clock was set.
     uint64_t expirations;
     ssize_t n;
-    do n = ::read(FImpl->Fd, &expirations, sizeof expirations);
+    do n = SysCalls().Read(FImpl->Fd, &expirations, sizeof expirations);
     while (n < 0 && errno == EINTR);
     const bool clockSet = n < 0 && errno == ECANCELED;
     if (n < 0 && !clockSet) return;  // nothing to read: not ours to act on
@@ -73,7 +86,7 @@ TWallClockTimer::TWallClockTimer() : FImpl(std::make_unique<TImpl>()) {
 
 TWallClockTimer::~TWallClockTimer() {
   FImpl->Notifier.reset();
-  if (FImpl->Fd >= 0) ::close(FImpl->Fd);
+  if (FImpl->Fd >= 0) SysCalls().Close(FImpl->Fd);
 }
 
 bool TWallClockTimer::Precise() const {
@@ -84,11 +97,10 @@ void TWallClockTimer::ArmAt(TDateTime moment) {
   FImpl->Armed = true;
   const int64_t now = NowMs();
   if (!Precise()) {
-    // Just after the next turn of a second, as the old timer fired.
-    FImpl->Fallback.start(int(1000 - now % 1000 + 5));
+    FImpl->Fallback.start(int(NextTurnMs(now) - now));
     return;
   }
-  int64_t at = now + 1000 - now % 1000 + 5;
+  int64_t at = NextTurnMs(now);
   if (const std::optional<int64_t> wall = WallClockOf(moment)) {
     at = *wall;
   } else if (const std::optional<int64_t> early = WallClockOf(moment - 3.0 / 24)) {
@@ -100,8 +112,10 @@ void TWallClockTimer::ArmAt(TDateTime moment) {
   at = std::max<int64_t>(at, 1);
   when.it_value.tv_sec = at / 1000;
   when.it_value.tv_nsec = long(at % 1000) * 1000000;
-  if (::timerfd_settime(FImpl->Fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &when, nullptr) != 0)
-    FImpl->Fallback.start(int(1000 - now % 1000 + 5));
+  if (SysCalls().TimerFdSetTime(FImpl->Fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &when, nullptr) != 0) {
+    qCDebug(lcAlarm) << "timerfd refused the moment, waking after the next turn of a second:" << std::strerror(errno);
+    FImpl->Fallback.start(int(NextTurnMs(now) - now));
+  }
 }
 
 void TWallClockTimer::Stop() {
@@ -109,7 +123,7 @@ void TWallClockTimer::Stop() {
   FImpl->Fallback.stop();
   if (Precise()) {
     const itimerspec none{};
-    ::timerfd_settime(FImpl->Fd, TFD_TIMER_ABSTIME, &none, nullptr);
+    SysCalls().TimerFdSetTime(FImpl->Fd, TFD_TIMER_ABSTIME, &none, nullptr);
   }
 }
 

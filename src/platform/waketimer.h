@@ -28,6 +28,11 @@ class TWakeTimer {
   std::function<void(bool clockSet)> OnFire;
 };
 
+// How long after the turn of a second a tick for it runs. The wall-clock
+// timer never fires early, so the tick reads that second; later would only
+// make the alarm late.
+constexpr int64_t kJustAfterTurnMs = 1;
+
 // The real one, on the real clock.
 class TWallClockTimer : public TWakeTimer {
  public:

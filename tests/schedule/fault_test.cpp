@@ -77,6 +77,10 @@ const TSysCalls kInjected{
     [](const char* p) { return Hit() ? -1 : RealSysCalls().Unlink(p); },
     [](int fd, int op) { return Hit() ? -1 : RealSysCalls().Flock(fd, op); },
     [](int fd, off_t o, int w) -> off_t { return Hit() ? -1 : RealSysCalls().LSeek(fd, o, w); },
+    // The wake timer's calls are not the store's: passed on untouched.
+    [](int c, int f) { return RealSysCalls().TimerFdCreate(c, f); },
+    [](int fd, int f, const itimerspec* v, itimerspec* o) { return RealSysCalls().TimerFdSetTime(fd, f, v, o); },
+    [](int fd, void* b, size_t n) { return RealSysCalls().Read(fd, b, n); },
 };
 
 const char* kNow = "2026-06-15 12:00:00";

@@ -1,27 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "schedule/mainlogic.h"
 
+#include <QScopedValueRollback>
 #include <algorithm>
 #include <exception>
 #include <utility>
 
 #include "calendar/calendar.h"
 #include "platform/errors.h"
+#include "platform/waketimer.h"
 #include "store/remove.h"
 
 namespace {
-
-// Sets a flag for the life of a scope, whatever way the scope ends.
-class TFlagScope {
- public:
-  explicit TFlagScope(bool& flag) : FFlag(flag) { FFlag = true; }
-  ~TFlagScope() { FFlag = false; }
-  TFlagScope(const TFlagScope&) = delete;
-  TFlagScope& operator=(const TFlagScope&) = delete;
-
- private:
-  bool& FFlag;
-};
 
 const QString kInfoCaption = QStringLiteral("信息");
 
@@ -43,7 +33,7 @@ bool TMainLogic::StartUp() {
   const QString path = FDir.DataFilePath();
   // What a save cut short by a crash left beside the file.
   RemoveStaleTempFiles(path);
-  TFlagScope defer(FDeferNotes);
+  const QScopedValueRollback defer(FDeferNotes, true);
   try {
     if (DataFileExists(path)) {
       // A catch-up that cannot be saved leaves the alarms ringing from the
@@ -51,12 +41,12 @@ bool TMainLogic::StartUp() {
       QString saveFailure;
       const TDataImage image =
           ::RefreshList(FRows, FBuffers, path, FClock, true, std::nullopt, &FMissedAtStartUp, &saveFailure);
-      Keep(image);
+      AdoptImage(image);
       NoteSaveFailure(saveFailure);
       NoteFile();
     } else {
       FBuffers.FHeader = CreateDataFile(path);
-      Keep(TDataImage(QByteArray(reinterpret_cast<const char*>(&FBuffers.FHeader), sizeof FBuffers.FHeader)));
+      AdoptImage(TDataImage(QByteArray(reinterpret_cast<const char*>(&FBuffers.FHeader), sizeof FBuffers.FHeader)));
     }
     return true;
   } catch (const EReadError&) {
@@ -73,7 +63,7 @@ void TMainLogic::RefreshList(bool catchUp) {
   QString saveFailure;
   const TDataImage image = ::RefreshList(FRows, FBuffers, FDir.DataFilePath(), FClock, catchUp || FSavePending,
                                          std::nullopt, nullptr, FSavePending ? &saveFailure : nullptr);
-  Keep(image);
+  AdoptImage(image);
   NoteSaveFailure(saveFailure);
   NoteFile();
   if (!FDeferNotes) ShowFileNotes();
@@ -110,14 +100,10 @@ void TMainLogic::ShowFileNotes() {
     FBoxes.Show(fresh.join(QLatin1Char('\n')), kInfoCaption, TMsgIcon::Information, TMsgButtons::Ok);
 }
 
-void TMainLogic::Keep(const TDataImage& image) {
+void TMainLogic::AdoptImage(const TDataImage& image) {
   const TDateTime now = FClock.Now();
-  // The ticks before this moment saw the old image: nothing was due in it
-  // before its earliest moment, so those seconds count as examined.
-  if (FHaveImage) {
-    const int64_t seen = FEarliestDue ? std::min(SecondOf(now), *FEarliestDue - 1) : SecondOf(now);
-    FLastSecond = std::max(FLastSecond, seen);
-  }
+  // The ticks before this moment saw the old image.
+  NoteSecondsSeen(SecondOf(now));
   FImage = image;
   FShown = image;
   FStamp = FileStampOf(FDir.DataFilePath());
@@ -161,6 +147,14 @@ void TMainLogic::ListChanged() {
   FBoxes.Show(kListChangedText, kInfoCaption, TMsgIcon::Information, TMsgButtons::Ok);
 }
 
+void TMainLogic::NoteSecondsSeen(int64_t upTo) {
+  if (!FHaveImage) return;
+  // Nothing was due in the old image before its earliest moment, so the
+  // seconds up to then count as examined.
+  const int64_t seen = FEarliestDue ? std::min(upTo, *FEarliestDue - 1) : upTo;
+  FLastSecond = std::max(FLastSecond, seen);
+}
+
 void TMainLogic::FindEarliestDue() {
   FEarliestDue.reset();
   FEarliestRecords.clear();
@@ -170,7 +164,7 @@ void TMainLogic::FindEarliestDue() {
   const uint32_t present = FImage.RecordsPresent();
   for (uint32_t i = 0; i < present; ++i) {
     const TDateTime next = ReadNextTime(FImage, i);
-    if (!IsSoundMoment(next)) {
+    if (!IsValidDateTime(next)) {
       FDamaged.push_back(i);
       continue;
     }
@@ -222,10 +216,7 @@ bool TMainLogic::Tick() {
     const std::optional<TFileStamp> stamp = FileStampOf(path);
     if (!FHaveImage || !stamp || stamp != FStamp) {
       // The seconds before this one saw the old image; this one sees the new.
-      if (FHaveImage) {
-        const int64_t seen = FEarliestDue ? std::min(nowSecond - 1, *FEarliestDue - 1) : nowSecond - 1;
-        FLastSecond = std::max(FLastSecond, seen);
-      }
+      NoteSecondsSeen(nowSecond - 1);
       FHaveImage = false;
       FImage = LoadDataImage(path);
       FStamp = stamp;
@@ -242,7 +233,7 @@ bool TMainLogic::Tick() {
       // While the box of an earlier tick is open the timer goes on; that
       // tick stops it once its box is closed.
       if (FTickBoxOpen) return true;
-      TFlagScope boxOpen(FTickBoxOpen);
+      const QScopedValueRollback boxOpen(FTickBoxOpen, true);
       FBoxes.Show(QStringLiteral("数据文件格式不对!"), kInfoCaption, TMsgIcon::Information, TMsgButtons::Ok);
       return false;
     }
@@ -260,11 +251,12 @@ bool TMainLogic::Tick() {
         // wider on each side than the window, passes over the records far
         // from it before the exact test.
         const uint32_t present = FImage.RecordsPresent();
-        const double from = double(window.After - 1) / 86400.0, to = double(window.UpTo + 2) / 86400.0;
+        const double from = double(window.After - 1) / double(kSecondsPerDay),
+                     to = double(window.UpTo + 2) / double(kSecondsPerDay);
         for (uint32_t i = 0; i < present; ++i) {
           const TDateTime next = ReadNextTime(FImage, i);
           if (!(next > from && next < to)) continue;
-          if (IsSoundMoment(next) && window.Contains(SecondOf(next))) due.push_back(i);
+          if (IsValidDateTime(next) && window.Contains(SecondOf(next))) due.push_back(i);
         }
       }
       if (!due.empty()) Ring(due, now);
@@ -275,7 +267,7 @@ bool TMainLogic::Tick() {
   } catch (...) {
     FTickFailed = true;
     if (!FTickBoxOpen) {
-      TFlagScope boxOpen(FTickBoxOpen);
+      const QScopedValueRollback boxOpen(FTickBoxOpen, true);
       ShowErrorBox(FBoxes, CurrentExceptionText());
     }
     return true;
@@ -337,5 +329,5 @@ QByteArray TMainLogic::ReadContent(int row) {
 const QString kListChangedText = QStringLiteral("提醒列表已被其他程序修改，请重新选择");
 
 TDateTime JustAfterTurnOf(int64_t second) {
-  return (double(second) + 0.001) / 86400.0;
+  return (double(second) + double(kJustAfterTurnMs) / 1000) / double(kSecondsPerDay);
 }

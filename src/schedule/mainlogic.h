@@ -91,7 +91,9 @@ class TMainLogic {
   // refresh of the list.
   void Ring(const std::vector<uint32_t>& due, TDateTime now);
   // Takes an image the program has just read or written as the tick's own.
-  void Keep(const TDataImage& image);
+  void AdoptImage(const TDataImage& image);
+  // The ticks up to second upTo looked at the image held so far.
+  void NoteSecondsSeen(int64_t upTo);
   // Shows the image in the list, the selection staying on the same reminder
   // where the image still holds it.
   void ShowKeepingSelection(const TDataImage& image);
@@ -103,8 +105,6 @@ class TMainLogic {
   // Remembers a catch-up that could not be saved (empty: it was, or there
   // was nothing to save), to be said once and saved with the next change.
   void NoteSaveFailure(const QString& failure);
-  // One box for the tick at a time, whatever went wrong.
-  void ShowTickBox(const QString& text, TMsgIcon icon, const QString& caption);
 
   TListRows& FRows;
   TAlarmOpener& FAlarms;
@@ -137,9 +137,7 @@ class TMainLogic {
   std::set<QString> FShownNotes;
 };
 
-// When a tick for a second runs: a millisecond after its turn. The wall-clock
-// timer never fires early, so the tick reads that second; later would only
-// make the alarm late.
+// When a tick for a second runs: kJustAfterTurnMs after its turn.
 TDateTime JustAfterTurnOf(int64_t second);
 
 // Said when the list was older than the file an operation on a row met.

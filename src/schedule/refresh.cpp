@@ -14,12 +14,8 @@ QString ModeText(int mode) {
   return kTexts[mode];
 }
 
-bool IsSoundMoment(TDateTime moment) {
-  return IsValidDateTime(moment);
-}
-
 QString SecondColumnText(int32_t mode, TDateTime moment) {
-  if (!IsSoundMoment(moment))
+  if (!IsValidDateTime(moment))
     return (IsKnownMode(mode) ? ModeText(mode) : QStringLiteral("（")) + QStringLiteral("时间已损坏）");
   if (!IsKnownMode(mode)) return QString();
   QString text = ModeText(mode);
@@ -33,7 +29,7 @@ std::vector<uint32_t> DamagedRecords(const TDataImage& image) {
   std::vector<uint32_t> damaged;
   const uint32_t present = image.RecordsPresent();
   for (uint32_t i = 0; i < present; ++i)
-    if (!IsSoundMoment(ReadNextTime(image, i))) damaged.push_back(i);
+    if (!IsValidDateTime(ReadNextTime(image, i))) damaged.push_back(i);
   return damaged;
 }
 
@@ -41,7 +37,7 @@ TDateTime MoveOn(int32_t mode, TDateTime moment, TDateTime reference) {
   QString dateText, timeText;
   SplitMoment(moment, dateText, timeText);
   TDateTime next = NextOccurrence(mode, dateText, timeText, reference);
-  for (int hours = 0; mode == rmHourly && hours < 3 && IsSoundMoment(next) && !WallClockOf(next); ++hours)
+  for (int hours = 0; mode == rmHourly && hours < 3 && IsValidDateTime(next) && !WallClockOf(next); ++hours)
     next += 1.0 / 24;
   return next;
 }
@@ -52,7 +48,7 @@ std::vector<TCaughtUp> CatchUp(TDataImage& image, TDateTime reference) {
   for (uint32_t i = 0; i < present; ++i) {
     const TDateTime due = ReadNextTime(image, i);
     // A damaged moment cannot be moved; it stays for a person to see.
-    if (!(due < reference) || !IsSoundMoment(due)) continue;
+    if (!(due < reference) || !IsValidDateTime(due)) continue;
     TReminderRecord record = ReadRecord(image, i);
     // A mode outside 0 to 5 would keep its moment for ever.
     if (!IsKnownMode(record.Mode)) continue;

@@ -38,8 +38,7 @@ QString ModeText(int mode);
 // outside 0 to 5 whose moment is sound.
 QString SecondColumnText(int32_t mode, TDateTime moment);
 
-// True when the moment can be formatted and moved: finite, in years 1 to 9999.
-bool IsSoundMoment(TDateTime moment);
+// A moment can be formatted and moved when IsValidDateTime holds.
 // The records of the image whose moment is damaged, by index.
 std::vector<uint32_t> DamagedRecords(const TDataImage& image);
 

@@ -101,7 +101,7 @@ bool AppendArchiveEntry(const QString& archivePath, const TReminderRecord& recor
   return AppendMarked(archivePath, record, deletionTime).has_value();
 }
 
-TDeleteResult DeleteRecord(const QString& dataPath, const QString* archivePath, uint32_t k, uint32_t n,
+TDeleteResult DeleteRecord(const QString& dataPath, const QString* archivePath, uint32_t row, uint32_t rowCount,
                            TDataHeader& header, TReminderRecord& record, const TClock& clock,
                            const TReminderRecord* shown) {
   TDeleteResult result = TDeleteResult::Deleted;
@@ -109,18 +109,18 @@ TDeleteResult DeleteRecord(const QString& dataPath, const QString* archivePath, 
   try {
     ChangeDataFile(dataPath, [&](TDataImage& image) {
       // A list older than the file would move the wrong records and cut one it never showed.
-      if (shown && (image.RecordsPresent() != n || !HoldsRecord(image, k, *shown))) {
+      if (shown && (image.RecordsPresent() != rowCount || !HoldsRecord(image, row, *shown))) {
         result = TDeleteResult::ListChanged;
         return false;
       }
       header = ReadHeader(image);
       TReminderRecord deleted{};
-      if (archivePath) deleted = ReadRecord(image, k);
+      if (archivePath) deleted = ReadRecord(image, row);
       // The number of records moved comes from the list, the cut from the
       // file's own length.
-      for (uint64_t j = 0; uint64_t(k) + j + 1 < n; ++j) {
-        record = ReadRecord(image, uint32_t(k + j + 1));
-        WriteRecord(image, uint32_t(k + j), record);
+      for (uint64_t j = 0; uint64_t(row) + j + 1 < rowCount; ++j) {
+        record = ReadRecord(image, uint32_t(row + j + 1));
+        WriteRecord(image, uint32_t(row + j), record);
       }
       TDataHeader lowered = header;
       lowered.Count = header.Count - 1;

@@ -30,13 +30,13 @@ bool AppendArchiveEntry(const QString& archivePath, const TReminderRecord& recor
 // changed it); nothing was deleted or archived.
 enum class TDeleteResult { Deleted, ArchiveFailed, ListChanged };
 
-// Removes record k of a list of n rows: later records move down one place,
+// Removes record row of a list of rowCount rows: later records move down one place,
 // Count drops by one and the file loses its last 320 bytes, all composed in the
 // file's image and saved whole, so a failure leaves the file as it was. With
 // an archive path the record is archived first and kept when that fails; a
 // save that fails after the archive was written takes the entry back.
-// With shown (record k as the list showed it), the file must still hold n
-// records with that one at k; otherwise the result is ListChanged.
-TDeleteResult DeleteRecord(const QString& dataPath, const QString* archivePath, uint32_t k, uint32_t n,
+// With shown (record row as the list showed it), the file must still hold rowCount
+// records with that one at row; otherwise the result is ListChanged.
+TDeleteResult DeleteRecord(const QString& dataPath, const QString* archivePath, uint32_t row, uint32_t rowCount,
                            TDataHeader& header, TReminderRecord& record, const TClock& clock,
                            const TReminderRecord* shown = nullptr);

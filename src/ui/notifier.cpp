@@ -10,12 +10,11 @@
 #include "platform/logging.h"
 
 namespace {
-Q_LOGGING_CATEGORY(lcNotify, "koravel.notify")
 }  // namespace
 
 TDBusNotifier::TDBusNotifier(const QDBusConnection& bus, QObject* parent) : QObject(parent), FBus(bus) {
   if (!FBus.isConnected()) {
-    qCInfo(lcNotify) << "no session bus: alarms are not posted as notifications";
+    qCDebug(lcDesktop) << "no session bus: alarms are not posted as notifications";
     return;
   }
   const QString service = QLatin1String(kService), path = QLatin1String(kPath), interface = QLatin1String(kInterface);

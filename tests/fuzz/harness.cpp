@@ -143,7 +143,7 @@ QByteArray WithoutMoments(const TFileState& state) {
 // A moment a clock may show: the program's clock never stands outside these.
 bool ClockCanShow(TDateTime moment) {
   static const TDateTime kFirst = EncodeDate(1970, 1, 1), kLast = EncodeDate(9000, 1, 1);
-  return IsSoundMoment(moment) && moment >= kFirst && moment <= kLast;
+  return IsValidDateTime(moment) && moment >= kFirst && moment <= kLast;
 }
 
 // The names in the folder, read directly: a listing per step must stay cheap.
@@ -270,7 +270,7 @@ bool TRun::CheckReading(const TFileState& file) {
           "a text never runs past its slot");
     try {
       const QString second = SecondColumnText(fromImage.Mode, fromImage.NextTime);
-      Check(IsSoundMoment(fromImage.NextTime) || second.endsWith(QStringLiteral("时间已损坏）")),
+      Check(IsValidDateTime(fromImage.NextTime) || second.endsWith(QStringLiteral("时间已损坏）")),
             "a damaged moment shows as damaged");
     } catch (const EPlatformError&) {
       Check(false, "every record's row can be drawn");
@@ -287,7 +287,7 @@ bool TRun::CheckReading(const TFileState& file) {
   }
   const std::vector<uint32_t> damaged = DamagedRecords(read);
   uint32_t expectDamaged = 0;
-  for (uint32_t i = 0; i < present; ++i) expectDamaged += IsSoundMoment(ReadNextTime(read, i)) ? 0 : 1;
+  for (uint32_t i = 0; i < present; ++i) expectDamaged += IsValidDateTime(ReadNextTime(read, i)) ? 0 : 1;
   Check(damaged.size() == expectDamaged, "every damaged moment is found, and only those");
   return true;
 }
@@ -360,7 +360,7 @@ void TRun::StartUp(int64_t second) {
   for (uint32_t i = 0; i < present; ++i) {
     const TReminderRecord record = RecordIn(before, i);
     const TDateTime now = MomentIn(after, i);
-    const bool due = IsSoundMoment(record.NextTime) && record.NextTime < start && IsKnownMode(record.Mode);
+    const bool due = IsValidDateTime(record.NextTime) && record.NextTime < start && IsKnownMode(record.Mode);
     const bool listed = next < missed.size() && missed[next].Index == i;
     Check(due == listed, "the catch-up moves exactly the past-due reminders, each once");
     if (!listed) {
@@ -369,7 +369,7 @@ void TRun::StartUp(int64_t second) {
     }
     Check(SameBits(missed[next].Due, record.NextTime) && SameBits(missed[next].Next, now),
           "a missed reminder is reported with its old and new moment");
-    Check(IsSoundMoment(now) && now > start, "a caught-up reminder lands after the start");
+    Check(IsValidDateTime(now) && now > start, "a caught-up reminder lands after the start");
     ++next;
   }
   Check(next == missed.size(), "the catch-up reports nothing else");
@@ -394,7 +394,7 @@ void TRun::CheckNextWake(const TFileState& file) const {
     const uint32_t present = PresentIn(file);
     for (uint32_t i = 0; i < present; ++i) {
       const TDateTime moment = MomentIn(file, i);
-      if (!IsSoundMoment(moment)) continue;
+      if (!IsValidDateTime(moment)) continue;
       const int64_t second = SecondOf(moment);
       if (second > FLastExamined && (!earliest || second < *earliest)) earliest = second;
     }
@@ -427,7 +427,7 @@ void TRun::ShowNotes() {
   }
   const uint32_t present = PresentIn(file);
   bool damaged = false;
-  for (uint32_t i = 0; i < present; ++i) damaged = damaged || !IsSoundMoment(MomentIn(file, i));
+  for (uint32_t i = 0; i < present; ++i) damaged = damaged || !IsValidDateTime(MomentIn(file, i));
   const bool shortFile = present < HeaderOf(file).Count;
   const bool shown = FBoxes.Shown.size() == before + 1;
   Check(shown == (damaged || shortFile) && FBoxes.Shown.size() <= before + 1,
@@ -466,7 +466,7 @@ void TRun::TickAt(int64_t second) {
     FLastExamined = second;
     for (uint32_t i = 0; i < present; ++i) {
       const TDateTime moment = MomentIn(before, i);
-      if (IsSoundMoment(moment) && SecondOf(moment) > after && SecondOf(moment) <= second) due.push_back(i);
+      if (IsValidDateTime(moment) && SecondOf(moment) > after && SecondOf(moment) <= second) due.push_back(i);
     }
   }
   const size_t alarms = FAlarms.Opened.size(), boxes = FBoxes.Shown.size();
@@ -497,14 +497,14 @@ void TRun::TickAt(int64_t second) {
     const TReminderRecord record = RecordIn(before, i);
     const TDateTime moved = MomentIn(later, i);
     if (std::find(due.begin(), due.end(), i) != due.end()) {
-      Check(IsSoundMoment(moved), "a rung reminder has a sound moment");
+      Check(IsValidDateTime(moved), "a rung reminder has a sound moment");
       if (IsKnownMode(record.Mode)) Check(moved > now, "a rung reminder moves on past the tick");
       continue;
     }
     const bool caughtUp =
-        !due.empty() && IsSoundMoment(record.NextTime) && record.NextTime < now && IsKnownMode(record.Mode);
+        !due.empty() && IsValidDateTime(record.NextTime) && record.NextTime < now && IsKnownMode(record.Mode);
     if (caughtUp)
-      Check(IsSoundMoment(moved) && moved > now, "after an alarm, the past-due reminders move on past the tick");
+      Check(IsValidDateTime(moved) && moved > now, "after an alarm, the past-due reminders move on past the tick");
     else
       Check(SameBits(moved, record.NextTime), "a reminder neither due nor past keeps its moment");
   }

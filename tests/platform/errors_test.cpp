@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstring>
 #include <functional>
 #include <stdexcept>
+#include <string>
 
 #include "testutil.h"
 
@@ -30,8 +32,25 @@ TEST(Errors, TextsAreTheOnesTheUserSees) {
 }
 
 TEST(Errors, OsErrorCarriesTheSystemText) {
-  EXPECT_EQ(QString::fromLocal8Bit(std::strerror(ENOSPC)), EOSError::FromErrno(ENOSPC).Message());
+  // The C library's own texts, as a system without translations shows them.
+  const std::string saved = std::setlocale(LC_MESSAGES, nullptr);
+  std::setlocale(LC_MESSAGES, "C");
+  // Each row: error number, text.
+  const struct {
+    int error;
+    const char* want;
+  } kCases[] = {
+      {ENOSPC, "No space left on device"},
+      {EACCES, "Permission denied"},
+      {ENOENT, "No such file or directory"},
+      {EROFS, "Read-only file system"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.want);
+    EXPECT_EQ(QString::fromLatin1(c.want), EOSError::FromErrno(c.error).Message());
+  }
   EXPECT_NE(EOSError::FromErrno(ENOSPC).Message(), EOSError::FromErrno(EACCES).Message());
+  std::setlocale(LC_MESSAGES, saved.c_str());
 }
 
 TEST(Errors, CaughtAsTheCommonBase) {

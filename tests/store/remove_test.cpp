@@ -283,29 +283,6 @@ TEST(DeleteRecord, AppendsToAnExistingArchive) {
   EXPECT_EQ("older entries\n" + ArchiveEntry(records[0], clock.Now()), ReadAll(dir.Archive()));
 }
 
-TEST(DeleteRecord, KeepsTheRecordWhenTheArchiveFails) {
-  TTempDataDir dir;
-  const QByteArray before = MakeDataFile(Records(3));
-  WriteAll(dir.DataFile(), before);
-  const TFixedClock clock(Moment("2026-06-15 12:00:00"));
-
-  // A directory in the archive's place.
-  ASSERT_TRUE(QDir(dir.Path(QString())).mkdir(QFileInfo(dir.Archive()).fileName()));
-  EXPECT_EQ(TDeleteResult::ArchiveFailed, Delete(dir, true, 0, 3, clock).Result);
-  EXPECT_EQ(before, ReadAll(dir.DataFile()));
-
-  // An archive another program holds.
-  TTempDataDir held;
-  WriteAll(held.DataFile(), before);
-  WriteAll(held.Archive(), "old\n");
-  {
-    TFileStream holder(held.Archive(), TFileMode::fmOpenReadExclusive);
-    EXPECT_EQ(TDeleteResult::ArchiveFailed, Delete(held, true, 1, 3, clock).Result);
-  }
-  EXPECT_EQ(before, ReadAll(held.DataFile()));
-  EXPECT_EQ(QByteArray("old\n"), ReadAll(held.Archive()));
-}
-
 // 备忘录.rtf as a symbolic link used to be followed wherever it pointed: a
 // deletion appended to any file the link named, and created the target of a
 // link to nowhere. Only a link to a file in the data folder is followed.
@@ -361,29 +338,55 @@ TEST(DeleteRecord, TheArchiveFollowsALinkOnlyToAFileInTheDataFolder) {
   }
 }
 
-TEST(DeleteRecord, KeepsTheRecordWhenTheArchiveIsWrittenOnlyInPart) {
-  TTempDataDir dir;
+TEST(DeleteRecord, KeepsTheRecordWhenTheArchiveFails) {
   const QByteArray before = MakeDataFile(Records(3));
-  WriteAll(dir.DataFile(), before);
   const QByteArray oldArchive(2000, 'a');
-  WriteAll(dir.Archive(), oldArchive);
-
-  // Room for ten more bytes of the archive only.
-  const int result = RunWithFileSizeLimit(oldArchive.size() + 10, [&] {
-    return int(Delete(dir, true, 0, 3, TFixedClock(Moment("2026-06-15 12:00:00"))).Result);
-  });
-
-  EXPECT_EQ(int(TDeleteResult::ArchiveFailed), result);
-  EXPECT_EQ(before, ReadAll(dir.DataFile()));
-  // Half an entry used to stay behind in the archive.
-  EXPECT_EQ(oldArchive, ReadAll(dir.Archive()));
-
-  // The first archived deletion failing leaves no archive at all.
-  QFile::remove(dir.Archive());
-  EXPECT_EQ(int(TDeleteResult::ArchiveFailed), RunWithFileSizeLimit(10, [&] {
-              return int(Delete(dir, true, 0, 3, TFixedClock(Moment("2026-06-15 12:00:00"))).Result);
-            }));
-  EXPECT_FALSE(QFile::exists(dir.Archive()));
+  // Each row: the archive before (a directory, held by another program, or
+  // its bytes; absent: none), the room left for any file (0: no limit), the
+  // row deleted, and whether the archive is there afterwards.
+  enum TArchiveKind { akDirectory, akHeld, akBytes, akAbsent };
+  const struct {
+    const char* name;
+    TArchiveKind kind;
+    QByteArray archive;
+    int64_t limit;
+    uint32_t row;
+  } kCases[] = {
+      {"a directory in its place", akDirectory, {}, 0, 0},
+      {"held by another program", akHeld, "old\n", 0, 1},
+      // Half an entry used to stay behind in the archive.
+      {"room for ten more bytes only", akBytes, oldArchive, oldArchive.size() + 10, 0},
+      // The first archived deletion failing leaves no archive at all.
+      {"the first entry without room", akAbsent, {}, 10, 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TTempDataDir dir;
+    WriteAll(dir.DataFile(), before);
+    if (c.kind == akDirectory) {
+      ASSERT_TRUE(QDir(dir.Path(QString())).mkdir(QFileInfo(dir.Archive()).fileName()));
+    }
+    if (c.kind == akHeld || c.kind == akBytes) WriteAll(dir.Archive(), c.archive);
+    const auto deleteRow = [&] {
+      return int(Delete(dir, true, c.row, 3, TFixedClock(Moment("2026-06-15 12:00:00"))).Result);
+    };
+    int result;
+    if (c.kind == akHeld) {
+      TFileStream holder(dir.Archive(), TFileMode::fmOpenReadExclusive);
+      result = deleteRow();
+    } else {
+      result = c.limit > 0 ? RunWithFileSizeLimit(c.limit, deleteRow) : deleteRow();
+    }
+    EXPECT_EQ(int(TDeleteResult::ArchiveFailed), result);
+    EXPECT_EQ(before, ReadAll(dir.DataFile()));
+    if (c.kind == akDirectory) {
+      EXPECT_TRUE(QFileInfo(dir.Archive()).isDir());
+    } else if (c.kind == akAbsent) {
+      EXPECT_FALSE(QFile::exists(dir.Archive()));
+    } else {
+      EXPECT_EQ(c.archive, ReadAll(dir.Archive()));
+    }
+  }
 }
 
 TEST(DeleteRecord, MissingOrShortDataFileChangesNothing) {

@@ -135,28 +135,11 @@ TEST(SaveReminder, APastMomentMovesOnOnceByItsMode) {
     const char* setTime;
     const char* want;
   } kCases[] = {
-      // Later today: stored as entered, whatever the mode.
+      // The rule itself is FirstOccurrence's (Calendar.FirstOccurrenceOfASavedReminder);
+      // these rows show that the save hands it the spin fields in the clock's year.
       {kNow, rmOnce, "0615184500", "2026-06-15 18:45:00"},
-      {kNow, rmHourly, "0615184500", "2026-06-15 18:45:00"},
-      {kNow, rmYearly, "0615184500", "2026-06-15 18:45:00"},
-      {kNow, rmDaily, "1224180000", "2026-12-24 18:00:00"},
-      // The same day earlier: one step on from now.
-      // A one-time reminder has no period of its own: the same moment next
-      // year (it used to go a hundred years on and never ring).
-      {kNow, rmOnce, "0615093015", "2027-06-15 09:30:15"},
-      {"2026-12-15 20:00:00", rmOnce, "0105090000", "2027-01-05 09:00:00"},
-      {"2028-03-05 10:00:00", rmOnce, "0229060000", "2029-02-28 06:00:00"},
-      {kNow, rmHourly, "0615093015", "2026-06-15 13:30:15"},
       {kNow, rmDaily, "0615093015", "2026-06-16 09:30:15"},
-      {kNow, rmWeekly, "0615093015", "2026-06-22 09:30:15"},
-      {kNow, rmMonthly, "0615093015", "2026-07-15 09:30:15"},
-      {kNow, rmYearly, "0615093015", "2027-06-15 09:30:15"},
-      // The current second is past once now carries milliseconds.
-      {kNow, rmDaily, "0615120000", "2026-06-16 12:00:00"},
-      {"2026-06-15 12:00:00.000", rmDaily, "0615120000", "2026-06-15 12:00:00"},
-      // 1 January saved in June lies behind in this year.
-      {kNow, rmYearly, "0101000000", "2027-01-01 00:00:00"},
-      // The year comes from the set clock.
+      {"2026-12-15 20:00:00", rmOnce, "0105090000", "2027-01-05 09:00:00"},
       {"2028-01-10 08:00:00", rmYearly, "0229060000", "2028-02-29 06:00:00"},
   };
   for (const auto& c : kCases) {

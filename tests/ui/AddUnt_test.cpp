@@ -259,26 +259,29 @@ TEST_F(AddFrmTest, StepsWrapAtBothEndsThroughTheArrowKeys) {
   }
 }
 
-TEST_F(AddFrmTest, AddingOnTheFirstOfJanuaryShowsOneOneAndItsWeekday) {
-  Clock.Set(Moment(QStringLiteral("2026-01-01 00:00:00")));
-  Open();
-  EXPECT_EQ(QStringList({"1", "1", "0", "0", "0"}),
-            QStringList({Spin("MonthEdit")->Text(), Spin("DayEdit")->Text(), Spin("HourEdit")->Text(),
-                         Spin("MinEdit")->Text(), Spin("SecEdit")->Text()}));
-  // Neither text changed while filling: the closing ShowWeekday set the label.
-  EXPECT_EQ(Utf8("星期四"), Weekday());
-  EXPECT_EQ(32, Spin("DayEdit")->MaxValue());
-  EXPECT_TRUE(Find<QLineEdit>("Edit1")->text().isEmpty());
-  EXPECT_EQ(0, Find<TRadioGroup>("ModeRedio")->ItemIndex());
-}
-
-TEST_F(AddFrmTest, AddingShowsTheCurrentMomentWithoutLeadingZeros) {
-  Clock.Set(Moment(QStringLiteral("2026-05-07 09:00:03.750")));
-  Open();
-  EXPECT_EQ(QStringList({"5", "7", "9", "0", "3"}),
-            QStringList({Spin("MonthEdit")->Text(), Spin("DayEdit")->Text(), Spin("HourEdit")->Text(),
-                         Spin("MinEdit")->Text(), Spin("SecEdit")->Text()}));
-  EXPECT_EQ(Utf8("星期四"), Weekday());
+TEST_F(AddFrmTest, AddingShowsTheCurrentMomentWithoutLeadingZerosAndItsWeekday) {
+  // Each row: the clock, the spin fields' texts, the weekday, the day field's bound.
+  const struct {
+    const char* now;
+    QStringList fields;
+    const char* weekday;
+    int dayBound;
+  } kCases[] = {
+      {"2026-01-01 00:00:00", {"1", "1", "0", "0", "0"}, "星期四", 32},
+      {"2026-05-07 09:00:03.750", {"5", "7", "9", "0", "3"}, "星期四", 32},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.now);
+    Clock.Set(Moment(QString::fromLatin1(c.now)));
+    Open();
+    EXPECT_EQ(c.fields, QStringList({Spin("MonthEdit")->Text(), Spin("DayEdit")->Text(), Spin("HourEdit")->Text(),
+                                     Spin("MinEdit")->Text(), Spin("SecEdit")->Text()}));
+    // Neither text changed while filling: the closing ShowWeekday set the label.
+    EXPECT_EQ(Utf8(c.weekday), Weekday());
+    EXPECT_EQ(c.dayBound, Spin("DayEdit")->MaxValue());
+    EXPECT_TRUE(Find<QLineEdit>("Edit1")->text().isEmpty());
+    EXPECT_EQ(0, Find<TRadioGroup>("ModeRedio")->ItemIndex());
+  }
 }
 
 // A reminder another program changed or moved while the editor was open used

@@ -71,27 +71,35 @@ int TDBusNotifier::Notify(const QString& title, const QString& text, bool withAc
 }
 
 void TDBusNotifier::Send(int handle, const QDBusMessage& message) {
+  const auto sent = FPosted.find(handle);
+  if (sent != FPosted.end()) ++sent->second.InFlight;
   auto* watcher = new QDBusPendingCallWatcher(FBus.asyncCall(message, kCallTimeoutMs), this);
   connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, handle](QDBusPendingCallWatcher* call) {
     call->deleteLater();
     const QDBusPendingReply<uint> reply = *call;
     const auto found = FPosted.find(handle);
     if (found == FPosted.end()) {
-      // Taken back and forgotten meanwhile, or already closed by the person.
+      // Closed by the person meanwhile: what this call showed goes too.
       if (reply.isValid()) CloseId(reply.value());
       return;
     }
     TPosted& posted = found->second;
+    --posted.InFlight;
     if (!reply.isValid()) {
       // No service, or one that failed: nothing is shown to take back.
-      if (posted.Id == 0) FPosted.erase(found);
+      if (posted.Id == 0 && posted.InFlight == 0) FPosted.erase(found);
       return;
     }
-    posted.Id = reply.value();
+    const uint id = reply.value();
     if (posted.Close) {
-      CloseId(posted.Id);
-      FPosted.erase(found);
-    } else if (posted.Change) {
+      // Taken back before this answer came: what it showed goes, once.
+      if (id != posted.Id) CloseId(id);
+      posted.Id = id;
+      if (posted.InFlight == 0) FPosted.erase(found);
+      return;
+    }
+    posted.Id = id;
+    if (posted.Change) {
       QDBusMessage change = *posted.Change;
       posted.Change.reset();
       QList<QVariant> arguments = change.arguments();
@@ -104,13 +112,14 @@ void TDBusNotifier::Send(int handle, const QDBusMessage& message) {
 
 void TDBusNotifier::Close(int handle) {
   const auto found = FPosted.find(handle);
-  if (found == FPosted.end()) return;
-  if (found->second.Id == 0) {
-    found->second.Close = true;
-    return;
-  }
-  CloseId(found->second.Id);
-  FPosted.erase(found);
+  if (found == FPosted.end() || found->second.Close) return;
+  TPosted& posted = found->second;
+  posted.Close = true;
+  posted.Change.reset();
+  if (posted.Id != 0) CloseId(posted.Id);
+  // A replacement still on its way would otherwise come back as a stranger
+  // and be closed a second time.
+  if (posted.InFlight == 0) FPosted.erase(found);
 }
 
 void TDBusNotifier::CloseId(uint id) {

@@ -48,7 +48,8 @@ class TDBusNotifier : public QObject, public TNotifier {
  private:
   struct TPosted {
     uint Id = 0;         // the service's, once it has answered
-    bool Close = false;  // taken back before the id came
+    bool Close = false;  // taken back; kept while calls are still answered
+    int InFlight = 0;    // calls for it not yet answered
     // A change asked for before the id came.
     std::optional<QDBusMessage> Change;
   };

@@ -212,6 +212,26 @@ TEST_F(NotifierTest, AChangeReplacesTheNotificationEvenBeforeItsIdHasCome) {
   EXPECT_EQ(std::vector<uint>{100}, service.ClosedIds);
 }
 
+// A change still on its way when the notification was taken back used to
+// come back as a stranger and close the same notification a second time.
+TEST_F(NotifierTest, TakenBackWhileAChangeIsOnItsWayItIsClosedOnce) {
+  TFakeNotifications service;
+  Serve(service);
+  TDBusNotifier notifier(Connect("koravel"));
+  const int shared = notifier.Notify("另有 5 个提醒", "a", false);
+  notifier.Notify("另有 6 个提醒", "b", false, shared);
+  // The change is sent only once the id has come.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return service.Calls.size() == 2; }, 5000));
+  notifier.Notify("另有 7 个提醒", "c", false, shared);
+  notifier.Close(shared);
+  // Calls on one connection are answered in order: once this one's close is
+  // seen, every answer for the shared one has been handled.
+  const int later = notifier.Notify("开会", "d", false);
+  notifier.Close(later);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return service.ClosedIds.size() >= 2; }, 5000));
+  EXPECT_EQ((std::vector<uint>{100, 103}), service.ClosedIds);
+}
+
 TEST_F(NotifierTest, WithoutAServiceNothingBreaksAndALaterServiceIsUsed) {
   QDBusConnection client = Connect("koravel");
   TDBusNotifier notifier(client);

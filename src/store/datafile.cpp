@@ -175,7 +175,7 @@ TReminderRecord ReadRecordFromFile(const QString& path, TFileMode mode, uint32_t
 bool HoldsRecord(const TDataImage& image, uint32_t index, const TReminderRecord& record) {
   if (index >= image.RecordsPresent()) return false;
   // Bytes, not values: a NaN moment is the same record as itself.
-  const int64_t offset = RecordsEnd(index);
+  const int64_t offset = RecordStart(index);
   return QByteArrayView(image.Bytes().constData() + offset, qsizetype(sizeof record)) ==
          QByteArrayView(reinterpret_cast<const char*>(&record), qsizetype(sizeof record));
 }

@@ -21,25 +21,6 @@ namespace {
 const QString kBadSignature = QStringLiteral("数据文件格式不对!");
 const char* const kRepeatNames[] = {"once", "hourly", "daily", "weekly", "monthly", "yearly"};
 
-// "yyyy-mm-dd hh:nn:ss" whatever the locale, composed digit by digit: a list
-// of a hundred thousand reminders writes as many.
-QString MomentText(TDateTime moment) {
-  int year, month, day, hour, minute, second, msec;
-  DecodeDate(moment, year, month, day);
-  DecodeTime(moment, hour, minute, second, msec);
-  char text[] = "0000-00-00 00:00:00";
-  auto put = [&text](int at, int value, int digits) {
-    for (int i = digits - 1; i >= 0; --i, value /= 10) text[at + i] = char('0' + value % 10);
-  };
-  put(0, year, 4);
-  put(5, month, 2);
-  put(8, day, 2);
-  put(11, hour, 2);
-  put(14, minute, 2);
-  put(17, second, 2);
-  return QString::fromLatin1(text, 19);
-}
-
 // The image of the data file as it is, or of an empty one when there is none.
 TDataImage CurrentImage(const QString& path) {
   if (!DataFileExists(path)) {

@@ -462,7 +462,21 @@ TDateTime StrToTime(const QString& text, const TFormatSettings& settings) {
 }
 
 QString MomentText(TDateTime moment) {
-  return FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), moment, ProgramFormatSettings());
+  const TFields f = FieldsOf(moment);
+  if (f.Year < 0 || f.Year > 9999)
+    return FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), moment, ProgramFormatSettings());
+  // Composed digit by digit: a list of a hundred thousand reminders writes as many.
+  char text[] = "0000-00-00 00:00:00";
+  const auto put = [&text](int at, int value, int digits) {
+    for (int i = digits - 1; i >= 0; --i, value /= 10) text[at + i] = char('0' + value % 10);
+  };
+  put(0, f.Year, 4);
+  put(5, f.Month, 2);
+  put(8, f.Day, 2);
+  put(11, f.Hour, 2);
+  put(14, f.Minute, 2);
+  put(17, f.Second, 2);
+  return QString::fromLatin1(text, 19);
 }
 
 std::optional<TDateTime> ParseMomentText(const QString& text) {

@@ -16,9 +16,9 @@
 #include <QHostInfo>
 #include <QLocalSocket>
 #include <cerrno>
-#include <cstring>
 #include <functional>
 
+#include "platform/errors.h"
 #include "platform/syscalls.h"
 
 namespace {
@@ -32,25 +32,6 @@ QString SocketNameFor(const QString& folder, const QString& dataDir) {
   const QString canonical = QDir(dataDir).canonicalPath();
   const QByteArray hash = QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
   return QDir(folder).filePath(QStringLiteral("koravel-%1").arg(QString::fromLatin1(hash)));
-}
-
-// What went wrong, in the words of the message boxes.
-QString Reason(int err) {
-  switch (err) {
-    case ENOSPC:
-      return QStringLiteral("磁盘已满");
-    case EDQUOT:
-      return QStringLiteral("超出了磁盘配额");
-    case EACCES:
-    case EPERM:
-      return QStringLiteral("没有权限");
-    case EROFS:
-      return QStringLiteral("文件系统是只读的");
-    case EIO:
-      return QStringLiteral("读写出错");
-    default:
-      return QString::fromLocal8Bit(std::strerror(err));
-  }
 }
 
 // Only a folder no one else can reach keeps another user from taking the
@@ -232,7 +213,7 @@ TSingleInstance::TTake TSingleInstance::TakeLockFile() {
     FProblem = QStringLiteral(
                    "Koravel 无法锁定数据文件夹，为了不让两个 Koravel 同时提醒，这次没有启动：\n%1\n\n"
                    "原因：%2")
-                   .arg(folder, Reason(err));
+                   .arg(folder, SystemErrorText(err));
     return TTake::Failed;
   };
   // Never through a link, never blocked by a FIFO.
@@ -263,7 +244,7 @@ TSingleInstance::TTake TSingleInstance::TakeLockFile() {
         FProblem = QStringLiteral(
                        "Koravel 无法取得数据文件夹的锁文件：\n%1\n\n"
                        "原因：%2\n\n请删除这个文件后重新启动 Koravel。")
-                       .arg(QDir::toNativeSeparators(FLockPath), Reason(err));
+                       .arg(QDir::toNativeSeparators(FLockPath), SystemErrorText(err));
         return TTake::Failed;
       }
       if (fd < 0) err = errno;

@@ -23,6 +23,7 @@ set -euo pipefail
 mapwatch=$(realpath "$1") binary=$(realpath "$2")
 runs=$3 later=${4:-1} first_after=${5:-10}
 here=$(dirname "$(realpath "$0")")
+# shellcheck source=SCRIPTDIR/xdisplay.sh
 source "$here/xdisplay.sh"
 
 export PULSE_RUNTIME_PATH=$XDG_RUNTIME_DIR/pulse

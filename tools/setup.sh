@@ -12,9 +12,11 @@ done
 # qt6-multimedia-dev plays the alarm sound; libqt6multimedia6 brings its
 # PulseAudio output, through which Qt 6.4's sound effects play on Debian 12.
 # libical-dev reads and writes the iCalendar files of import and export.
+# libfaketime sets the clock of the command-line tests' real program; groff
+# checks the manual page; shellcheck the scripts; ccache speeds a rerun.
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev qt6-multimedia-dev libqt6multimedia6 libgl-dev
   libical-dev libgtest-dev libbenchmark-dev fonts-arphic-uming clang-tidy desktop-file-utils appstream dbus-daemon python3
-  libxcb1-dev qt6-translations-l10n
+  libxcb1-dev qt6-translations-l10n libfaketime groff-base shellcheck ccache
   "${extra[@]}")
 missing=()
 for p in "${packages[@]}"; do

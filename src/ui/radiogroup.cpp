@@ -21,13 +21,13 @@ TRadioGroup::TRadioGroup(const QString& name, const QString& caption, const QStr
 
 int TRadioGroup::ItemIndex() const {
   for (int i = 0; i < Count(); ++i)
-    if (FButtons[i]->isChecked()) return i;
+    if (FButtons[size_t(i)]->isChecked()) return i;
   return -1;
 }
 
 void TRadioGroup::SetItemIndex(int index) {
   if (index >= 0 && index < Count()) {
-    FButtons[index]->setChecked(true);
+    FButtons[size_t(index)]->setChecked(true);
   } else {
     // Exclusive buttons refuse to uncheck the last checked one.
     for (auto* button : FButtons) {
@@ -43,7 +43,7 @@ void TRadioGroup::FixTabStop() {
   // Tab enters the group at its checked item (or the first) and leaves it
   // from there; the arrow keys move between the items.
   const int stop = qMax(0, ItemIndex());
-  for (int i = 0; i < Count(); ++i) FButtons[i]->setFocusPolicy(i == stop ? Qt::StrongFocus : Qt::ClickFocus);
+  for (int i = 0; i < Count(); ++i) FButtons[size_t(i)]->setFocusPolicy(i == stop ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 void TRadioGroup::resizeEvent(QResizeEvent* event) {
@@ -59,6 +59,6 @@ void TRadioGroup::PlaceItems() {
   const int rowHeight = area.height() / rows;
   for (int i = 0; i < Count(); ++i) {
     const int column = i / rows, row = i % rows;
-    FButtons[i]->setGeometry(area.left() + column * columnWidth, area.top() + row * rowHeight, columnWidth, rowHeight);
+    FButtons[size_t(i)]->setGeometry(area.left() + column * columnWidth, area.top() + row * rowHeight, columnWidth, rowHeight);
   }
 }

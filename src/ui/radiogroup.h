@@ -22,7 +22,7 @@ class TRadioGroup : public QGroupBox {
   int ItemIndex() const;
   // An index outside the items checks none.
   void SetItemIndex(int index);
-  QRadioButton* Item(int index) const { return FButtons[index]; }
+  QRadioButton* Item(int index) const { return FButtons[size_t(index)]; }
   int Count() const { return int(FButtons.size()); }
 
  signals:

@@ -17,6 +17,8 @@ int64_t RecordStart(uint32_t index) {
 }
 
 QByteArrayView SlotView(const char* slot, size_t slotSize) {
+  // An empty array may have no storage at all, which memchr must not see.
+  if (slotSize == 0) return {};
   const void* zero = std::memchr(slot, 0, slotSize);
   const size_t length = zero ? size_t(static_cast<const char*>(zero) - slot) : slotSize;
   return QByteArrayView(slot, qsizetype(length));

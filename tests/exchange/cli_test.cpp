@@ -33,6 +33,9 @@ class CommandLineRun : public ::testing::Test {
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), Home.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), Home.path());
     env.insert(QStringLiteral("LD_PRELOAD"), kFakeTime);
+    // The sanitizers' runtime would refuse to run behind a preloaded library.
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
     env.insert(QStringLiteral("FAKETIME"), QStringLiteral("2026-06-15 12:00:00"));
     env.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
     QProcess process;

@@ -1156,6 +1156,9 @@ TEST_F(MainFrmTest, ACommandLineAddWhileRunningIsSeenAndRings) {
   env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
   env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
   env.insert(QStringLiteral("LD_PRELOAD"), fakeTime);
+  // The sanitizers' runtime would refuse to run behind a preloaded library.
+  env.insert(QStringLiteral("ASAN_OPTIONS"),
+             env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
   env.insert(QStringLiteral("FAKETIME"), QStringLiteral("2003-06-01 09:59:58"));
   env.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
   QProcess child;

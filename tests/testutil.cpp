@@ -246,3 +246,21 @@ void TLogCapture::Handler(QtMsgType type, const QMessageLogContext& context, con
   else if (gCapture && gCapture->FPrevious)
     gCapture->FPrevious(type, context, message);
 }
+
+const QString kFakeTimeLibrary = QStringLiteral("/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1");
+
+QProcessEnvironment RealProgramEnvironment(const QString& home, const QString& moment) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(name));
+  env.insert(QStringLiteral("HOME"), home);
+  env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
+  env.insert(QStringLiteral("LD_PRELOAD"), kFakeTimeLibrary);
+  // The sanitizers' runtime would refuse to run behind a preloaded library.
+  env.insert(QStringLiteral("ASAN_OPTIONS"),
+             env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
+  env.insert(QStringLiteral("FAKETIME"), moment);
+  env.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
+  return env;
+}

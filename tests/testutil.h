@@ -4,6 +4,7 @@
 // and fakes of the seams.
 
 #include <QByteArray>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -121,6 +122,12 @@ class TOtherProcessHold {
   int FRelease = -1;
   bool FHeld = false;
 };
+
+// libfaketime, which sets the clock of the real program a test starts.
+extern const QString kFakeTimeLibrary;
+// The environment for the real program: home and XDG folders under home, no
+// display, and its clock set to moment ("yyyy-MM-dd hh:mm:ss") by libfaketime.
+QProcessEnvironment RealProgramEnvironment(const QString& home, const QString& moment);
 
 // Runs action in a child process, which is ended when it has not finished
 // within seconds: what it returned, or nothing when it hung or crashed.

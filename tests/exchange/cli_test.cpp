@@ -12,8 +12,6 @@
 
 namespace {
 
-const QString kFakeTime = QStringLiteral("/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1");
-
 struct TRun {
   int Status = -1;
   QString Out, Err;
@@ -22,22 +20,11 @@ struct TRun {
 class CommandLineRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!QFile::exists(kFakeTime)) GTEST_SKIP() << "libfaketime is needed to set the program's clock";
+    if (!QFile::exists(kFakeTimeLibrary)) GTEST_SKIP() << "libfaketime is needed to set the program's clock";
   }
 
   TRun Run(const QStringList& arguments) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(name));
-    env.insert(QStringLiteral("HOME"), Home.path());
-    env.insert(QStringLiteral("XDG_DATA_HOME"), Home.filePath(QStringLiteral("data")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), Home.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), Home.path());
-    env.insert(QStringLiteral("LD_PRELOAD"), kFakeTime);
-    // The sanitizers' runtime would refuse to run behind a preloaded library.
-    env.insert(QStringLiteral("ASAN_OPTIONS"),
-               env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
-    env.insert(QStringLiteral("FAKETIME"), QStringLiteral("2026-06-15 12:00:00"));
-    env.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
+    const QProcessEnvironment env = RealProgramEnvironment(Home.path(), QStringLiteral("2026-06-15 12:00:00"));
     QProcess process;
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(KORAVEL_BINARY), arguments);

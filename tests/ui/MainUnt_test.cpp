@@ -1139,8 +1139,7 @@ TEST_F(MainFrmTest, ExportFromTheMenuWritesTheFileAndSaysHowMany) {
 // The command line changes the file while the window runs: the window's
 // watch sees it and the tick rings what is due.
 TEST_F(MainFrmTest, ACommandLineAddWhileRunningIsSeenAndRings) {
-  const QString fakeTime = QStringLiteral("/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1");
-  if (!QFile::exists(fakeTime)) GTEST_SKIP() << "libfaketime is needed to set the command line's clock";
+  if (!QFile::exists(kFakeTimeLibrary)) GTEST_SKIP() << "libfaketime is needed to set the command line's clock";
   WriteThree();
   TMainFrm& frm = Show();
   QFileSystemWatcher* watcher = frm.findChild<QFileSystemWatcher*>();
@@ -1149,18 +1148,7 @@ TEST_F(MainFrmTest, ACommandLineAddWhileRunningIsSeenAndRings) {
   EXPECT_FALSE(Fakes.Timer.Armed());
 
   QTemporaryDir home;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(name));
-  env.insert(QStringLiteral("HOME"), home.path());
-  env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-  env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-  env.insert(QStringLiteral("LD_PRELOAD"), fakeTime);
-  // The sanitizers' runtime would refuse to run behind a preloaded library.
-  env.insert(QStringLiteral("ASAN_OPTIONS"),
-             env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
-  env.insert(QStringLiteral("FAKETIME"), QStringLiteral("2003-06-01 09:59:58"));
-  env.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
+  const QProcessEnvironment env = RealProgramEnvironment(home.path(), QStringLiteral("2003-06-01 09:59:58"));
   QProcess child;
   child.setProcessEnvironment(env);
   child.start(QStringLiteral(KORAVEL_BINARY),

@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "app/commandline.h"
+#include "app/singleinstance.h"
 #include "platform/appid.h"
 #include "platform/datadir.h"
 #include "platform/datetime.h"
@@ -14,10 +16,8 @@
 #include "ui/alarmpopups.h"
 #include "ui/alarmsound.h"
 #include "ui/application.h"
-#include "ui/commandline.h"
 #include "ui/desktop.h"
 #include "ui/notifier.h"
-#include "ui/singleinstance.h"
 
 namespace {
 

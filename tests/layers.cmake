@@ -1,8 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a source folder includes a header of a folder above it. The
 # logic library is platform < calendar < store < schedule; the exchange of
-# iCalendar files sits on it, then ui, and app (command line, the one copy)
-# on top, below main.cpp alone.
+# iCalendar files sits on it, then ui, and app (start-up, command line, the
+# one copy) on top, below main.cpp alone.
 set(layers platform calendar store schedule exchange ui app)
 set(failures "")
 foreach(layer IN LISTS layers)

@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "app/startatlogin.h"
 #include "platform/datadir.h"
 #include "platform/errors.h"
 #include "store/settings.h"

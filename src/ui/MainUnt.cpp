@@ -166,14 +166,12 @@ TMainFrm::TMainFrm(TDataDir dir, const TClock& clock, const TDesktop& desktop, T
     if (!clockSet) return Timer1Timer();
     // The ticks run just after the turns of seconds, whatever the clock did.
     FLogic->ClockMayHaveChanged();
-    if (FTimerOn) ScheduleTick();
+    ScheduleMayHaveMoved();
   };
   FRows = std::make_unique<TListViewRows>(ListView1, ListModel);
   FLogic = std::make_unique<TMainLogic>(*FRows, FDesktop.Alarms, FDesktop.Boxes, FClock, FDir);
   // A snooze put off from a popup may ring before what the timer waits for.
-  FSnoozes.OnChange = [this] {
-    if (FTimerOn) ScheduleTick();
-  };
+  FSnoozes.OnChange = [this] { ScheduleMayHaveMoved(); };
   FormCreate();
 }
 
@@ -371,7 +369,7 @@ void TMainFrm::FormShow() {
   if (FLogic->StartUp()) {
     FTimerOn = true;
     WatchDataFile();
-    ScheduleTick();
+    ScheduleMayHaveMoved();
   }
   // What the file holds that a person should know, once the timer runs.
   QTimer::singleShot(0, this, [this] { FLogic->ShowFileNotes(); });
@@ -400,7 +398,8 @@ TDateTime NextSecond(const TClock& clock) {
 }
 }  // namespace
 
-void TMainFrm::ScheduleTick() {
+void TMainFrm::ScheduleMayHaveMoved() {
+  if (!FTimerOn) return;
   // A look at least once a minute, whatever is due: a change of the time
   // zone, which no timer reports, shows then.
   const TDateTime latest = FClock.Now() + 60.0 / double(kSecondsPerDay);
@@ -421,7 +420,7 @@ void TMainFrm::Timer1Timer() {
     Timer1.Stop();
     return;
   }
-  if (FTimerOn) ScheduleTick();
+  ScheduleMayHaveMoved();
   RingSnoozes();
 }
 
@@ -441,7 +440,7 @@ void TMainFrm::DataFileChanged() {
   const QString path = FDir.DataFilePath();
   if (!FWatcher->files().contains(path) && QFileInfo::exists(path)) FWatcher->addPath(path);
   FLogic->FileMayHaveChanged();
-  if (FTimerOn) ScheduleTick();
+  ScheduleMayHaveMoved();
 }
 
 void TMainFrm::ExecModal(QDialog& dialog) {
@@ -462,7 +461,7 @@ void TMainFrm::sbtnAddClick() {
   editor->FOpenMode = omAdd;
   ExecModal(*editor);
   FLogic->RefreshList(false);
-  if (FTimerOn) ScheduleTick();
+  ScheduleMayHaveMoved();
 }
 
 void TMainFrm::sbtnEditClick() {
@@ -474,7 +473,7 @@ void TMainFrm::sbtnEditClick() {
   }
   // The editor reads the reminder at the row's place in the file.
   if (!FLogic->RowStillShown(row)) {
-    if (FTimerOn) ScheduleTick();
+    ScheduleMayHaveMoved();
     return;
   }
   std::unique_ptr<TAddFrm> editor(new TAddFrm(this, FDir, FClock, FDesktop.Boxes));
@@ -483,7 +482,7 @@ void TMainFrm::sbtnEditClick() {
   editor->FEditIndex = row;
   ExecModal(*editor);
   FLogic->RefreshList(false);
-  if (FTimerOn) ScheduleTick();
+  ScheduleMayHaveMoved();
 }
 
 QPoint TMainFrm::DeleteMenuPoint() const {
@@ -513,12 +512,12 @@ void TMainFrm::sbtnDeleteMouseUp() {
 
 void TMainFrm::mnuToLogClick() {
   FLogic->DeleteSelected(true);
-  if (FTimerOn) ScheduleTick();
+  ScheduleMayHaveMoved();
 }
 
 void TMainFrm::N5Click() {
   FLogic->DeleteSelected(false);
-  if (FTimerOn) ScheduleTick();
+  ScheduleMayHaveMoved();
 }
 
 void TMainFrm::N6Click() {
@@ -560,7 +559,7 @@ void TMainFrm::mnuImportClick() {
     ShowCurrentException(FDesktop.Boxes);
   }
   FLogic->RefreshList(false);
-  if (FTimerOn) ScheduleTick();
+  ScheduleMayHaveMoved();
 }
 
 void TMainFrm::sbtnAboutClick() {

@@ -822,8 +822,8 @@ TEST_F(MainFrmTest, ExitClosesTheWindowAndStopsTheTimer) {
 TEST_F(MainFrmTest, AMinimisedModalWindowComesBackWithTheMainWindow) {
   Fakes.Tray.IsAvailable = true;
   TMainFrm& frm = Show();
-  // Each row: how the editor or the about box is opened, with the main window
-  // shown or hidden in the notification area.
+  // Each row: how the editor, the about box or the settings are opened, with
+  // the main window shown or hidden in the notification area.
   const struct {
     const char* name;
     bool hidden;
@@ -831,6 +831,7 @@ TEST_F(MainFrmTest, AMinimisedModalWindowComesBackWithTheMainWindow) {
   } kCases[] = {
       {"add", false, [&] { QTest::mouseClick(Find<QToolButton>("sbtnAdd"), Qt::LeftButton); }},
       {"about", false, [&] { QTest::mouseClick(Find<QToolButton>("sbtnAbout"), Qt::LeftButton); }},
+      {"settings", false, [&] { Find<QAction>("N6")->trigger(); }},
       {"add from the tray menu", true, [&] { Find<QAction>("N1")->trigger(); }},
   };
   for (const auto& c : kCases) {

@@ -4,7 +4,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include "calendar/occurrences.h"
 #include "platform/gbk.h"
 #include "ui/application.h"
+#include "ui/placement.h"
 
 namespace {
 
@@ -88,5 +88,5 @@ TMissedFrm::TMissedFrm(QWidget* owner, const std::vector<TCaughtUp>& missed, TDa
   for (int column = 0; column < kColumns; ++column) width += ListView1->columnWidth(column);
   const int rows = std::min(int(missed.size()), 12);
   resize(std::max(width + 40, 480), rows * 20 + ListView1->horizontalHeader()->sizeHint().height() + 110);
-  if (QScreen* s = owner ? owner->screen() : screen()) move(s->availableGeometry().center() - rect().center());
+  CentreOnScreen(this);
 }

@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QTemporaryDir>
 
 #include "platform/filestream.h"
@@ -21,6 +20,7 @@
 #include "ui/alarmpopups.h"
 #include "ui/application.h"
 #include "ui/desktop.h"
+#include "ui/placement.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ TSetFrm::TSetFrm(QWidget* owner, TSettingsStore& settings, TAlarmSound& sound, T
   setFont(SongFont(12));
   CreateControls();
   ShowValues(FSettings.Values());
-  if (QScreen* s = owner ? owner->screen() : screen()) move(s->availableGeometry().center() - rect().center());
+  CentreOnScreen(this);
 }
 
 TSetFrm::~TSetFrm() = default;

@@ -24,6 +24,7 @@
 
 #include "schedule/alarmview.h"
 #include "ui/application.h"
+#include "ui/controls.h"
 #include "ui/desktop.h"
 #include "ui/workspaces.h"
 
@@ -179,9 +180,8 @@ void TAralmFrm::SetPlace(const QPoint& place) {
 }
 
 QLabel* TAralmFrm::MakeLink(const char* name, const QString& text, const QRect& place, int pixelSize) {
-  auto* link = new QLabel(text, this);
-  link->setObjectName(QLatin1String(name));
-  link->setGeometry(place);
+  auto* link = NewControl<QLabel>(this, name, place);
+  link->setText(text);
   link->setTextFormat(Qt::PlainText);
   QFont font = SongFont(pixelSize);
   font.setUnderline(pixelSize >= 12);

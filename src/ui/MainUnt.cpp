@@ -33,6 +33,7 @@
 #include "ui/MissedUnt.h"
 #include "ui/SetUnt.h"
 #include "ui/application.h"
+#include "ui/controls.h"
 #include "ui/placement.h"
 
 namespace {
@@ -113,11 +114,9 @@ class TSpeedButton : public QToolButton {
 
 QToolButton* SpeedButton(QWidget* parent, const char* name, const QString& caption, const QString& icon,
                          const QRect& place) {
-  auto* button = new TSpeedButton(parent);
-  button->setObjectName(QLatin1String(name));
+  auto* button = NewControl<TSpeedButton>(parent, name, place);
   button->setText(caption);
   button->setAccessibleName(caption.trimmed());
-  button->setGeometry(place);
   button->setAutoRaise(true);
   button->setFocusPolicy(Qt::NoFocus);
   button->setCursor(Qt::PointingHandCursor);

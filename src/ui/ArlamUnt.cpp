@@ -126,13 +126,13 @@ TAralmFrm::TAralmFrm(TMenuPopper& menus)
   Label1->setPalette(black);
   Label1->installEventFilter(this);
 
-  Label2 = new QLabel(this);
-  Label2->setObjectName(QStringLiteral("Label2"));
-  Label2->setGeometry(9, 158, 184, 14);
-  Label2->setTextFormat(Qt::PlainText);
-  Label2->setFont(SongFont(12));
-  Label2->setPalette(black);
-  Label2->setAttribute(Qt::WA_TransparentForMouseEvents);
+  lblDue = new QLabel(this);
+  lblDue->setObjectName(QStringLiteral("lblDue"));
+  lblDue->setGeometry(9, 158, 184, 14);
+  lblDue->setTextFormat(Qt::PlainText);
+  lblDue->setFont(SongFont(12));
+  lblDue->setPalette(black);
+  lblDue->setAttribute(Qt::WA_TransparentForMouseEvents);
 
   lnkSnooze = MakeLink("lnkSnooze", QStringLiteral("稍后提醒"), QRect(9, 180, 49, 14), 12);
   lnkSnoozeMenu = MakeLink("lnkSnoozeMenu", QStringLiteral("▼"), QRect(59, 180, 12, 14), 9);
@@ -167,7 +167,7 @@ TAralmFrm* TAralmFrm::Open(const QString& title, const QString& content) {
 void TAralmFrm::SetTexts(const QString& title, const QString& content, const QString& due) {
   Label1->setText(title);
   Memo1->setPlainText(content);
-  Label2->setText(due);
+  lblDue->setText(due);
 }
 
 void TAralmFrm::SetDefaultSnooze(int minutes) {

@@ -474,7 +474,7 @@ void Click(QWidget* control, Qt::MouseButton button = Qt::LeftButton) {
 TEST_F(ArlamUntTest, DueLineAndLinksSitBelowTheTextInThePopupsColours) {
   TFakeMenus menus;
   TAralmFrm* popup = OpenWith(menus, QStringLiteral("到期：10:00:00"));
-  auto* due = Part<QLabel>(popup, "Label2");
+  auto* due = Part<QLabel>(popup, "lblDue");
   EXPECT_EQ(QStringLiteral("到期：10:00:00"), due->text());
   EXPECT_EQ(QRect(9, 158, 184, 14), due->geometry());
   EXPECT_GE(due->y(), TAralmFrm::kContentBottom);

@@ -476,8 +476,14 @@ TEST_F(ArlamUntTest, DueLineAndLinksSitBelowTheTextInThePopupsColours) {
   TAralmFrm* popup = OpenWith(menus, QStringLiteral("到期：10:00:00"));
   auto* due = Child<QLabel>(popup, "lblDue");
   EXPECT_EQ(QStringLiteral("到期：10:00:00"), due->text());
-  EXPECT_EQ(QRect(9, 158, 184, 14), due->geometry());
+  // Below the text, in its column, on the picture, and wide and tall enough
+  // for the longest due line.
   EXPECT_GE(due->y(), TAralmFrm::kContentBottom);
+  EXPECT_EQ(Child<QPlainTextEdit>(popup, "Memo1")->x(), due->x());
+  EXPECT_TRUE(popup->rect().contains(due->geometry()));
+  const QFontMetrics dueMetrics(due->font());
+  EXPECT_GE(due->width(), dueMetrics.horizontalAdvance(QStringLiteral("到期：2003-05-31 23:59:59")));
+  EXPECT_GE(due->height(), dueMetrics.height());
   EXPECT_EQ(QStringLiteral("宋体"), due->font().family());
   EXPECT_EQ(QColor(Qt::black), due->palette().color(QPalette::WindowText));
   EXPECT_FALSE(due->autoFillBackground());

@@ -19,6 +19,7 @@
 #include "store/recordtext.h"
 #include "store/save.h"
 #include "ui/application.h"
+#include "ui/controls.h"
 #include "ui/placement.h"
 #include "ui/radiogroup.h"
 #include "ui/spinedit.h"
@@ -27,19 +28,16 @@ namespace {
 const QString kDroppedHint = QStringLiteral("表情符号等字符无法保存，已略去");
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QRect place) {
-  auto* label = new QLabel(text, parent);
-  label->setObjectName(QLatin1String(name));
-  label->setGeometry(place);
+  auto* label = NewControl<QLabel>(parent, name, place);
+  label->setText(text);
   return label;
 }
 
 QToolButton* MakeSpeedButton(QWidget* parent, const char* name, const QString& text, const QString& accessibleName,
                              QRect place) {
-  auto* button = new QToolButton(parent);
-  button->setObjectName(QLatin1String(name));
+  auto* button = NewControl<QToolButton>(parent, name, place);
   button->setText(text);
   button->setAccessibleName(accessibleName);
-  button->setGeometry(place);
   button->setAutoRaise(true);
   button->setFocusPolicy(Qt::NoFocus);
   button->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -53,9 +51,7 @@ void SetColor(QWidget* widget, QPalette::ColorRole role, const QColor& color) {
 }
 
 TCSpinEdit* MakeSpinEdit(QWidget* parent, const char* name, const QString& hint, int left, int minValue, int maxValue) {
-  auto* edit = new TCSpinEdit(parent);
-  edit->setObjectName(QLatin1String(name));
-  edit->setGeometry(left, 14, 41, 21);
+  auto* edit = NewControl<TCSpinEdit>(parent, name, QRect(left, 14, 41, 21));
   edit->setToolTip(hint);
   edit->SetAccessibleName(hint);
   edit->SetEditorEnabled(false);

@@ -24,6 +24,7 @@
 
 #include "schedule/alarmview.h"
 #include "ui/application.h"
+#include "ui/controls.h"
 #include "ui/desktop.h"
 #include "ui/workspaces.h"
 
@@ -125,13 +126,13 @@ TAralmFrm::TAralmFrm(TMenuPopper& menus)
   Label1->setPalette(black);
   Label1->installEventFilter(this);
 
-  Label2 = new QLabel(this);
-  Label2->setObjectName(QStringLiteral("Label2"));
-  Label2->setGeometry(9, 158, 184, 14);
-  Label2->setTextFormat(Qt::PlainText);
-  Label2->setFont(SongFont(12));
-  Label2->setPalette(black);
-  Label2->setAttribute(Qt::WA_TransparentForMouseEvents);
+  lblDue = new QLabel(this);
+  lblDue->setObjectName(QStringLiteral("lblDue"));
+  lblDue->setGeometry(9, 158, 184, 14);
+  lblDue->setTextFormat(Qt::PlainText);
+  lblDue->setFont(SongFont(12));
+  lblDue->setPalette(black);
+  lblDue->setAttribute(Qt::WA_TransparentForMouseEvents);
 
   lnkSnooze = MakeLink("lnkSnooze", QStringLiteral("稍后提醒"), QRect(9, 180, 49, 14), 12);
   lnkSnoozeMenu = MakeLink("lnkSnoozeMenu", QStringLiteral("▼"), QRect(59, 180, 12, 14), 9);
@@ -166,7 +167,7 @@ TAralmFrm* TAralmFrm::Open(const QString& title, const QString& content) {
 void TAralmFrm::SetTexts(const QString& title, const QString& content, const QString& due) {
   Label1->setText(title);
   Memo1->setPlainText(content);
-  Label2->setText(due);
+  lblDue->setText(due);
 }
 
 void TAralmFrm::SetDefaultSnooze(int minutes) {
@@ -179,9 +180,8 @@ void TAralmFrm::SetPlace(const QPoint& place) {
 }
 
 QLabel* TAralmFrm::MakeLink(const char* name, const QString& text, const QRect& place, int pixelSize) {
-  auto* link = new QLabel(text, this);
-  link->setObjectName(QLatin1String(name));
-  link->setGeometry(place);
+  auto* link = NewControl<QLabel>(this, name, place);
+  link->setText(text);
   link->setTextFormat(Qt::PlainText);
   QFont font = SongFont(pixelSize);
   font.setUnderline(pixelSize >= 12);

@@ -117,7 +117,7 @@ class TAralmFrm : public QWidget {
   TAlarmImage* Image1;
   QPlainTextEdit* Memo1;
   QLabel* Label1;
-  QLabel* Label2;  // the due line
+  QLabel* lblDue;  // the due line
   QLabel* lnkSnooze;
   QLabel* lnkSnoozeMenu;  // the arrow that opens SnoozeMenu
   QLabel* lnkDismiss;

@@ -33,6 +33,7 @@
 #include "ui/MissedUnt.h"
 #include "ui/SetUnt.h"
 #include "ui/application.h"
+#include "ui/controls.h"
 #include "ui/placement.h"
 
 namespace {
@@ -113,11 +114,9 @@ class TSpeedButton : public QToolButton {
 
 QToolButton* SpeedButton(QWidget* parent, const char* name, const QString& caption, const QString& icon,
                          const QRect& place) {
-  auto* button = new TSpeedButton(parent);
-  button->setObjectName(QLatin1String(name));
+  auto* button = NewControl<TSpeedButton>(parent, name, place);
   button->setText(caption);
   button->setAccessibleName(caption.trimmed());
-  button->setGeometry(place);
   button->setAutoRaise(true);
   button->setFocusPolicy(Qt::NoFocus);
   button->setCursor(Qt::PointingHandCursor);
@@ -166,14 +165,12 @@ TMainFrm::TMainFrm(TDataDir dir, const TClock& clock, const TDesktop& desktop, T
     if (!clockSet) return Timer1Timer();
     // The ticks run just after the turns of seconds, whatever the clock did.
     FLogic->ClockMayHaveChanged();
-    if (FTimerOn) ScheduleTick();
+    ScheduleMayHaveMoved();
   };
   FRows = std::make_unique<TListViewRows>(ListView1, ListModel);
   FLogic = std::make_unique<TMainLogic>(*FRows, FDesktop.Alarms, FDesktop.Boxes, FClock, FDir);
   // A snooze put off from a popup may ring before what the timer waits for.
-  FSnoozes.OnChange = [this] {
-    if (FTimerOn) ScheduleTick();
-  };
+  FSnoozes.OnChange = [this] { ScheduleMayHaveMoved(); };
   FormCreate();
 }
 
@@ -371,7 +368,7 @@ void TMainFrm::FormShow() {
   if (FLogic->StartUp()) {
     FTimerOn = true;
     WatchDataFile();
-    ScheduleTick();
+    ScheduleMayHaveMoved();
   }
   // What the file holds that a person should know, once the timer runs.
   QTimer::singleShot(0, this, [this] { FLogic->ShowFileNotes(); });
@@ -400,7 +397,8 @@ TDateTime NextSecond(const TClock& clock) {
 }
 }  // namespace
 
-void TMainFrm::ScheduleTick() {
+void TMainFrm::ScheduleMayHaveMoved() {
+  if (!FTimerOn) return;
   // A look at least once a minute, whatever is due: a change of the time
   // zone, which no timer reports, shows then.
   const TDateTime latest = FClock.Now() + 60.0 / double(kSecondsPerDay);
@@ -421,7 +419,7 @@ void TMainFrm::Timer1Timer() {
     Timer1.Stop();
     return;
   }
-  if (FTimerOn) ScheduleTick();
+  ScheduleMayHaveMoved();
   RingSnoozes();
 }
 
@@ -441,7 +439,7 @@ void TMainFrm::DataFileChanged() {
   const QString path = FDir.DataFilePath();
   if (!FWatcher->files().contains(path) && QFileInfo::exists(path)) FWatcher->addPath(path);
   FLogic->FileMayHaveChanged();
-  if (FTimerOn) ScheduleTick();
+  ScheduleMayHaveMoved();
 }
 
 void TMainFrm::ExecModal(QDialog& dialog) {
@@ -462,7 +460,7 @@ void TMainFrm::sbtnAddClick() {
   editor->FOpenMode = omAdd;
   ExecModal(*editor);
   FLogic->RefreshList(false);
-  if (FTimerOn) ScheduleTick();
+  ScheduleMayHaveMoved();
 }
 
 void TMainFrm::sbtnEditClick() {
@@ -474,7 +472,7 @@ void TMainFrm::sbtnEditClick() {
   }
   // The editor reads the reminder at the row's place in the file.
   if (!FLogic->RowStillShown(row)) {
-    if (FTimerOn) ScheduleTick();
+    ScheduleMayHaveMoved();
     return;
   }
   std::unique_ptr<TAddFrm> editor(new TAddFrm(this, FDir, FClock, FDesktop.Boxes));
@@ -483,7 +481,7 @@ void TMainFrm::sbtnEditClick() {
   editor->FEditIndex = row;
   ExecModal(*editor);
   FLogic->RefreshList(false);
-  if (FTimerOn) ScheduleTick();
+  ScheduleMayHaveMoved();
 }
 
 QPoint TMainFrm::DeleteMenuPoint() const {
@@ -513,17 +511,17 @@ void TMainFrm::sbtnDeleteMouseUp() {
 
 void TMainFrm::mnuToLogClick() {
   FLogic->DeleteSelected(true);
-  if (FTimerOn) ScheduleTick();
+  ScheduleMayHaveMoved();
 }
 
 void TMainFrm::N5Click() {
   FLogic->DeleteSelected(false);
-  if (FTimerOn) ScheduleTick();
+  ScheduleMayHaveMoved();
 }
 
 void TMainFrm::N6Click() {
   std::unique_ptr<TSetFrm> settings(new TSetFrm(this, FSettings, FDesktop.Sound, FDesktop.Files, FDesktop.Boxes));
-  settings->exec();
+  ExecModal(*settings);
 }
 
 namespace {
@@ -560,7 +558,7 @@ void TMainFrm::mnuImportClick() {
     ShowCurrentException(FDesktop.Boxes);
   }
   FLogic->RefreshList(false);
-  if (FTimerOn) ScheduleTick();
+  ScheduleMayHaveMoved();
 }
 
 void TMainFrm::sbtnAboutClick() {

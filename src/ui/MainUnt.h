@@ -131,8 +131,9 @@ class TMainFrm : public QWidget {
   void ExecModal(QDialog& dialog);
   // The open modal window, if any, back from minimised and in front.
   void RaiseModalWindow();
-  // Arms Timer1 for when the tick next has work.
-  void ScheduleTick();
+  // The data file, the clock, the snoozes or the list may have changed:
+  // while the timer runs, arms Timer1 for when the tick next has work.
+  void ScheduleMayHaveMoved();
   // Another program, or one of our own operations, changed the data file.
   void WatchDataFile();
   void DataFileChanged();

@@ -4,7 +4,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include "calendar/occurrences.h"
 #include "platform/gbk.h"
 #include "ui/application.h"
+#include "ui/placement.h"
 
 namespace {
 
@@ -43,35 +43,35 @@ TMissedFrm::TMissedFrm(QWidget* owner, const std::vector<TCaughtUp>& missed, TDa
   setWindowTitle(QStringLiteral("错过的提醒"));
   setFont(SongFont(12));
 
-  Label1 =
+  lblHeading =
       new QLabel(QStringLiteral("Koravel 没有运行的时候，下面这些提醒到了时间。它们已经改到下一次提醒的时间："), this);
-  Label1->setObjectName(QStringLiteral("Label1"));
-  Label1->setWordWrap(true);
+  lblHeading->setObjectName(QStringLiteral("lblHeading"));
+  lblHeading->setWordWrap(true);
 
-  ListView1 = new QTableWidget(int(missed.size()), kColumns, this);
-  ListView1->setObjectName(QStringLiteral("ListView1"));
-  ListView1->setAccessibleName(QStringLiteral("错过的提醒"));
-  ListView1->setHorizontalHeaderLabels({QStringLiteral("记事条名"), QStringLiteral("到期时间"), QStringLiteral("方式"),
-                                        QStringLiteral("到期次数"), QStringLiteral("下次提醒")});
-  ListView1->verticalHeader()->hide();
-  ListView1->verticalHeader()->setDefaultSectionSize(20);
-  ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-  ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
-  ListView1->setWordWrap(false);
-  Label1->setBuddy(ListView1);
+  lvMissed = new QTableWidget(int(missed.size()), kColumns, this);
+  lvMissed->setObjectName(QStringLiteral("lvMissed"));
+  lvMissed->setAccessibleName(QStringLiteral("错过的提醒"));
+  lvMissed->setHorizontalHeaderLabels({QStringLiteral("记事条名"), QStringLiteral("到期时间"), QStringLiteral("方式"),
+                                       QStringLiteral("到期次数"), QStringLiteral("下次提醒")});
+  lvMissed->verticalHeader()->hide();
+  lvMissed->verticalHeader()->setDefaultSectionSize(20);
+  lvMissed->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  lvMissed->setSelectionBehavior(QAbstractItemView::SelectRows);
+  lvMissed->setSelectionMode(QAbstractItemView::SingleSelection);
+  lvMissed->setWordWrap(false);
+  lblHeading->setBuddy(lvMissed);
   for (int row = 0; row < int(missed.size()); ++row) {
     const TCaughtUp& caught = missed[size_t(row)];
     const int64_t times = OccurrencesBefore(caught.Mode, caught.Due, std::min(caught.Next, startedAt + kOneMs));
-    ListView1->setItem(row, colTitle, Cell(FromGbk(caught.Title)));
-    ListView1->setItem(row, colDue, Cell(DateTimeToStr(caught.Due)));
-    ListView1->setItem(row, colMode, Cell(PlainModeText(caught.Mode)));
-    ListView1->setItem(row, colTimes,
-                       Cell(QString::number(std::max<int64_t>(times, 1)), Qt::AlignRight | Qt::AlignVCenter));
-    ListView1->setItem(row, colNext, Cell(DateTimeToStr(caught.Next)));
+    lvMissed->setItem(row, colTitle, Cell(FromGbk(caught.Title)));
+    lvMissed->setItem(row, colDue, Cell(DateTimeToStr(caught.Due)));
+    lvMissed->setItem(row, colMode, Cell(PlainModeText(caught.Mode)));
+    lvMissed->setItem(row, colTimes,
+                      Cell(QString::number(std::max<int64_t>(times, 1)), Qt::AlignRight | Qt::AlignVCenter));
+    lvMissed->setItem(row, colNext, Cell(DateTimeToStr(caught.Next)));
   }
-  ListView1->resizeColumnsToContents();
-  ListView1->horizontalHeader()->setStretchLastSection(true);
+  lvMissed->resizeColumnsToContents();
+  lvMissed->horizontalHeader()->setStretchLastSection(true);
 
   btnOk = new QPushButton(QStringLiteral("确定"), this);
   btnOk->setObjectName(QStringLiteral("btnOk"));
@@ -80,13 +80,13 @@ TMissedFrm::TMissedFrm(QWidget* owner, const std::vector<TCaughtUp>& missed, TDa
   connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
 
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(Label1);
-  layout->addWidget(ListView1, 1);
+  layout->addWidget(lblHeading);
+  layout->addWidget(lvMissed, 1);
   layout->addWidget(btnOk, 0, Qt::AlignRight);
 
   int width = 0;
-  for (int column = 0; column < kColumns; ++column) width += ListView1->columnWidth(column);
+  for (int column = 0; column < kColumns; ++column) width += lvMissed->columnWidth(column);
   const int rows = std::min(int(missed.size()), 12);
-  resize(std::max(width + 40, 480), rows * 20 + ListView1->horizontalHeader()->sizeHint().height() + 110);
-  if (QScreen* s = owner ? owner->screen() : screen()) move(s->availableGeometry().center() - rect().center());
+  resize(std::max(width + 40, 480), rows * 20 + lvMissed->horizontalHeader()->sizeHint().height() + 110);
+  CentreOnScreen(this);
 }

@@ -21,7 +21,7 @@ class TMissedFrm : public QDialog {
   Q_OBJECT
 
  public:
-  // Columns of ListView1.
+  // Columns of lvMissed.
   enum { colTitle, colDue, colMode, colTimes, colNext, kColumns };
 
   // startedAt: the start-up moment; each reminder's moments are counted from
@@ -30,7 +30,7 @@ class TMissedFrm : public QDialog {
   TMissedFrm(QWidget* owner, const std::vector<TCaughtUp>& missed, TDateTime startedAt);
 
  private:
-  QLabel* Label1;
-  QTableWidget* ListView1;
+  QLabel* lblHeading;
+  QTableWidget* lvMissed;
   QPushButton* btnOk;
 };

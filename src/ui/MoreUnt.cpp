@@ -22,18 +22,18 @@ TMoreFrm::TMoreFrm()
   setFont(SongFont(12));
   setFixedSize(300, 262);
 
-  Label1 = new QLabel(this);
-  Label1->setObjectName(QStringLiteral("Label1"));
-  Label1->setGeometry(8, 8, 284, 16);
-  Label1->setFont(SongFont(12, true));
+  lblHeading = new QLabel(this);
+  lblHeading->setObjectName(QStringLiteral("lblHeading"));
+  lblHeading->setGeometry(8, 8, 284, 16);
+  lblHeading->setFont(SongFont(12, true));
 
-  ListBox1 = new QListWidget(this);
-  ListBox1->setObjectName(QStringLiteral("ListBox1"));
-  ListBox1->setGeometry(8, 30, 284, 192);
-  ListBox1->setUniformItemSizes(true);
-  ListBox1->setSelectionMode(QAbstractItemView::NoSelection);
-  ListBox1->setFocusPolicy(Qt::NoFocus);
-  ListBox1->viewport()->installEventFilter(this);
+  lbAlarms = new QListWidget(this);
+  lbAlarms->setObjectName(QStringLiteral("lbAlarms"));
+  lbAlarms->setGeometry(8, 30, 284, 192);
+  lbAlarms->setUniformItemSizes(true);
+  lbAlarms->setSelectionMode(QAbstractItemView::NoSelection);
+  lbAlarms->setFocusPolicy(Qt::NoFocus);
+  lbAlarms->viewport()->installEventFilter(this);
 
   // Buttons that never hold the keyboard: a key meant for another window
   // must not put the alarms off or away.
@@ -50,7 +50,7 @@ TMoreFrm::TMoreFrm()
   connect(btnSnoozeAll, &QPushButton::clicked, this, &TMoreFrm::btnSnoozeAllClick);
   connect(btnDismiss, &QPushButton::clicked, this, &TMoreFrm::btnDismissClick);
 
-  Label1->setText(Heading());
+  lblHeading->setText(Heading());
   setWindowTitle(Heading());
 }
 
@@ -59,14 +59,14 @@ QString TMoreFrm::Heading() const {
 }
 
 void TMoreFrm::Add(const QString& due, const QString& title, const QString& content) {
-  auto* item = new QListWidgetItem(due + QStringLiteral("  ") + title, ListBox1);
+  auto* item = new QListWidgetItem(due + QStringLiteral("  ") + title, lbAlarms);
   if (!content.isEmpty()) item->setToolTip(content);
-  Label1->setText(Heading());
+  lblHeading->setText(Heading());
   setWindowTitle(Heading());
 }
 
 int TMoreFrm::Count() const {
-  return ListBox1->count();
+  return lbAlarms->count();
 }
 
 void TMoreFrm::ShowOnTop() {

@@ -47,8 +47,8 @@ class TMoreFrm : public QWidget {
 
  private:
   // The controls; tests find them by these object names.
-  QLabel* Label1;
-  QListWidget* ListBox1;
+  QLabel* lblHeading;
+  QListWidget* lbAlarms;
   QPushButton* btnSnoozeAll;
   QPushButton* btnDismiss;
 

@@ -11,33 +11,27 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QTemporaryDir>
 
 #include "platform/filestream.h"
-#include "store/soundfile.h"
 #include "schedule/alarmview.h"
+#include "store/soundfile.h"
 #include "ui/ArlamUnt.h"
 #include "ui/alarmpopups.h"
 #include "ui/application.h"
+#include "ui/controls.h"
 #include "ui/desktop.h"
+#include "ui/placement.h"
 
 namespace {
-
-template <typename T>
-T* Make(QWidget* parent, const char* name, const QRect& place) {
-  auto* control = new T(parent);
-  control->setObjectName(QLatin1String(name));
-  control->setGeometry(place);
-  return control;
-}
 
 QString RingTimeText(int minutes) {
   return minutes == TSettings::kRingUntilClosed ? QStringLiteral("直到提醒关闭") : SnoozeSpanText(minutes);
 }
 
 QString ReRingText(int minutes) {
-  return minutes == TSettings::kNoReRing ? QStringLiteral("不再响") : QStringLiteral("每 %1").arg(SnoozeSpanText(minutes));
+  return minutes == TSettings::kNoReRing ? QStringLiteral("不再响")
+                                         : QStringLiteral("每 %1").arg(SnoozeSpanText(minutes));
 }
 
 // Selects the item of value, adding it when the list does not offer it (a
@@ -63,37 +57,37 @@ TSetFrm::TSetFrm(QWidget* owner, TSettingsStore& settings, TAlarmSound& sound, T
   setFont(SongFont(12));
   CreateControls();
   ShowValues(FSettings.Values());
-  if (QScreen* s = owner ? owner->screen() : screen()) move(s->availableGeometry().center() - rect().center());
+  CentreOnScreen(this);
 }
 
 TSetFrm::~TSetFrm() = default;
 
 void TSetFrm::CreateControls() {
-  GroupBox1 = new QGroupBox(QStringLiteral("提醒声音"), this);
-  GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-  GroupBox1->setGeometry(8, 6, 344, 196);
-  chkSound = Make<QCheckBox>(GroupBox1, "chkSound", QRect(12, 20, 200, 18));
+  gbSound = new QGroupBox(QStringLiteral("提醒声音"), this);
+  gbSound->setObjectName(QStringLiteral("gbSound"));
+  gbSound->setGeometry(8, 6, 344, 196);
+  chkSound = NewControl<QCheckBox>(gbSound, "chkSound", QRect(12, 20, 200, 18));
   chkSound->setText(QStringLiteral("提醒时播放声音"));
-  rbChime = Make<QRadioButton>(GroupBox1, "rbChime", QRect(28, 44, 200, 18));
+  rbChime = NewControl<QRadioButton>(gbSound, "rbChime", QRect(28, 44, 200, 18));
   rbChime->setText(QStringLiteral("Koravel 铃声"));
-  btnPlay = Make<QPushButton>(GroupBox1, "btnPlay", QRect(268, 42, 64, 22));
+  btnPlay = NewControl<QPushButton>(gbSound, "btnPlay", QRect(268, 42, 64, 22));
   btnPlay->setText(QStringLiteral("试听"));
-  rbFile = Make<QRadioButton>(GroupBox1, "rbFile", QRect(28, 68, 200, 18));
+  rbFile = NewControl<QRadioButton>(gbSound, "rbFile", QRect(28, 68, 200, 18));
   rbFile->setText(QStringLiteral("声音文件（WAV）："));
-  edtFile = Make<QLineEdit>(GroupBox1, "edtFile", QRect(44, 90, 216, 20));
+  edtFile = NewControl<QLineEdit>(gbSound, "edtFile", QRect(44, 90, 216, 20));
   edtFile->setReadOnly(true);
-  btnBrowse = Make<QPushButton>(GroupBox1, "btnBrowse", QRect(268, 89, 64, 22));
+  btnBrowse = NewControl<QPushButton>(gbSound, "btnBrowse", QRect(268, 89, 64, 22));
   btnBrowse->setText(QStringLiteral("浏览..."));
-  rbOnce = Make<QRadioButton>(GroupBox1, "rbOnce", QRect(28, 118, 300, 18));
+  rbOnce = NewControl<QRadioButton>(gbSound, "rbOnce", QRect(28, 118, 300, 18));
   rbOnce->setText(QStringLiteral("只响一次"));
-  rbRepeat = Make<QRadioButton>(GroupBox1, "rbRepeat", QRect(28, 142, 136, 18));
+  rbRepeat = NewControl<QRadioButton>(gbSound, "rbRepeat", QRect(28, 142, 136, 18));
   rbRepeat->setText(QStringLiteral("反复响铃，持续："));
-  cbRingTime = Make<QComboBox>(GroupBox1, "cbRingTime", QRect(168, 140, 100, 22));
+  cbRingTime = NewControl<QComboBox>(gbSound, "cbRingTime", QRect(168, 140, 100, 22));
   for (const int minutes : {1, 5, 10, 30, TSettings::kRingUntilClosed})
     cbRingTime->addItem(RingTimeText(minutes), minutes);
-  Label2 = Make<QLabel>(GroupBox1, "Label2", QRect(44, 169, 120, 16));
-  Label2->setText(QStringLiteral("停止后再响："));
-  cbReRing = Make<QComboBox>(GroupBox1, "cbReRing", QRect(168, 166, 100, 22));
+  lblReRing = NewControl<QLabel>(gbSound, "lblReRing", QRect(44, 169, 120, 16));
+  lblReRing->setText(QStringLiteral("停止后再响："));
+  cbReRing = NewControl<QComboBox>(gbSound, "cbReRing", QRect(168, 166, 100, 22));
   for (const int minutes : {TSettings::kNoReRing, 5, 10}) cbReRing->addItem(ReRingText(minutes), minutes);
   auto* sources = new QButtonGroup(this);
   sources->addButton(rbChime);
@@ -102,26 +96,26 @@ void TSetFrm::CreateControls() {
   repeats->addButton(rbOnce);
   repeats->addButton(rbRepeat);
 
-  GroupBox2 = new QGroupBox(QStringLiteral("稍后提醒"), this);
-  GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
-  GroupBox2->setGeometry(8, 208, 344, 50);
-  Label1 = Make<QLabel>(GroupBox2, "Label1", QRect(12, 22, 150, 16));
-  Label1->setText(QStringLiteral("单击“稍后提醒”推迟："));
-  cbSnooze = Make<QComboBox>(GroupBox2, "cbSnooze", QRect(168, 19, 100, 22));
+  gbSnooze = new QGroupBox(QStringLiteral("稍后提醒"), this);
+  gbSnooze->setObjectName(QStringLiteral("gbSnooze"));
+  gbSnooze->setGeometry(8, 208, 344, 50);
+  lblSnooze = NewControl<QLabel>(gbSnooze, "lblSnooze", QRect(12, 22, 150, 16));
+  lblSnooze->setText(QStringLiteral("单击“稍后提醒”推迟："));
+  cbSnooze = NewControl<QComboBox>(gbSnooze, "cbSnooze", QRect(168, 19, 100, 22));
   for (const int minutes : TAralmFrm::kSnoozeChoices) cbSnooze->addItem(SnoozeSpanText(minutes), minutes);
 
-  GroupBox3 = new QGroupBox(QStringLiteral("桌面"), this);
-  GroupBox3->setObjectName(QStringLiteral("GroupBox3"));
-  GroupBox3->setGeometry(8, 264, 344, 50);
-  chkAutostart = Make<QCheckBox>(GroupBox3, "chkAutostart", QRect(12, 22, 130, 18));
+  gbDesktop = new QGroupBox(QStringLiteral("桌面"), this);
+  gbDesktop->setObjectName(QStringLiteral("gbDesktop"));
+  gbDesktop->setGeometry(8, 264, 344, 50);
+  chkAutostart = NewControl<QCheckBox>(gbDesktop, "chkAutostart", QRect(12, 22, 130, 18));
   chkAutostart->setText(QStringLiteral("开机时启动"));
-  chkNotify = Make<QCheckBox>(GroupBox3, "chkNotify", QRect(150, 22, 190, 18));
+  chkNotify = NewControl<QCheckBox>(gbDesktop, "chkNotify", QRect(150, 22, 190, 18));
   chkNotify->setText(QStringLiteral("同时显示桌面通知"));
 
-  btnOK = Make<QPushButton>(this, "btnOK", QRect(196, 324, 72, 24));
+  btnOK = NewControl<QPushButton>(this, "btnOK", QRect(196, 324, 72, 24));
   btnOK->setText(QStringLiteral("确定"));
   btnOK->setDefault(true);
-  btnCancel = Make<QPushButton>(this, "btnCancel", QRect(280, 324, 72, 24));
+  btnCancel = NewControl<QPushButton>(this, "btnCancel", QRect(280, 324, 72, 24));
   btnCancel->setText(QStringLiteral("取消"));
 
   connect(chkSound, &QCheckBox::clicked, this, &TSetFrm::chkSoundClick);
@@ -171,7 +165,7 @@ void TSetFrm::UpdateEnabled() {
   cbRingTime->setEnabled(repeats);
   // Ringing again follows a ring that stops by itself.
   const bool again = repeats && cbRingTime->currentData().toInt() != TSettings::kRingUntilClosed;
-  Label2->setEnabled(again);
+  lblReRing->setEnabled(again);
   cbReRing->setEnabled(again);
 }
 

@@ -59,7 +59,7 @@ class TSetFrm : public QDialog {
 
  private:
   // The controls; tests find them by these object names.
-  QGroupBox* GroupBox1;
+  QGroupBox* gbSound;
   QCheckBox* chkSound;
   QRadioButton* rbChime;
   QRadioButton* rbFile;
@@ -69,12 +69,12 @@ class TSetFrm : public QDialog {
   QRadioButton* rbOnce;
   QRadioButton* rbRepeat;
   QComboBox* cbRingTime;
-  QLabel* Label2;
+  QLabel* lblReRing;
   QComboBox* cbReRing;
-  QGroupBox* GroupBox2;
-  QLabel* Label1;
+  QGroupBox* gbSnooze;
+  QLabel* lblSnooze;
   QComboBox* cbSnooze;
-  QGroupBox* GroupBox3;
+  QGroupBox* gbDesktop;
   QCheckBox* chkAutostart;
   QCheckBox* chkNotify;
   QPushButton* btnOK;

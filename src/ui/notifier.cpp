@@ -9,9 +9,6 @@
 #include "platform/appid.h"
 #include "platform/logging.h"
 
-namespace {
-}  // namespace
-
 TDBusNotifier::TDBusNotifier(const QDBusConnection& bus, QObject* parent) : QObject(parent), FBus(bus) {
   if (!FBus.isConnected()) {
     qCDebug(lcDesktop) << "no session bus: alarms are not posted as notifications";

@@ -23,7 +23,7 @@ namespace {
 
 // A control of a popup, found by its name as a test finds it.
 template <typename T>
-T* Part(const TAralmFrm* popup, const char* name) {
+T* Child(const TAralmFrm* popup, const char* name) {
   T* child = popup->findChild<T*>(QLatin1String(name));
   if (!child) ADD_FAILURE() << "no control " << name;
   return child;
@@ -166,15 +166,15 @@ TEST_F(ArlamUntTest, OpeningExpandsFromTheCentreAndReturnsAtOnce) {
   EXPECT_LT(half.width(), 150);
   EXPECT_LE(std::abs(half.center().x() - centre.x()), 1);
   EXPECT_LE(std::abs(half.center().y() - centre.y()), 1);
-  EXPECT_EQ(Untouched(), Part<TAlarmImage>(popup, "Image1")->Picture())
+  EXPECT_EQ(Untouched(), Child<TAlarmImage>(popup, "Image1")->Picture())
       << "content shows only once the opening has ended";
 
   popup->FinishAnimation();
   EXPECT_FALSE(popup->Animating());
   // Open: the whole note shows (its shape, TheWindowTakesThePicturesShape).
-  EXPECT_EQ(Part<TAlarmImage>(popup, "Image1")->Shape(), popup->mask());
+  EXPECT_EQ(Child<TAlarmImage>(popup, "Image1")->Shape(), popup->mask());
   EXPECT_GT(popup->mask().boundingRect().width(), 198);
-  EXPECT_NE(Untouched(), Part<TAlarmImage>(popup, "Image1")->Picture());
+  EXPECT_NE(Untouched(), Child<TAlarmImage>(popup, "Image1")->Picture());
 }
 
 // Where the note is rounded, its corners used to show grey squares: the key
@@ -222,9 +222,9 @@ TEST_F(ArlamUntTest, ContentLinesAreDrawnInBlueOneLineHeightApart) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     TAralmFrm* popup = TAralmFrm::Open(QStringLiteral("标题"), c.content);
-    EXPECT_EQ(Untouched(), Part<TAlarmImage>(popup, "Image1")->Picture());
+    EXPECT_EQ(Untouched(), Child<TAlarmImage>(popup, "Image1")->Picture());
     popup->FinishAnimation();
-    const QImage picture = Part<TAlarmImage>(popup, "Image1")->Picture();
+    const QImage picture = Child<TAlarmImage>(popup, "Image1")->Picture();
     EXPECT_EQ(c.bands, InkBands(picture, Untouched(), popup->LineHeight()));
     EXPECT_EQ("", StrayInk(picture, Untouched()).toStdString());
     delete popup;
@@ -236,14 +236,14 @@ TEST_F(ArlamUntTest, ContentLinesAreDrawnInBlueOneLineHeightApart) {
   popup->FinishAnimation();
   const int lineSlots = (TAralmFrm::kContentBottom - 30 + popup->LineHeight() - 1) / popup->LineHeight();
   EXPECT_EQ(std::string(lineSlots, 'X'),
-            InkBands(Part<TAlarmImage>(popup, "Image1")->Picture(), Untouched(), popup->LineHeight()));
-  EXPECT_EQ("", StrayInk(Part<TAlarmImage>(popup, "Image1")->Picture(), Untouched()).toStdString());
+            InkBands(Child<TAlarmImage>(popup, "Image1")->Picture(), Untouched(), popup->LineHeight()));
+  EXPECT_EQ("", StrayInk(Child<TAlarmImage>(popup, "Image1")->Picture(), Untouched()).toStdString());
 }
 
 TEST_F(ArlamUntTest, LinesStartAtTheMemosCornerOneFontLineApart) {
   TAralmFrm* popup = TAralmFrm::Open(QString(), QStringLiteral("国\r\n国"));
   popup->FinishAnimation();
-  const QImage picture = Part<TAlarmImage>(popup, "Image1")->Picture();
+  const QImage picture = Child<TAlarmImage>(popup, "Image1")->Picture();
   const QImage untouched = Untouched();
   // Rows with ink, and the leftmost ink column.
   std::vector<bool> inkRow(picture.height(), false);
@@ -273,11 +273,11 @@ TEST_F(ArlamUntTest, MemoBreaksAtLineBreaksAndWrapsWithinItsWidth) {
   TAralmFrm* popup = TAralmFrm::Open(QString(), QStringLiteral("甲乙\r\n丙\n\r\n丁"));
   EXPECT_EQ(QStringLiteral("甲乙|丙||丁"), popup->MemoLines().join(QLatin1Char('|')));
 
-  Part<QPlainTextEdit>(popup, "Memo1")
+  Child<QPlainTextEdit>(popup, "Memo1")
       ->setPlainText(QStringLiteral("The quick brown fox jumps over the lazy dog and keeps running far away"));
   const QStringList lines = popup->MemoLines();
   ASSERT_GE(lines.size(), 2);
-  const QFontMetrics metrics(Part<QPlainTextEdit>(popup, "Memo1")->font());
+  const QFontMetrics metrics(Child<QPlainTextEdit>(popup, "Memo1")->font());
   for (const QString& line : lines) {
     SCOPED_TRACE(line.toStdString());
     EXPECT_LE(metrics.horizontalAdvance(line.trimmed()), 184);
@@ -293,7 +293,7 @@ TEST_F(ArlamUntTest, LongTitleIsCentredAndCutOffAtBothEnds) {
   const QString title = QString(8, QChar(0x4E00)) + QStringLiteral("国国国") + QString(8, QChar(0x4E00));
   TAralmFrm* popup = TAralmFrm::Open(title, QString());
   popup->FinishAnimation();
-  const QImage shot = Part<QLabel>(popup, "Label1")->grab().toImage();
+  const QImage shot = Child<QLabel>(popup, "Label1")->grab().toImage();
   ASSERT_EQ(185, shot.width());
 
   auto inkRows = [&](int x) {
@@ -320,7 +320,7 @@ TEST_F(ArlamUntTest, LongTitleIsCentredAndCutOffAtBothEnds) {
 
 TEST_F(ArlamUntTest, ShortTitleIsCentred) {
   TAralmFrm* popup = TAralmFrm::Open(QStringLiteral("国国"), QString());
-  const QImage shot = Part<QLabel>(popup, "Label1")->grab().toImage();
+  const QImage shot = Child<QLabel>(popup, "Label1")->grab().toImage();
   int first = -1, last = -1;
   for (int x = 0; x < shot.width(); ++x)
     for (int y = 0; y < shot.height(); ++y)
@@ -353,13 +353,13 @@ TEST_F(ArlamUntTest, RightButtonAndTitleDoubleClickDoNothing) {
   popup->FinishAnimation();
   const QPoint start = popup->pos();
 
-  QTest::mousePress(Part<TAlarmImage>(popup, "Image1"), Qt::RightButton, {}, QPoint(60, 60));
-  QTest::mouseMove(Part<TAlarmImage>(popup, "Image1"), QPoint(90, 100));
-  QTest::mouseRelease(Part<TAlarmImage>(popup, "Image1"), Qt::RightButton, {}, QPoint(90, 100));
-  QTest::mouseDClick(Part<TAlarmImage>(popup, "Image1"), Qt::RightButton, {}, QPoint(60, 60));
-  QTest::mouseRelease(Part<TAlarmImage>(popup, "Image1"), Qt::RightButton, {}, QPoint(60, 60));
-  QTest::mouseDClick(Part<QLabel>(popup, "Label1"), Qt::LeftButton, {}, QPoint(90, 7));
-  QTest::mouseRelease(Part<QLabel>(popup, "Label1"), Qt::LeftButton, {}, QPoint(90, 7));
+  QTest::mousePress(Child<TAlarmImage>(popup, "Image1"), Qt::RightButton, {}, QPoint(60, 60));
+  QTest::mouseMove(Child<TAlarmImage>(popup, "Image1"), QPoint(90, 100));
+  QTest::mouseRelease(Child<TAlarmImage>(popup, "Image1"), Qt::RightButton, {}, QPoint(90, 100));
+  QTest::mouseDClick(Child<TAlarmImage>(popup, "Image1"), Qt::RightButton, {}, QPoint(60, 60));
+  QTest::mouseRelease(Child<TAlarmImage>(popup, "Image1"), Qt::RightButton, {}, QPoint(60, 60));
+  QTest::mouseDClick(Child<QLabel>(popup, "Label1"), Qt::LeftButton, {}, QPoint(90, 7));
+  QTest::mouseRelease(Child<QLabel>(popup, "Label1"), Qt::LeftButton, {}, QPoint(90, 7));
 
   EXPECT_TRUE(popup->isVisible());
   EXPECT_FALSE(popup->Animating());
@@ -371,8 +371,8 @@ TEST_F(ArlamUntTest, RightButtonAndTitleDoubleClickDoNothing) {
 TEST_F(ArlamUntTest, DoubleClickOnPictureCollapsesItAndFreesIt) {
   QPointer<TAralmFrm> popup = TAralmFrm::Open(QStringLiteral("再见"), QString());
   popup->FinishAnimation();
-  QTest::mouseDClick(Part<TAlarmImage>(popup, "Image1"), Qt::LeftButton, {}, QPoint(100, 120));
-  QTest::mouseRelease(Part<TAlarmImage>(popup, "Image1"), Qt::LeftButton, {}, QPoint(100, 120));
+  QTest::mouseDClick(Child<TAlarmImage>(popup, "Image1"), Qt::LeftButton, {}, QPoint(100, 120));
+  QTest::mouseRelease(Child<TAlarmImage>(popup, "Image1"), Qt::LeftButton, {}, QPoint(100, 120));
 
   ASSERT_TRUE(popup);
   EXPECT_TRUE(popup->isVisible()) << "the closing animation runs first";
@@ -395,11 +395,11 @@ TEST_F(ArlamUntTest, DoubleClickWhileOpeningCollapsesFromWhereItIs) {
   QPointer<TAralmFrm> popup = TAralmFrm::Open(QStringLiteral("快"), QStringLiteral("内容"));
   popup->findChild<QVariantAnimation*>(QStringLiteral("FAnimation"))->setCurrentTime(100);
   const int openWidth = popup->mask().boundingRect().width();
-  QTest::mouseDClick(Part<TAlarmImage>(popup, "Image1"), Qt::LeftButton, {}, QPoint(100, 100));
-  QTest::mouseRelease(Part<TAlarmImage>(popup, "Image1"), Qt::LeftButton, {}, QPoint(100, 100));
+  QTest::mouseDClick(Child<TAlarmImage>(popup, "Image1"), Qt::LeftButton, {}, QPoint(100, 100));
+  QTest::mouseRelease(Child<TAlarmImage>(popup, "Image1"), Qt::LeftButton, {}, QPoint(100, 100));
   EXPECT_EQ(openWidth, popup->mask().boundingRect().width());
   popup->FinishAnimation();
-  EXPECT_EQ(Untouched(), Part<TAlarmImage>(popup, "Image1")->Picture()) << "an interrupted opening draws no content";
+  EXPECT_EQ(Untouched(), Child<TAlarmImage>(popup, "Image1")->Picture()) << "an interrupted opening draws no content";
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(popup.isNull());
 }
@@ -419,11 +419,11 @@ TEST_F(ArlamUntTest, TwoPopupsOwnSeparatePicturesAndCloseApart) {
   lower->FinishAnimation();
   upper->FinishAnimation();
   EXPECT_EQ(lower->pos(), upper->pos());
-  EXPECT_EQ(Untouched(), Part<TAlarmImage>(lower, "Image1")->Picture());
-  EXPECT_EQ("X", InkBands(Part<TAlarmImage>(upper, "Image1")->Picture(), Untouched(), upper->LineHeight()));
+  EXPECT_EQ(Untouched(), Child<TAlarmImage>(lower, "Image1")->Picture());
+  EXPECT_EQ("X", InkBands(Child<TAlarmImage>(upper, "Image1")->Picture(), Untouched(), upper->LineHeight()));
 
-  QTest::mouseDClick(Part<TAlarmImage>(upper, "Image1"), Qt::LeftButton, {}, QPoint(100, 100));
-  QTest::mouseRelease(Part<TAlarmImage>(upper, "Image1"), Qt::LeftButton, {}, QPoint(100, 100));
+  QTest::mouseDClick(Child<TAlarmImage>(upper, "Image1"), Qt::LeftButton, {}, QPoint(100, 100));
+  QTest::mouseRelease(Child<TAlarmImage>(upper, "Image1"), Qt::LeftButton, {}, QPoint(100, 100));
   upper->FinishAnimation();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(upper.isNull());
@@ -445,12 +445,12 @@ TEST_F(ArlamUntTest, OpenerTakesGbkTextsUpToTheirZero) {
   const std::vector<TAralmFrm*> popups = Popups();
   ASSERT_EQ(1u, popups.size());
   TAralmFrm* popup = popups.front();
-  EXPECT_EQ(QStringLiteral("交电费"), Part<QLabel>(popup, "Label1")->text());
-  EXPECT_EQ(QStringLiteral("月底前\n网上交"), Part<QPlainTextEdit>(popup, "Memo1")->toPlainText());
+  EXPECT_EQ(QStringLiteral("交电费"), Child<QLabel>(popup, "Label1")->text());
+  EXPECT_EQ(QStringLiteral("月底前\n网上交"), Child<QPlainTextEdit>(popup, "Memo1")->toPlainText());
   EXPECT_TRUE(popup->isVisible());
   EXPECT_TRUE(popup->Animating());
   popup->FinishAnimation();
-  EXPECT_EQ("XX", InkBands(Part<TAlarmImage>(popup, "Image1")->Picture(), Untouched(), popup->LineHeight()));
+  EXPECT_EQ("XX", InkBands(Child<TAlarmImage>(popup, "Image1")->Picture(), Untouched(), popup->LineHeight()));
 }
 
 }  // namespace
@@ -474,10 +474,16 @@ void Click(QWidget* control, Qt::MouseButton button = Qt::LeftButton) {
 TEST_F(ArlamUntTest, DueLineAndLinksSitBelowTheTextInThePopupsColours) {
   TFakeMenus menus;
   TAralmFrm* popup = OpenWith(menus, QStringLiteral("到期：10:00:00"));
-  auto* due = Part<QLabel>(popup, "Label2");
+  auto* due = Child<QLabel>(popup, "lblDue");
   EXPECT_EQ(QStringLiteral("到期：10:00:00"), due->text());
-  EXPECT_EQ(QRect(9, 158, 184, 14), due->geometry());
+  // Below the text, in its column, on the picture, and wide and tall enough
+  // for the longest due line.
   EXPECT_GE(due->y(), TAralmFrm::kContentBottom);
+  EXPECT_EQ(Child<QPlainTextEdit>(popup, "Memo1")->x(), due->x());
+  EXPECT_TRUE(popup->rect().contains(due->geometry()));
+  const QFontMetrics dueMetrics(due->font());
+  EXPECT_GE(due->width(), dueMetrics.horizontalAdvance(QStringLiteral("到期：2003-05-31 23:59:59")));
+  EXPECT_GE(due->height(), dueMetrics.height());
   EXPECT_EQ(QStringLiteral("宋体"), due->font().family());
   EXPECT_EQ(QColor(Qt::black), due->palette().color(QPalette::WindowText));
   EXPECT_FALSE(due->autoFillBackground());
@@ -491,7 +497,7 @@ TEST_F(ArlamUntTest, DueLineAndLinksSitBelowTheTextInThePopupsColours) {
   QRect row;
   for (const auto& l : kLinks) {
     SCOPED_TRACE(l.name);
-    auto* link = Part<QLabel>(popup, l.name);
+    auto* link = Child<QLabel>(popup, l.name);
     EXPECT_EQ(QString::fromUtf8(l.text), link->text());
     EXPECT_EQ(l.underlined, link->font().underline());
     EXPECT_EQ(QColor(Qt::blue), link->palette().color(QPalette::WindowText));
@@ -505,7 +511,7 @@ TEST_F(ArlamUntTest, DueLineAndLinksSitBelowTheTextInThePopupsColours) {
     EXPECT_GE(link->width(), QFontMetrics(link->font()).horizontalAdvance(link->text()));
     row |= link->geometry();
   }
-  EXPECT_EQ(QStringLiteral("5 分钟后再提醒（右击可选时间）"), Part<QLabel>(popup, "lnkSnooze")->toolTip());
+  EXPECT_EQ(QStringLiteral("5 分钟后再提醒（右击可选时间）"), Child<QLabel>(popup, "lnkSnooze")->toolTip());
   EXPECT_EQ(QSize(203, 201), popup->size()) << "the picture keeps its size";
 }
 
@@ -515,7 +521,7 @@ TEST_F(ArlamUntTest, SnoozeLinkPutsTheAlarmOffByTheDefaultAndCloses) {
   QSignalSpy snoozed(popup.data(), &TAralmFrm::Snoozed);
   QSignalSpy dismissed(popup.data(), &TAralmFrm::Dismissed);
   QSignalSpy closing(popup.data(), &TAralmFrm::Closing);
-  Click(Part<QLabel>(popup, "lnkSnooze"));
+  Click(Child<QLabel>(popup, "lnkSnooze"));
   ASSERT_EQ(1, snoozed.count());
   EXPECT_EQ(10, snoozed.at(0).at(0).toInt());
   EXPECT_EQ(0, dismissed.count());
@@ -523,7 +529,7 @@ TEST_F(ArlamUntTest, SnoozeLinkPutsTheAlarmOffByTheDefaultAndCloses) {
   EXPECT_TRUE(menus.Opened.empty());
   EXPECT_TRUE(popup->Animating()) << "it collapses as on a double click";
   // A second click while it collapses puts nothing off twice.
-  Click(Part<QLabel>(popup, "lnkSnooze"));
+  Click(Child<QLabel>(popup, "lnkSnooze"));
   EXPECT_EQ(1, snoozed.count());
   popup->FinishAnimation();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -537,10 +543,10 @@ TEST_F(ArlamUntTest, DismissLinkClosesWithoutASnooze) {
   QSignalSpy dismissed(popup.data(), &TAralmFrm::Dismissed);
   QSignalSpy closing(popup.data(), &TAralmFrm::Closing);
   // Other buttons do nothing.
-  Click(Part<QLabel>(popup, "lnkDismiss"), Qt::RightButton);
-  Click(Part<QLabel>(popup, "lnkDismiss"), Qt::MiddleButton);
+  Click(Child<QLabel>(popup, "lnkDismiss"), Qt::RightButton);
+  Click(Child<QLabel>(popup, "lnkDismiss"), Qt::MiddleButton);
   EXPECT_EQ(0, closing.count());
-  Click(Part<QLabel>(popup, "lnkDismiss"));
+  Click(Child<QLabel>(popup, "lnkDismiss"));
   EXPECT_EQ(0, snoozed.count());
   EXPECT_EQ(1, dismissed.count());
   EXPECT_EQ(1, closing.count());
@@ -564,16 +570,16 @@ TEST_F(ArlamUntTest, SnoozeMenuOffersFourTimesOnTheArrowOrARightClick) {
     SCOPED_TRACE(std::string(c.link) + " " + std::to_string(c.choice));
     menus.Opened.clear();
     QPointer<TAralmFrm> popup = OpenWith(menus, QString(), 30);
-    auto* menu = Part<QMenu>(popup, "SnoozeMenu");
+    auto* menu = Child<QMenu>(popup, "SnoozeMenu");
     QStringList texts;
     for (QAction* a : menu->actions()) texts << a->text();
     EXPECT_EQ(QStringList({"5 分钟后", "10 分钟后", "30 分钟后", "1 小时后"}), texts);
     menus.Choice = c.choice ? popup->findChild<QAction*>(QStringLiteral("mnuSnooze%1").arg(c.choice)) : nullptr;
     QSignalSpy snoozed(popup.data(), &TAralmFrm::Snoozed);
-    Click(Part<QLabel>(popup, c.link), c.button);
+    Click(Child<QLabel>(popup, c.link), c.button);
     ASSERT_EQ(1u, menus.Opened.size());
     EXPECT_EQ(menu, menus.Opened[0].Menu);
-    auto* snoozeLink = Part<QLabel>(popup, "lnkSnooze");
+    auto* snoozeLink = Child<QLabel>(popup, "lnkSnooze");
     EXPECT_EQ(snoozeLink->mapToGlobal(QPoint(0, snoozeLink->height())), menus.Opened[0].At) << "below the link";
     // The default time is marked.
     for (QAction* a : menu->actions()) EXPECT_EQ(a->data().toInt() == 30, a->font().bold()) << a->text().toStdString();
@@ -614,7 +620,7 @@ TEST_F(ArlamUntTest, OpensWithoutTakingTheKeyboardAndKeysDoNothingToIt) {
   for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_Escape, Qt::Key_Delete}) {
     QTest::keyClick(popup.data(), key);
     for (const char* link : {"lnkSnooze", "lnkSnoozeMenu", "lnkDismiss"})
-      QTest::keyClick(Part<QLabel>(popup, link), key);
+      QTest::keyClick(Child<QLabel>(popup, link), key);
   }
   EXPECT_EQ(0, closing.count());
   EXPECT_TRUE(menus.Opened.empty());
@@ -622,8 +628,8 @@ TEST_F(ArlamUntTest, OpensWithoutTakingTheKeyboardAndKeysDoNothingToIt) {
   EXPECT_FALSE(popup->Animating());
 
   // A click gives it the keyboard.
-  QTest::mousePress(Part<TAlarmImage>(popup, "Image1"), Qt::LeftButton, {}, QPoint(100, 100));
-  QTest::mouseRelease(Part<TAlarmImage>(popup, "Image1"), Qt::LeftButton, {}, QPoint(100, 100));
+  QTest::mousePress(Child<TAlarmImage>(popup, "Image1"), Qt::LeftButton, {}, QPoint(100, 100));
+  QTest::mouseRelease(Child<TAlarmImage>(popup, "Image1"), Qt::LeftButton, {}, QPoint(100, 100));
   EXPECT_FALSE(popup->windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
   EXPECT_TRUE(popup->isVisible()) << "the window is not re-created";
   EXPECT_EQ(popup.data(), QApplication::activeWindow());

@@ -33,6 +33,7 @@
 #include "ui/AboutUnt.h"
 #include "ui/AddUnt.h"
 #include "ui/ArlamUnt.h"
+#include "ui/MissedUnt.h"
 #include "ui/SetUnt.h"
 #include "ui/application.h"
 #include "uitest.h"
@@ -200,12 +201,14 @@ TEST_F(MainFrmTest, WindowTitlesAreTheProgramsOwnTexts) {
 }
 
 // "Centred on the screen" used to centre the client area, so the window
-// sat a title bar's half too high.
-TEST_F(MainFrmTest, TheMainWindowAndTheEditorOpenCentredFrameAndAll) {
+// sat a title bar's half too high (the settings and the missed list too).
+TEST_F(MainFrmTest, TheMainWindowAndTheDialogsOpenCentredFrameAndAll) {
   TMainFrm& frm = Show();
   TAddFrm editor(&frm, Dir.Dir(), Clock, Boxes);
-  editor.show();
-  for (QWidget* window : {static_cast<QWidget*>(&frm), static_cast<QWidget*>(&editor)}) {
+  TSetFrm settings(&frm, frm.Settings(), Fakes.Sound, Fakes.Files, Boxes);
+  TMissedFrm missed(&frm, {}, Clock.Now());
+  for (QWidget* window : std::initializer_list<QWidget*>{&frm, &editor, &settings, &missed}) {
+    window->show();
     SCOPED_TRACE(window->windowTitle().toStdString());
     const QRect area = window->screen()->availableGeometry();
     const QRect outer = window->windowHandle()->frameGeometry();
@@ -822,8 +825,8 @@ TEST_F(MainFrmTest, ExitClosesTheWindowAndStopsTheTimer) {
 TEST_F(MainFrmTest, AMinimisedModalWindowComesBackWithTheMainWindow) {
   Fakes.Tray.IsAvailable = true;
   TMainFrm& frm = Show();
-  // Each row: how the editor or the about box is opened, with the main window
-  // shown or hidden in the notification area.
+  // Each row: how the editor, the about box or the settings are opened, with
+  // the main window shown or hidden in the notification area.
   const struct {
     const char* name;
     bool hidden;
@@ -831,6 +834,7 @@ TEST_F(MainFrmTest, AMinimisedModalWindowComesBackWithTheMainWindow) {
   } kCases[] = {
       {"add", false, [&] { QTest::mouseClick(Find<QToolButton>("sbtnAdd"), Qt::LeftButton); }},
       {"about", false, [&] { QTest::mouseClick(Find<QToolButton>("sbtnAbout"), Qt::LeftButton); }},
+      {"settings", false, [&] { Find<QAction>("N6")->trigger(); }},
       {"add from the tray menu", true, [&] { Find<QAction>("N1")->trigger(); }},
   };
   for (const auto& c : kCases) {

@@ -47,7 +47,7 @@ class MissedFrmTest : public ::testing::Test {
   // The rows of the missed list, each as its cells joined by "|".
   QStringList Rows() const {
     QStringList rows;
-    auto* list = Missed()->findChild<QTableWidget*>(QStringLiteral("ListView1"));
+    auto* list = Missed()->findChild<QTableWidget*>(QStringLiteral("lvMissed"));
     for (int row = 0; row < list->rowCount(); ++row) {
       QStringList cells;
       for (int column = 0; column < list->columnCount(); ++column) cells << list->item(row, column)->text();
@@ -85,7 +85,7 @@ TEST_F(MissedFrmTest, TheRemindersMissedWhileNotRunningAreListedOnce) {
   EXPECT_FALSE(missed->isModal());
   EXPECT_EQ(nullptr, QApplication::activeModalWidget());
 
-  auto* list = missed->findChild<QTableWidget*>(QStringLiteral("ListView1"));
+  auto* list = missed->findChild<QTableWidget*>(QStringLiteral("lvMissed"));
   QStringList headers;
   for (int column = 0; column < list->columnCount(); ++column) headers << list->horizontalHeaderItem(column)->text();
   EXPECT_EQ(QStringList({"记事条名", "到期时间", "方式", "到期次数", "下次提醒"}), headers);
@@ -168,7 +168,7 @@ TEST_F(MissedFrmTest, EnterOrEscapeClosesIt) {
     Start();
     QPointer<TMissedFrm> missed = Missed();
     ASSERT_FALSE(missed.isNull());
-    QTest::keyClick(missed->findChild<QTableWidget*>(QStringLiteral("ListView1")), key);
+    QTest::keyClick(missed->findChild<QTableWidget*>(QStringLiteral("lvMissed")), key);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(missed.isNull());
     Frm.reset();

@@ -86,15 +86,15 @@ TEST_F(SetFrmTest, TheDialogAsDesigned) {
     EXPECT_TRUE(frm.rect().contains(control->mapTo(&frm, control->rect().bottomRight())));
     EXPECT_GE(control->width(), QFontMetrics(control->font()).horizontalAdvance(control->text()));
   }
-  EXPECT_EQ(QString("提醒声音"), Find<QGroupBox>("GroupBox1")->title());
-  EXPECT_EQ(QString("稍后提醒"), Find<QGroupBox>("GroupBox2")->title());
-  EXPECT_EQ(QString("桌面"), Find<QGroupBox>("GroupBox3")->title());
-  EXPECT_EQ(QString("单击“稍后提醒”推迟："), Find<QLabel>("Label1")->text());
+  EXPECT_EQ(QString("提醒声音"), Find<QGroupBox>("gbSound")->title());
+  EXPECT_EQ(QString("稍后提醒"), Find<QGroupBox>("gbSnooze")->title());
+  EXPECT_EQ(QString("桌面"), Find<QGroupBox>("gbDesktop")->title());
+  EXPECT_EQ(QString("单击“稍后提醒”推迟："), Find<QLabel>("lblSnooze")->text());
   QStringList times;
   for (int i = 0; i < Find<QComboBox>("cbSnooze")->count(); ++i) times << Find<QComboBox>("cbSnooze")->itemText(i);
   EXPECT_EQ(QStringList({"5 分钟", "10 分钟", "30 分钟", "1 小时"}), times);
   EXPECT_TRUE(Find<QLineEdit>("edtFile")->isReadOnly());
-  EXPECT_EQ(QString("停止后再响："), Find<QLabel>("Label2")->text());
+  EXPECT_EQ(QString("停止后再响："), Find<QLabel>("lblReRing")->text());
   const auto items = [this](const char* name) {
     QStringList texts;
     for (int i = 0; i < Find<QComboBox>(name)->count(); ++i) texts << Find<QComboBox>(name)->itemText(i);
@@ -104,7 +104,7 @@ TEST_F(SetFrmTest, TheDialogAsDesigned) {
   EXPECT_EQ(QStringList({"不再响", "每 5 分钟", "每 10 分钟"}), items("cbReRing"));
   // Nothing is cut off: every control lies within its frame, no two overlap,
   // and each list is wide enough for its longest item.
-  for (QWidget* parent : {static_cast<QWidget*>(&frm), Find<QWidget>("GroupBox1")}) {
+  for (QWidget* parent : {static_cast<QWidget*>(&frm), Find<QWidget>("gbSound")}) {
     const QList<QWidget*> children = parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     for (const QWidget* child : children) {
       if (child->isWindow() || child->objectName().isEmpty()) continue;
@@ -117,7 +117,7 @@ TEST_F(SetFrmTest, TheDialogAsDesigned) {
       }
     }
   }
-  for (const char* name : {"cbRingTime", "cbReRing", "Label2"}) {
+  for (const char* name : {"cbRingTime", "cbReRing", "lblReRing"}) {
     SCOPED_TRACE(name);
     QWidget* control = Find<QWidget>(name);
     EXPECT_TRUE(control->isVisible());
@@ -188,7 +188,7 @@ TEST_F(SetFrmTest, TheControlsShowTheStoredSettings) {
     EXPECT_EQ(QString::fromUtf8(c.again), Find<QComboBox>("cbReRing")->currentText());
     EXPECT_EQ(c.ringEnabled, Find<QWidget>("cbRingTime")->isEnabled());
     EXPECT_EQ(c.againEnabled, Find<QWidget>("cbReRing")->isEnabled());
-    EXPECT_EQ(c.againEnabled, Find<QWidget>("Label2")->isEnabled());
+    EXPECT_EQ(c.againEnabled, Find<QWidget>("lblReRing")->isEnabled());
     EXPECT_EQ(c.values, Frm->Gathered()) << "shown as stored, gathered as shown";
   }
 }

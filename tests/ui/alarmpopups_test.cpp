@@ -101,8 +101,8 @@ TEST_F(AlarmPopupsTest, APopupShowsItsReminderAndWhenItWasDue) {
   ASSERT_EQ(2u, open.size());
   EXPECT_EQ(QString("交电费"), open[0]->findChild<QLabel*>("Label1")->text());
   EXPECT_EQ(QString("月底前"), open[0]->findChild<QPlainTextEdit*>("Memo1")->toPlainText());
-  EXPECT_EQ(QString("到期：10:00:00"), open[0]->findChild<QLabel*>("Label2")->text());
-  EXPECT_EQ(QString("到期：2003-05-31 23:59:59"), open[1]->findChild<QLabel*>("Label2")->text());
+  EXPECT_EQ(QString("到期：10:00:00"), open[0]->findChild<QLabel*>("lblDue")->text());
+  EXPECT_EQ(QString("到期：2003-05-31 23:59:59"), open[1]->findChild<QLabel*>("lblDue")->text());
   EXPECT_TRUE(open[0]->isVisible());
 }
 
@@ -130,7 +130,7 @@ TEST_F(AlarmPopupsTest, ASpareMadeAheadIsTheNextPopupAndAnotherIsMadeLater) {
   EXPECT_EQ(spare, Popups.Popups()[0]);
   EXPECT_TRUE(spare->isVisible());
   EXPECT_EQ(QString("交电费"), spare->findChild<QLabel*>("Label1")->text());
-  EXPECT_EQ(QString("到期：10:00:00"), spare->findChild<QLabel*>("Label2")->text());
+  EXPECT_EQ(QString("到期：10:00:00"), spare->findChild<QLabel*>("lblDue")->text());
   EXPECT_EQ(nullptr, Popups.Spare());
   EXPECT_TRUE(timer->isActive()) << "the next one is made later";
 
@@ -467,7 +467,7 @@ TEST_F(AlarmPopupsTest, ASnoozeIsFiledWithItsOwnTextsAndRingsAgainAtItsTime) {
   RingDueSnoozes(Snoozes, Popups, Clock.Now());
   ASSERT_EQ(1u, Popups.Popups().size());
   EXPECT_EQ(QStringList({"交电费"}), OpenTitles());
-  EXPECT_EQ(QString("到期：10:00:00"), Popups.Popups().at(0)->findChild<QLabel*>("Label2")->text());
+  EXPECT_EQ(QString("到期：10:00:00"), Popups.Popups().at(0)->findChild<QLabel*>("lblDue")->text());
   EXPECT_EQ(2u, Sound.Started.size()) << "with its sound";
   EXPECT_TRUE(Snoozes.Entries().empty());
 }
@@ -500,8 +500,8 @@ TEST_F(AlarmPopupsTest, AThousandAlarmsOfOneSecondOpenAScreenfulAndOneList) {
   EXPECT_TRUE(more->isVisible());
   EXPECT_EQ(980, more->Count());
   EXPECT_EQ(QString("另有 980 个提醒同时到期"), more->windowTitle());
-  EXPECT_EQ(QString("另有 980 个提醒同时到期"), more->findChild<QLabel*>("Label1")->text());
-  auto* list = more->findChild<QListWidget*>("ListBox1");
+  EXPECT_EQ(QString("另有 980 个提醒同时到期"), more->findChild<QLabel*>("lblHeading")->text());
+  auto* list = more->findChild<QListWidget*>("lbAlarms");
   EXPECT_EQ(QString("10:00:00  提醒 20"), list->item(0)->text());
   EXPECT_EQ(QString("内容"), list->item(0)->toolTip());
   EXPECT_EQ(QString("10:00:00  提醒 999"), list->item(979)->text());

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/commandline.h"
+#include "app/commandline.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "app/startatlogin.h"
 #include "platform/datadir.h"
 #include "platform/errors.h"
 #include "store/settings.h"

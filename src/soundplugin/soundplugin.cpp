@@ -2,7 +2,7 @@
 // The sound plugin: plays the alarm sound with QSoundEffect on a thread of its
 // own. Everything here is what the program does not link: it is loaded once
 // the program has settled after its start (ui/alarmsound.h).
-#include "ui/soundplugin.h"
+#include "soundplugin/soundplugin.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/singleinstance.h"
+#include "app/singleinstance.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

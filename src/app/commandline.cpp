@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/commandline.h"
+#include "app/commandline.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -223,51 +223,4 @@ QString NoDisplayMessage(const QStringList& arguments, const QString& display, c
         argument.startsWith(QLatin1String("-platform=")) || argument.startsWith(QLatin1String("--platform=")))
       return QString();
   return QStringLiteral("Koravel 的窗口需要图形桌面，这里没有（DISPLAY 和 WAYLAND_DISPLAY 都没有设置）。\n");
-}
-
-QStringList AutostartArguments(const QString& givenDataDir) {
-  QStringList arguments{QStringLiteral("--minimized")};
-  if (!givenDataDir.isEmpty()) arguments << QStringLiteral("--data-dir") << givenDataDir;
-  return arguments;
-}
-
-void SetStartAtLogin(TAutostart& autostart, bool enabled, const QString& givenDataDir) {
-  if (enabled)
-    autostart.Enable(QCoreApplication::applicationFilePath(), AutostartArguments(givenDataDir));
-  else
-    autostart.Disable();
-}
-
-void FollowAutostartSetting(TSettingsStore& settings, TAutostart& autostart, const QString& givenDataDir) {
-  settings.OnChange = nullptr;
-  const bool enabled = autostart.IsEnabled();
-  if (settings.Values().Autostart != enabled) {
-    TSettings values = settings.Values();
-    values.Autostart = enabled;
-    // Only what the dialog shows is at stake: it can still be read from the entry next time.
-    try {
-      settings.Save(values);
-    } catch (const EPlatformError&) {
-    }
-  }
-  // Putting the setting back is a change too; it must not come round again.
-  auto reverting = std::make_shared<bool>(false);
-  settings.OnChange = [&settings, &autostart, givenDataDir, reverting](const TSettings& before,
-                                                                       const TSettings& after) {
-    if (*reverting || before.Autostart == after.Autostart) return;
-    try {
-      SetStartAtLogin(autostart, after.Autostart, givenDataDir);
-    } catch (...) {
-      TSettings back = after;
-      back.Autostart = before.Autostart;
-      *reverting = true;
-      try {
-        settings.Save(back);
-      } catch (...) {
-        // The first error is the one to tell.
-      }
-      *reverting = false;
-      throw;
-    }
-  };
 }

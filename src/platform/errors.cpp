@@ -15,7 +15,7 @@ EFOpenError::EFOpenError(const QString& path, int systemError)
 EFCreateError::EFCreateError(const QString& path, int systemError)
     : EPlatformError(QStringLiteral("Cannot create file %1").arg(path), systemError) {}
 
-EReadError::EReadError() : EPlatformError(QStringLiteral("Stream read error")) {}
+EReadError::EReadError(int systemError) : EPlatformError(QStringLiteral("Stream read error"), systemError) {}
 
 EWriteError::EWriteError(int systemError) : EPlatformError(QStringLiteral("Stream write error"), systemError) {}
 

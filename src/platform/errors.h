@@ -40,10 +40,11 @@ class EFCreateError : public EPlatformError {
   explicit EFCreateError(const QString& path, int systemError = 0);
 };
 
-// "Stream read error": a read met the end of the file early.
+// "Stream read error": a read met the end of the file early, or the system
+// refused it (its error number then kept).
 class EReadError : public EPlatformError {
  public:
-  EReadError();
+  explicit EReadError(int systemError = 0);
 };
 
 // "Stream write error": a write delivered fewer bytes than asked.

@@ -33,7 +33,7 @@ void CloseKeepingErrno(int fd) {
 
 // Opens a regular file and takes its lock without waiting; -1 with errno set
 // otherwise. O_NONBLOCK keeps a FIFO at the path from hanging the open.
-int OpenLocked(const QString& path, int flags, int lock, mode_t createMode = 0) {
+int OpenLockedOnce(const QString& path, int flags, int lock, mode_t createMode) {
   int fd;
   do fd = SysCalls().Open(NativePath(path).constData(), flags | O_CLOEXEC | O_NONBLOCK, createMode);
   while (fd < 0 && errno == EINTR);
@@ -56,6 +56,29 @@ int OpenLocked(const QString& path, int flags, int lock, mode_t createMode = 0) 
     return -1;
   }
   return fd;
+}
+
+// True when the path still names the file open at fd.
+bool StillAt(int fd, const QString& path, bool noFollow) {
+  struct stat open {
+  }, named{};
+  const QByteArray native = NativePath(path);
+  if (::fstat(fd, &open) != 0) return false;
+  if ((noFollow ? ::lstat(native.constData(), &named) : ::stat(native.constData(), &named)) != 0) return false;
+  return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+// The same, the lock on the file the path names once it is taken. Another
+// program's save may rename a new file over the path between our open and
+// our lock; a lock on the old one would guard nothing, and what we then read
+// and wrote back would undo that program's change.
+int OpenLocked(const QString& path, int flags, int lock, mode_t createMode = 0) {
+  constexpr int kAttempts = 8;
+  for (int attempt = 1;; ++attempt) {
+    const int fd = OpenLockedOnce(path, flags, lock, createMode);
+    if (fd < 0 || (flags & O_EXCL) || attempt == kAttempts || StillAt(fd, path, flags & O_NOFOLLOW)) return fd;
+    SysCalls().Close(fd);
+  }
 }
 
 // Created anew: the lock is taken before the old contents are thrown away,
@@ -125,9 +148,22 @@ QByteArray NameOf(const QByteArray& path) {
   return path.mid(path.lastIndexOf('/') + 1);
 }
 
+TFileStamp StampOf(const struct stat& st) {
+  return TFileStamp{uint64_t(st.st_dev), uint64_t(st.st_ino), int64_t(st.st_size),
+                    int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                    int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+}
+
+void StampInto(int fd, TFileStamp* written) {
+  if (!written) return;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) throw EOSError::FromErrno(errno);
+  *written = StampOf(st);
+}
+
 // Writes the image over the file the descriptor holds, then cuts it to size.
 // Not atomic: only for files a rename must not replace.
-void WriteInPlace(int fd, const QByteArray& image, int64_t size) {
+void WriteInPlace(int fd, const QByteArray& image, int64_t size, TFileStamp* written = nullptr) {
   int64_t at = 0;
   if (!WriteAllAt(fd, image.constData(), image.size(), &at)) throw EWriteError(errno);
   struct stat st;
@@ -139,6 +175,7 @@ void WriteInPlace(int fd, const QByteArray& image, int64_t size) {
     if (cut != 0) throw EOSError::FromErrno(errno);
   }
   if (SysCalls().FSync(fd) != 0) throw EOSError::FromErrno(errno);
+  StampInto(fd, written);
 }
 
 bool FolderRefused(int err) {
@@ -172,21 +209,21 @@ class TTempFile {
 };
 
 // The save itself, the old file (when there is one) held through holdFd.
-void SaveHeld(int holdFd, const QString& path, const QByteArray& target, const QByteArray& image) {
+void SaveHeld(int holdFd, const QString& path, const QByteArray& target, const QByteArray& image, TFileStamp* written) {
   struct stat old {};
   if (holdFd < 0)
     old.st_mode = 0644;
   else if (::fstat(holdFd, &old) != 0)
     throw EOSError::FromErrno(errno);
   // A rename would split a file that has other names from them.
-  if (holdFd >= 0 && old.st_nlink > 1) return WriteInPlace(holdFd, image, image.size());
+  if (holdFd >= 0 && old.st_nlink > 1) return WriteInPlace(holdFd, image, image.size(), written);
 
   const QByteArray dir = FolderOf(target);
   TTempFile temp(dir + "/." + NameOf(target) + ".XXXXXX");
   if (!temp.Valid()) {
     // A folder we may not write (read-only, or a shared folder of another
     // owner) with a data file we may: the save worked in place before.
-    if (holdFd >= 0 && FolderRefused(errno)) return WriteInPlace(holdFd, image, image.size());
+    if (holdFd >= 0 && FolderRefused(errno)) return WriteInPlace(holdFd, image, image.size(), written);
     throw EFCreateError(path, errno);
   }
   if (SysCalls().FChmod(temp.Fd(), old.st_mode & 07777) != 0) throw EOSError::FromErrno(errno);
@@ -195,13 +232,19 @@ void SaveHeld(int holdFd, const QString& path, const QByteArray& target, const Q
     SysCalls().FChown(temp.Fd(), old.st_uid, old.st_gid);
   if (!WriteAllAt(temp.Fd(), image.constData(), image.size(), nullptr)) throw EWriteError(errno);
   if (SysCalls().FSync(temp.Fd()) != 0) throw EOSError::FromErrno(errno);
+  // The new file is locked before it takes the path and stamped before the
+  // lock goes: nobody changes it between the rename and the stamp.
+  const TFileHandle locked(written ? ::fcntl(temp.Fd(), F_DUPFD_CLOEXEC, 0) : -1);
+  if (written && (!locked.Valid() || SysCalls().Flock(locked.Get(), LOCK_EX | LOCK_NB) != 0))
+    throw EOSError::FromErrno(errno);
   if (!temp.Close()) throw EOSError::FromErrno(errno);
   if (SysCalls().Rename(temp.Path().constData(), target.constData()) != 0) {
     // A sticky folder refuses to replace another owner's file it lets us write.
-    if (holdFd >= 0 && FolderRefused(errno)) return WriteInPlace(holdFd, image, image.size());
+    if (holdFd >= 0 && FolderRefused(errno)) return WriteInPlace(holdFd, image, image.size(), written);
     throw EFCreateError(path, errno);
   }
   temp.Committed();
+  if (written) StampInto(locked.Get(), written);
 
   // The new file is in place: the save has happened, whatever the folder's
   // sync says. It only makes the rename durable sooner.
@@ -279,11 +322,17 @@ void TFileStream::ReadBuffer(void* buffer, int64_t count) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       FPosition += done;
-      throw EReadError();
+      throw EReadError(n < 0 ? errno : 0);
     }
     done += n;
   }
   FPosition += done;
+}
+
+TFileStamp TFileStream::Stamp() const {
+  TFileStamp stamp;
+  StampInto(FHandle, &stamp);
+  return stamp;
 }
 
 int64_t TFileStream::Size() const {
@@ -300,21 +349,21 @@ QByteArray LoadFileImage(const QString& path) {
   return image;
 }
 
-void SaveFileImage(const QString& path, const QByteArray& image) {
+void SaveFileImage(const QString& path, const QByteArray& image, TFileStamp* written) {
   const QByteArray target = SaveTarget(NativePath(path));
   // Held until the new file is in place, so that nobody else is writing or
   // reading the old one meanwhile; a file that is not there yet needs no hold.
   TFileHandle hold(OpenLocked(QFile::decodeName(target), O_RDWR, LOCK_EX));
   if (hold.Get() < 0 && errno != ENOENT) throw EFOpenError(path, errno);
-  SaveHeld(hold.Get(), path, target, image);
+  SaveHeld(hold.Get(), path, target, image, written);
 }
 
-void SaveFileImage(TFileStream& held, const QByteArray& image) {
-  SaveHeld(held.Handle(), held.Path(), SaveTarget(NativePath(held.Path())), image);
+void SaveFileImage(TFileStream& held, const QByteArray& image, TFileStamp* written) {
+  SaveHeld(held.Handle(), held.Path(), SaveTarget(NativePath(held.Path())), image, written);
 }
 
-void WriteFileInPlace(TFileStream& held, const QByteArray& head, int64_t size) {
-  WriteInPlace(held.Handle(), head, size);
+void WriteFileInPlace(TFileStream& held, const QByteArray& head, int64_t size, TFileStamp* written) {
+  WriteInPlace(held.Handle(), head, size, written);
 }
 
 int RemoveStaleTempFiles(const QString& path) {
@@ -347,9 +396,7 @@ int RemoveStaleTempFiles(const QString& path) {
 std::optional<TFileStamp> FileStampOf(const QString& path) {
   struct stat st;
   if (::stat(NativePath(path).constData(), &st) != 0) return std::nullopt;
-  return TFileStamp{uint64_t(st.st_dev), uint64_t(st.st_ino), int64_t(st.st_size),
-                    int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-                    int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+  return StampOf(st);
 }
 
 QString NotARegularFile(const QString& path) {

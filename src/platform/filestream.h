@@ -23,6 +23,13 @@ enum class TFileMode {
   fmOpenReadWriteExclusive,  // existing file, read-write, nobody else
 };
 
+// What tells one version of a file from another without reading it.
+struct TFileStamp {
+  uint64_t Device = 0, Inode = 0;
+  int64_t Size = 0, Modified = 0, Changed = 0;  // nanoseconds
+  bool operator==(const TFileStamp&) const = default;
+};
+
 class TFileStream {
  public:
   // Opens an existing file; EFOpenError when it is missing, a directory or locked out.
@@ -43,6 +50,8 @@ class TFileStream {
   // Read without moving the position.
   int64_t Size() const;
   int Handle() const { return FHandle; }
+  // The stamp of the open file, which the stream's lock keeps as it is.
+  TFileStamp Stamp() const;
 
  private:
   // Copies the cached bytes of [position, position + count) when all of them
@@ -75,23 +84,21 @@ QByteArray LoadFileImage(const QString& path);
 // written in place, owner, group and permissions are kept (the owner where we
 // may set it). In a folder we may not write, or a shared folder that refuses
 // the rename, a data file we may write is written in place.
-void SaveFileImage(const QString& path, const QByteArray& image);
+//
+// With written, the stamp of the file as saved: the new file is locked
+// before it takes the path, and stamped before the lock goes, so that it is
+// our file's stamp and not that of a change another program made after.
+void SaveFileImage(const QString& path, const QByteArray& image, TFileStamp* written = nullptr);
 // The same for a file the caller already holds through a read-write,
 // exclusive stream (read, changed, saved in one hold).
-void SaveFileImage(TFileStream& held, const QByteArray& image);
+void SaveFileImage(TFileStream& held, const QByteArray& image, TFileStamp* written = nullptr);
 // Writes head over the start of a held file and cuts or extends it to size:
 // for a file whose long tail must stay as it is. Not atomic.
-void WriteFileInPlace(TFileStream& held, const QByteArray& head, int64_t size);
+void WriteFileInPlace(TFileStream& held, const QByteArray& head, int64_t size, TFileStamp* written = nullptr);
 // Removes the temporary files an interrupted save left beside the file (or
 // beside the file a link there points to); returns how many.
 int RemoveStaleTempFiles(const QString& path);
 
-// What tells one version of a file from another without reading it.
-struct TFileStamp {
-  uint64_t Device = 0, Inode = 0;
-  int64_t Size = 0, Modified = 0, Changed = 0;  // nanoseconds
-  bool operator==(const TFileStamp&) const = default;
-};
 // Follows links; nothing when there is no file.
 std::optional<TFileStamp> FileStampOf(const QString& path);
 

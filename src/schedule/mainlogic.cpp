@@ -15,9 +15,11 @@ namespace {
 
 const QString kInfoCaption = QStringLiteral("信息");
 
-// What a read error of the data file means to a person: the file is too
-// short to be one.
-QString ShortFileText(const QString& path) {
+// What a read error of the data file means to a person: the system's
+// reason, or else that the file is too short to be one.
+QString ReadFailureText(const QString& path, const EReadError& error) {
+  if (error.SystemError() != 0)
+    return QStringLiteral("无法读取 %1：%2").arg(path, SystemErrorText(error.SystemError()));
   const std::optional<TFileStamp> stamp = FileStampOf(path);
   return QStringLiteral("无法读取 %1：文件只有 %2 字节，不是完整的数据文件").arg(path).arg(stamp ? stamp->Size : 0);
 }
@@ -49,8 +51,8 @@ bool TMainLogic::StartUp() {
       AdoptImage(TDataImage(QByteArray(reinterpret_cast<const char*>(&FBuffers.FHeader), sizeof FBuffers.FHeader)));
     }
     return true;
-  } catch (const EReadError&) {
-    ShowErrorBox(FBoxes, ShortFileText(path));
+  } catch (const EReadError& e) {
+    ShowErrorBox(FBoxes, ReadFailureText(path, e));
     return false;
   } catch (...) {
     ShowErrorBox(FBoxes, CurrentExceptionText());
@@ -259,8 +261,15 @@ bool TMainLogic::Tick() {
           if (IsValidDateTime(next) && window.Contains(SecondOf(next))) due.push_back(i);
         }
       }
-      if (!due.empty()) Ring(due, now);
+      QString saveFailure;
+      if (!due.empty()) saveFailure = Ring(due, now);
       FindEarliestDue();
+      FTickFailed = false;
+      if (!saveFailure.isEmpty() && !FTickBoxOpen) {
+        const QScopedValueRollback boxOpen(FTickBoxOpen, true);
+        FBoxes.Show(saveFailure, kInfoCaption, TMsgIcon::Information, TMsgButtons::Ok);
+      }
+      return true;
     }
     FTickFailed = false;
     return true;
@@ -274,26 +283,72 @@ bool TMainLogic::Tick() {
   }
 }
 
-void TMainLogic::Ring(const std::vector<uint32_t>& due, TDateTime now) {
+namespace {
+
+// Moves on every reminder of the image that rang, found by its bytes as they
+// rang (where it was, else where another program moved it), and catches up
+// the rest from the same reading. A reminder the file no longer holds as it
+// rang is left to the catch-up.
+bool MoveRung(TDataImage& image, const std::vector<uint32_t>& due, const std::vector<TReminderRecord>& rung,
+              TDateTime now) {
+  const uint32_t present = image.RecordsPresent();
+  std::vector<bool> moved(present, false);
+  bool changed = false;
+  for (size_t k = 0; k < due.size(); ++k) {
+    std::optional<uint32_t> at;
+    if (due[k] < present && !moved[due[k]] && HoldsRecord(image, due[k], rung[k])) at = due[k];
+    for (uint32_t i = 0; !at && i < present; ++i)
+      if (!moved[i] && HoldsRecord(image, i, rung[k])) at = i;
+    if (!at) continue;
+    TReminderRecord record = rung[k];
+    record.NextTime = MoveOn(record.Mode, record.NextTime, now);
+    WriteRecord(image, *at, record);
+    moved[*at] = true;
+    changed = true;
+  }
+  return !CatchUp(image, now).empty() || changed;
+}
+
+}  // namespace
+
+QString TMainLogic::Ring(const std::vector<uint32_t>& due, TDateTime now) {
+  std::vector<TReminderRecord> rung;
+  rung.reserve(due.size());
   for (const uint32_t i : due) {
     FBuffers.FRecord = ReadRecord(FImage, i);
+    rung.push_back(FBuffers.FRecord);
     FAlarms.OpenAlarm(SlotText(FBuffers.FRecord.Title), SlotText(FBuffers.FRecord.Content), FBuffers.FRecord.NextTime);
   }
-  // Changed in a copy: the tick's image stays the file's until the save is done.
-  TDataImage image = FImage;
-  for (const uint32_t i : due) {
-    TReminderRecord record = ReadRecord(image, i);
-    record.NextTime = MoveOn(record.Mode, record.NextTime, now);
-    WriteRecord(image, i, record);
-    FBuffers.FRecord = record;
+  const QString path = FDir.DataFilePath();
+  // The moves are made on the file as it is under the lock, not on the image
+  // the tick rang from: another program may have changed it since, and its
+  // change stays.
+  std::optional<TDataImage> saved;
+  TFileStamp stamp;
+  try {
+    stamp = ChangeDataFile(path, [&](TDataImage& image) {
+      // Nothing is written into what is no data file; the next tick says so.
+      const bool changed = CheckSignature(ReadHeader(image)) && MoveRung(image, due, rung, now);
+      saved = image;
+      return changed;
+    });
+  } catch (const EPlatformError& e) {
+    // The moves stay in memory, so what rang does not ring again and rings
+    // at its next moment; the next change saves them.
+    TDataImage image = FImage;
+    MoveRung(image, due, rung, now);
+    FImage = image;
+    FSavePending = true;
+    FShown = FImage;
+    FRows.Show(FImage);
+    return SaveFailureText(path, e);
   }
-  CatchUp(image, now);
-  SaveDataImage(FDir.DataFilePath(), image);
   FSavePending = false;
-  FImage = image;
-  FStamp = FileStampOf(FDir.DataFilePath());
-  FShown = image;
-  FRows.Show(image);
+  FImage = *saved;
+  FStamp = stamp;
+  FShown = FImage;
+  FRows.Show(FImage);
+  return QString();
 }
 
 void TMainLogic::DeleteSelected(bool toArchive) {

@@ -87,9 +87,10 @@ class TMainLogic {
   // machine never drops an alarm; after the clock was set back, only now.
   TSecondWindow ExaminedWindow(int64_t nowSecond);
   // Rings the reminders of the image due in the window: every popup first,
-  // then all of them moved on from now, the rest caught up, one save and one
-  // refresh of the list.
-  void Ring(const std::vector<uint32_t>& due, TDateTime now);
+  // then all of them moved on from now, the rest caught up, one save under
+  // the file's lock and one refresh of the list. Returns why the save failed
+  // (the moves then stay in memory), or nothing.
+  QString Ring(const std::vector<uint32_t>& due, TDateTime now);
   // Takes an image the program has just read or written as the tick's own.
   void AdoptImage(const TDataImage& image);
   // The ticks up to second upTo looked at the image held so far.

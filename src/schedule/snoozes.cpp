@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "schedule/snoozes.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 
 #include "platform/errors.h"
 #include "platform/filestream.h"
@@ -19,6 +23,16 @@ const QString kTitle = QStringLiteral("title");
 const QString kContent = QStringLiteral("content");
 const QString kDue = QStringLiteral("due");
 const QString kAt = QStringLiteral("at");
+
+// Thousands of snoozes with the longest texts stay well under this. A larger
+// file is no list of ours, and parsing it would take many times its size in
+// memory, so it is neither read nor copied: a save moves it aside whole.
+constexpr int64_t kMaxFileBytes = int64_t{8} << 20;
+
+bool TooLarge(const QString& path) {
+  const std::optional<TFileStamp> stamp = FileStampOf(path);
+  return stamp && stamp->Size > kMaxFileBytes;
+}
 
 std::optional<TDateTime> ParseMoment(const QJsonValue& value) {
   if (!value.isString()) return std::nullopt;
@@ -59,6 +73,14 @@ void TSnoozeList::Load() {
   FDamaged = false;
   FRefusal = NotARegularFile(FPath);
   if (!FRefusal.isEmpty() || !FileExists(FPath)) return;
+  if (TooLarge(FPath)) {
+    FRefusal = QStringLiteral("这个文件太大（%1 字节），不是稍后提醒的列表，Koravel 没有读取它：\n%2")
+                   .arg(FileStampOf(FPath)->Size)
+                   .arg(QDir::toNativeSeparators(FPath));
+    qCDebug(lcAlarm) << "snooze file too large, none kept:" << FPath;
+    FDamaged = true;
+    return;
+  }
   QByteArray bytes;
   try {
     bytes = LoadFileImage(FPath);
@@ -124,7 +146,12 @@ std::optional<TDateTime> TSnoozeList::NextDue() const {
 }
 
 void TSnoozeList::Save() {
-  if (FDamaged && FileExists(FPath)) SaveFileImage(BackupPath(), LoadFileImage(FPath));
+  if (FDamaged && FileExists(FPath)) {
+    if (!TooLarge(FPath))
+      SaveFileImage(BackupPath(), LoadFileImage(FPath));
+    else if (std::rename(QFile::encodeName(FPath).constData(), QFile::encodeName(BackupPath()).constData()) != 0)
+      throw EFCreateError(BackupPath(), errno);
+  }
   QJsonArray list;
   for (const TSnooze& snooze : FEntries) {
     QJsonObject entry;

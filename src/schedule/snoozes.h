@@ -16,7 +16,8 @@
 //
 // A damaged file (not JSON, cut short, values of the wrong kind) gives the
 // entries that can still be read and nothing is shown; before the first
-// rewrite the file is copied whole to "Koravel-snoozes.json.bak".
+// rewrite the file is copied whole to "Koravel-snoozes.json.bak". One over
+// 8 MiB is not read at all (Refusal says so) and is moved there whole.
 
 #include <QByteArray>
 #include <QString>
@@ -44,8 +45,9 @@ class TSnoozeList {
   QString BackupPath() const { return FPath + QStringLiteral(".bak"); }
   // The file held something that could not be read.
   bool Damaged() const { return FDamaged; }
-  // The path held something else than a file (a FIFO, a folder): it was not
-  // opened, and this says so, naming it. Empty otherwise.
+  // The path held something else than a file (a FIFO, a folder), or a file
+  // far too large to be a list of snoozes: it was not read, and this says
+  // so, naming it. Empty otherwise.
   const QString& Refusal() const { return FRefusal; }
   // Earliest first; snoozes of one moment in the order they were added.
   const std::vector<TSnooze>& Entries() const { return FEntries; }

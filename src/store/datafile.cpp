@@ -122,11 +122,11 @@ void SaveDataImage(const QString& path, const TDataImage& image) {
   WriteFileInPlace(file, image.Bytes(), image.FileSize());
 }
 
-void SaveDataImage(TFileStream& held, const TDataImage& image) {
+void SaveDataImage(TFileStream& held, const TDataImage& image, TFileStamp* written) {
   if (image.HasLongTail())
-    WriteFileInPlace(held, image.Bytes(), image.FileSize());
+    WriteFileInPlace(held, image.Bytes(), image.FileSize(), written);
   else
-    SaveFileImage(held, image.Bytes());
+    SaveFileImage(held, image.Bytes(), written);
 }
 
 TDataHeader ReadHeader(const TDataImage& image) {

@@ -131,8 +131,9 @@ TDataImage LoadDataImage(const QString& path);
 // The one way the data file is written: the whole image through the atomic
 // save (SaveFileImage), or in place when the file has a long tail.
 void SaveDataImage(const QString& path, const TDataImage& image);
-// The same for a file held through a read-write, exclusive stream.
-void SaveDataImage(TFileStream& held, const TDataImage& image);
+// The same for a file held through a read-write, exclusive stream; with
+// written, the stamp of the file as saved (see SaveFileImage).
+void SaveDataImage(TFileStream& held, const TDataImage& image, TFileStamp* written = nullptr);
 TDataHeader ReadHeader(const TDataImage& image);
 void WriteHeader(TDataImage& image, const TDataHeader& header);
 TReminderRecord ReadRecord(const TDataImage& image, uint32_t index);
@@ -145,12 +146,19 @@ void CutFile(TDataImage& image, int64_t count);
 
 // Opens the data file read-write and exclusive, reads its image and hands it
 // to change; when change returns true the changed image is saved while the
-// file is still held. Nothing is written otherwise.
+// file is still held. Nothing is written otherwise. Returns the file's stamp
+// as it was left, taken under the lock: what a later look at the file tells
+// apart from another program's change.
 template <typename TChange>
-void ChangeDataFile(const QString& path, TChange&& change) {
+TFileStamp ChangeDataFile(const QString& path, TChange&& change) {
   TFileStream file(path, TFileMode::fmOpenReadWriteExclusive);
   TDataImage image = ReadDataImage(file);
-  if (change(image)) SaveDataImage(file, image);
+  TFileStamp stamp;
+  if (change(image))
+    SaveDataImage(file, image, &stamp);
+  else
+    stamp = file.Stamp();
+  return stamp;
 }
 
 // True when record index of the image is all there and is byte for byte the

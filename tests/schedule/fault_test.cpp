@@ -12,6 +12,7 @@
 #include <QFile>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <set>
 
 #include "platform/syscalls.h"
@@ -23,14 +24,16 @@
 
 namespace {
 
-enum class TFault { None, Fail, Half, Crash };
+// Interfere: another program acts just before the call, which then goes on.
+enum class TFault { None, Fail, Half, Crash, Interfere };
 
 // The injection in force: the Nth call from arming on meets the fault.
 struct TInjection {
   TFault Fault = TFault::None;
   int At = 0;
   int Calls = 0;
-  int Errno = EIO;  // what the failed call says
+  int Errno = EIO;              // what the failed call says
+  std::function<void()> Other;  // what another program does, for Interfere
 };
 TInjection gInjection;
 
@@ -39,6 +42,14 @@ bool Hit() {
   ++gInjection.Calls;
   if (gInjection.Fault == TFault::None || gInjection.Calls != gInjection.At) return false;
   if (gInjection.Fault == TFault::Crash) ::_exit(99);
+  if (gInjection.Fault == TFault::Interfere) {
+    // The other program's calls are its own, not counted or faulted.
+    const TSysCalls injected = SysCalls();
+    SysCalls() = RealSysCalls();
+    gInjection.Other();
+    SysCalls() = injected;
+    return false;
+  }
   errno = gInjection.Errno;
   return true;
 }
@@ -317,7 +328,7 @@ TEST(FaultInjection, NoOperationLosesDuplicatesOrTearsAReminder) {
         SCOPED_TRACE(QStringLiteral("call %1, %2").arg(at).arg(int(fault)).toStdString());
         TTempDataDir dir;
         if (!op.StartsWithoutFile) WriteAll(dir.DataFile(), before);
-        const int status = RunInChild(op, dir, {fault, at, 0}, nullptr);
+        const int status = RunInChild(op, dir, {fault, at, 0, EIO, {}}, nullptr);
         EXPECT_TRUE(status == 0 || status == 1 || (fault == TFault::Crash && status == 99)) << status;
         EXPECT_EQ(QString(), Check(op, dir, stored));
         // The next start clears what a crash left behind.
@@ -374,7 +385,7 @@ TEST(FaultInjection, ACatchUpThatCannotBeSavedStillRingsAndTheNextChangeSavesIt)
     TMainLogic logic(rows, alarms, boxes, clock, dir.Dir());
     bool started = false;
     {
-      const TInjectedHere failing({TFault::Fail, at, 0, ENOSPC});
+      const TInjectedHere failing({TFault::Fail, at, 0, ENOSPC, {}});
       started = logic.StartUp();
     }
     EXPECT_TRUE(started);
@@ -403,6 +414,153 @@ TEST(FaultInjection, ACatchUpThatCannotBeSavedStillRingsAndTheNextChangeSavesIt)
   // Every call of the save itself (the temporary file, its mode, write, sync,
   // close, rename) was among them.
   EXPECT_GE(failedSaves, 6);
+}
+
+// An alarm's save that failed used to say only "Stream write error." and to
+// forget the alarm's move: the reminder that rang never rang again until the
+// file changed or the program started again.
+TEST(FaultInjection, AnAlarmsFailedSaveNamesTheFileAndTheReminderRingsAgain) {
+  const QByteArray before = MakeDataFile(Stored());
+  const TDateTime start = Moment(QString::fromLatin1(kNow)) - 0.5 / 86400;
+  const TDateTime ring = Moment(QString::fromLatin1(kNow)) + 0.001 / 86400;
+  int calls = 0;
+  int failedSaves = 0;
+  for (int at = 0; at == 0 || at <= calls; ++at) {
+    SCOPED_TRACE(at);
+    TTempDataDir dir;
+    WriteAll(dir.DataFile(), before);
+    TFakeRows rows;
+    TFakeAlarms alarms;
+    TFakeBoxes boxes;
+    TFixedClock clock(start);
+    TMainLogic logic(rows, alarms, boxes, clock, dir.Dir());
+    ASSERT_TRUE(logic.StartUp());
+    const QByteArray started = ReadAll(dir.DataFile());
+    clock.Set(ring);
+    {
+      // The first run counts the calls of the tick.
+      const TInjectedHere failing({at == 0 ? TFault::None : TFault::Fail, at, 0, ENOSPC, {}});
+      EXPECT_TRUE(logic.Tick());
+      if (at == 0) calls = gInjection.Calls;
+    }
+    ASSERT_EQ(1u, alarms.Opened.size());
+    if (ReadAll(dir.DataFile()) == started) {
+      ++failedSaves;
+      ASSERT_EQ(1u, boxes.Shown.size());
+      EXPECT_TRUE(boxes.Shown[0].Text.startsWith("无法保存 " + dir.DataFile() + "："))
+          << boxes.Shown[0].Text.toStdString();
+      EXPECT_FALSE(boxes.Shown[0].Text.contains("Stream")) << boxes.Shown[0].Text.toStdString();
+    } else {
+      EXPECT_EQ(0u, boxes.Shown.size());
+    }
+    // A day later it rings again, and that save takes the first move along.
+    clock.Set(ring + 1);
+    EXPECT_TRUE(logic.Tick());
+    QStringList titles;
+    for (const auto& a : alarms.Opened) titles << QString::fromLatin1(a.Title);
+    EXPECT_EQ(QStringList({"title 1", "title 0", "title 1", "title 2", "title 3"}), titles);
+    EXPECT_EQ(QString("2026-06-17 12:00:00"), Text(RecordAt(ReadAll(dir.DataFile()), 1).NextTime));
+  }
+  ASSERT_GT(calls, 5);
+  // Open, lock, read, the temporary file, write, sync, close, rename.
+  EXPECT_GE(failedSaves, 7);
+}
+
+// The tick's save used to write back the image it had read before, so a
+// change another program made between that read and the save was lost.
+TEST(FaultInjection, AChangeByAnotherProgramDuringAnAlarmsSaveIsKept) {
+  const std::vector<TReminderRecord> stored = Stored();
+  const TReminderRecord added = MakeRecord("added", rmWeekly, "0620090000", "2026-06-20 09:00:00");
+  // What the other program does, as the command line would: through the
+  // file's lock, refused while the program holds it.
+  const struct {
+    const char* name;
+    std::function<bool(TDataImage&)> change;
+    std::vector<TReminderRecord> want;  // in file order, with the moments after the tick
+  } kCases[] = {
+      {"adds a reminder",
+       [&](TDataImage& image) {
+         const uint32_t count = image.RecordsPresent();
+         WriteRecord(image, count, added);
+         TDataHeader header = ReadHeader(image);
+         header.Count = count + 1;
+         WriteHeader(image, header);
+         return true;
+       },
+       {stored[0], stored[1], stored[2], stored[3], stored[4], added}},
+      {"deletes the first reminder",
+       [](TDataImage& image) {
+         QByteArray bytes = image.Bytes();
+         bytes.remove(8, 320);
+         const uint32_t count = ReadHeader(image).Count - 1;
+         std::memcpy(bytes.data(), &count, sizeof count);
+         image = TDataImage(bytes);
+         return true;
+       },
+       {stored[1], stored[2], stored[3], stored[4]}},
+  };
+  const TDateTime start = Moment(QString::fromLatin1(kNow)) - 0.5 / 86400;
+  // The ring of "title 1" at kNow moves it a day on; the start-up caught up
+  // the two before it.
+  const std::map<QByteArray, QString> kMoments{
+      {"title 0", "2026-06-16 11:00:00"}, {"title 1", "2026-06-16 12:00:00"}, {"title 3", "2026-06-16 09:00:00"}};
+  for (const auto& c : kCases) {
+    for (int at = 1;; ++at) {
+      SCOPED_TRACE(QStringLiteral("%1, at call %2").arg(QString::fromLatin1(c.name)).arg(at).toStdString());
+      TTempDataDir dir;
+      WriteAll(dir.DataFile(), MakeDataFile(stored));
+      TFakeRows rows;
+      TFakeAlarms alarms;
+      TFakeBoxes boxes;
+      TFixedClock clock(start);
+      TMainLogic logic(rows, alarms, boxes, clock, dir.Dir());
+      ASSERT_TRUE(logic.StartUp());
+      bool changed = false;
+      auto other = [&] {
+        try {
+          ChangeDataFile(dir.DataFile(), c.change);
+          changed = true;
+        } catch (const EFOpenError&) {
+          // Held by the program: the other one tries again afterwards.
+        }
+      };
+      clock.Set(Moment(QString::fromLatin1(kNow)) + 0.001 / 86400);
+      int calls = 0;
+      {
+        TInjection injection;
+        injection.Fault = TFault::Interfere;
+        injection.At = at;
+        injection.Other = other;
+        const TInjectedHere interfering(injection);
+        EXPECT_TRUE(logic.Tick());
+        calls = gInjection.Calls;
+      }
+      EXPECT_EQ(QStringList(), [&] {
+        QStringList texts;
+        for (const auto& box : boxes.Shown) texts << box.Text;
+        return texts;
+      }());
+      ASSERT_EQ(1u, alarms.Opened.size());
+      if (!changed) other();
+      ASSERT_TRUE(changed);
+      const QByteArray after = ReadAll(dir.DataFile());
+      ASSERT_EQ(8 + 320 * qsizetype(c.want.size()), after.size());
+      for (uint32_t i = 0; i < c.want.size(); ++i) {
+        const TReminderRecord record = RecordAt(after, i);
+        EXPECT_EQ(Identity(c.want[i]), Identity(record)) << i;
+        const QByteArray title = SlotText(record.Title);
+        const auto moved = kMoments.find(title);
+        EXPECT_EQ(moved != kMoments.end() ? moved->second : Text(c.want[i].NextTime), Text(record.NextTime))
+            << title.constData();
+      }
+      // The list shows the file as it is once the tick is done, or the tick
+      // after the change shows it.
+      clock.Set(clock.Now() + 1.0 / 86400);
+      logic.Tick();
+      EXPECT_EQ(int(c.want.size()), rows.Count());
+      if (at > calls) break;
+    }
+  }
 }
 
 }  // namespace

@@ -71,6 +71,30 @@ TEST_F(SnoozesTest, SomethingElseThanAFileIsNeitherOpenedNorReplaced) {
   EXPECT_TRUE(TSnoozeList(Path()).Refusal().isEmpty());
 }
 
+// A 100 MB snooze file used to be read and parsed whole (1.3 GiB of memory).
+TEST_F(SnoozesTest, AFileFarTooLargeIsNotReadAndIsMovedAsideWhole) {
+  const qint64 size = qint64(9) << 20;
+  {
+    QFile file(Path());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(size));
+  }
+  TSnoozeList list(Path());
+  EXPECT_TRUE(list.Entries().empty());
+  EXPECT_TRUE(list.Refusal().contains(QDir::toNativeSeparators(Path()))) << list.Refusal().toStdString();
+  EXPECT_TRUE(list.Refusal().contains(QString::number(size))) << list.Refusal().toStdString();
+  list.Add(Snooze("会议", "2026-12-15 09:00:00", "2026-12-15 09:05:00"));
+  EXPECT_EQ(size, QFileInfo(list.BackupPath()).size());
+  EXPECT_EQ(QStringList({"会议"}), Titles(TSnoozeList(Path()).Entries()));
+  // One of the largest size still read is read.
+  QByteArray largest = ReadAll(Path());
+  largest.insert(largest.lastIndexOf('}'), QByteArray(int(8 << 20) - largest.size(), ' '));
+  WriteAll(Path(), largest);
+  const TSnoozeList again(Path());
+  EXPECT_TRUE(again.Refusal().isEmpty());
+  EXPECT_EQ(QStringList({"会议"}), Titles(again.Entries()));
+}
+
 TEST_F(SnoozesTest, NoFileIsAnEmptyList) {
   const TSnoozeList list(Path());
   EXPECT_TRUE(list.Entries().empty());

@@ -261,7 +261,7 @@ TEST_F(TickTest, AlarmsGoOnWhileATickBoxIsOpen) {
   EXPECT_EQ(QStringList({"first", "second"}), AlarmTitles());
   EXPECT_EQ(1, nestedBoxes);
   ASSERT_EQ(1u, Boxes.Shown.size());
-  EXPECT_EQ("Cannot open file " + Dir.DataFile() + ".", Boxes.Shown[0].Text);
+  EXPECT_EQ("无法保存 " + Dir.DataFile() + "：文件正被其他程序使用", Boxes.Shown[0].Text);
   // The second saved; the first, whose save failed, was caught up with it.
   EXPECT_EQ(QString("2003-06-02 10:00:10"), NextTimeOf(1));
   EXPECT_EQ(QString("2003-06-02 10:00:05"), NextTimeOf(0));

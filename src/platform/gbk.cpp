@@ -6,11 +6,18 @@
 
 namespace {
 
-QStringEncoder Encoder() {
-  return QStringEncoder("GBK", QStringConverter::Flag::Stateless);
+// Opening a converter costs many times what converting a title does, so each
+// thread keeps one of each. A stateless one carries nothing from one text to
+// the next; its state is reset all the same before every use.
+QStringEncoder& Encoder() {
+  thread_local QStringEncoder encoder("GBK", QStringConverter::Flag::Stateless);
+  encoder.resetState();
+  return encoder;
 }
-QStringDecoder Decoder() {
-  return QStringDecoder("GBK", QStringConverter::Flag::Stateless);
+QStringDecoder& Decoder() {
+  thread_local QStringDecoder decoder("GBK", QStringConverter::Flag::Stateless);
+  decoder.resetState();
+  return decoder;
 }
 
 // One code point: a surrogate pair is taken whole, so an emoji is kept or
@@ -20,27 +27,23 @@ qsizetype CodePointLength(const QString& text, qsizetype at) {
   return 1;
 }
 
-// The encoder puts '?' for what it cannot map, so a character counts as GBK
-// only when it comes back unchanged.
+// The encoder puts '?' for what it cannot map and the decoder U+FFFD, so a
+// character counts as GBK only when it comes back unchanged. (The converters'
+// error flags cannot tell: a kept ICU converter never clears them.)
 bool RoundTrips(QStringView piece) {
-  auto encoder = Encoder();
-  auto decoder = Decoder();
-  const QByteArray bytes = encoder.encode(piece);
-  if (encoder.hasError()) return false;
-  const QString back = decoder.decode(bytes);
-  return !decoder.hasError() && back == piece;
+  const QByteArray bytes = Encoder().encode(piece);
+  const QString back = Decoder().decode(bytes);
+  return back == piece;
 }
 
 }  // namespace
 
 QByteArray ToGbk(const QString& text) {
-  auto encoder = Encoder();
-  return encoder.encode(text);
+  return Encoder().encode(text);
 }
 
 QString FromGbk(const QByteArray& bytes) {
-  auto decoder = Decoder();
-  return decoder.decode(bytes);
+  return Decoder().decode(bytes);
 }
 
 int GbkLength(const QString& text) {
@@ -72,10 +75,9 @@ QString GbkOnly(const QString& text) {
 QString GbkLeft(const QString& text, int maxBytes) {
   qsizetype used = 0;
   qsizetype end = 0;
-  auto encoder = Encoder();
   while (end < text.size()) {
     const qsizetype n = CodePointLength(text, end);
-    const qsizetype width = QByteArray(encoder.encode(QStringView(text).mid(end, n))).size();
+    const qsizetype width = QByteArray(Encoder().encode(QStringView(text).mid(end, n))).size();
     if (used + width > maxBytes) break;
     used += width;
     end += n;

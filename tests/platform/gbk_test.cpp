@@ -99,3 +99,15 @@ TEST(Gbk, LeftBytesNeverEndsInHalfACharacter) {
     EXPECT_EQ(QByteArray(c.want), GbkLeftBytes(QByteArray::fromHex(c.hex), c.max).toHex());
   }
 }
+
+TEST(Gbk, OneTextLeavesNothingForTheNext) {
+  // The converters are kept from one call to the next: a text GBK cannot
+  // hold, or bytes cut inside a character, must not colour the next text.
+  EXPECT_FALSE(GbkCanEncode(U("😀")));
+  EXPECT_TRUE(GbkCanEncode(U("备忘录")));
+  EXPECT_EQ(QByteArray("b1b8cdfcc2bc"), ToGbk(U("备忘录")).toHex());
+  EXPECT_EQ(U("a"), FromGbk(QByteArray::fromHex("61b1")));
+  EXPECT_EQ(U("备忘录"), FromGbk(QByteArray::fromHex("b1b8cdfcc2bc")));
+  EXPECT_EQ(U("a"), GbkOnly(U("a😀")));
+  EXPECT_EQ(U("备"), GbkLeft(U("备忘录"), 3));
+}

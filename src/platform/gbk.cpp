@@ -3,6 +3,8 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <array>
+#include <memory>
 
 namespace {
 
@@ -36,14 +38,87 @@ bool RoundTrips(QStringView piece) {
   return back == piece;
 }
 
+// GBK's double-byte characters: a lead byte 0x81..0xFE and a trail byte
+// 0x40..0xFE (0x7F is none).
+constexpr unsigned kFirstLead = 0x81, kLastLead = 0xFE, kFirstTrail = 0x40, kLastTrail = 0xFE;
+using TGbkRow = std::array<char16_t, kLastTrail - kFirstTrail + 1>;
+
+// The converter's own decoding of every double-byte character, learnt from
+// it one lead byte's row at a time, when a text first uses that row: the
+// converter takes microseconds for the shortest text, the table nanoseconds,
+// and a list of a hundred thousand reminders decodes as many titles. 0 marks
+// a pair the table leaves to the converter.
+class TGbkTable {
+ public:
+  char16_t At(unsigned lead, unsigned trail) {
+    std::unique_ptr<TGbkRow>& row = FRows[lead - kFirstLead];
+    if (!row) row = Learn(lead);
+    return (*row)[trail - kFirstTrail];
+  }
+
+ private:
+  static std::unique_ptr<TGbkRow> Learn(unsigned lead) {
+    auto row = std::make_unique<TGbkRow>();
+    row->fill(0);
+    // Each pair on a line of its own: whatever the converter makes of one
+    // pair, the line breaks keep the next in step.
+    QByteArray pairs;
+    pairs.reserve(qsizetype(row->size()) * 3);
+    for (unsigned trail = kFirstTrail; trail <= kLastTrail; ++trail)
+      pairs.append(char(lead)).append(char(trail)).append('\n');
+    const QString lines = Decoder().decode(pairs);
+    if (lines.count(QLatin1Char('\n')) != qsizetype(row->size())) return row;
+    qsizetype at = 0;
+    for (char16_t& entry : *row) {
+      const qsizetype end = lines.indexOf(QLatin1Char('\n'), at);
+      const char16_t c = lines.at(at).unicode();
+      if (end == at + 1 && c != 0 && c != 0xFFFD && c != 0x1A && !QChar::isSurrogate(c)) entry = c;
+      at = end + 1;
+    }
+    return row;
+  }
+
+  std::array<std::unique_ptr<TGbkRow>, kLastLead - kFirstLead + 1> FRows;
+};
+
+TGbkTable& Table() {
+  thread_local std::unique_ptr<TGbkTable> table;
+  if (!table) table = std::make_unique<TGbkTable>();
+  return *table;
+}
+
 }  // namespace
+
+qsizetype GbkDecodeQuick(QByteArrayView bytes, char16_t* out) {
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+  const qsizetype size = bytes.size();
+  char16_t* const start = out;
+  for (qsizetype i = 0; i < size; ++i) {
+    const unsigned byte = in[i];
+    if (byte < 0x80) {
+      *out++ = char16_t(byte);
+      continue;
+    }
+    if (byte < kFirstLead || byte > kLastLead || i + 1 == size) return -1;
+    const unsigned trail = in[++i];
+    if (trail < kFirstTrail || trail > kLastTrail) return -1;
+    const char16_t c = Table().At(byte, trail);
+    if (c == 0) return -1;
+    *out++ = c;
+  }
+  return out - start;
+}
 
 QByteArray ToGbk(const QString& text) {
   return Encoder().encode(text);
 }
 
 QString FromGbk(const QByteArray& bytes) {
-  return Decoder().decode(bytes);
+  QString text(bytes.size(), Qt::Uninitialized);
+  const qsizetype quick = GbkDecodeQuick(bytes, reinterpret_cast<char16_t*>(text.data()));
+  if (quick < 0) return Decoder().decode(bytes);
+  text.truncate(quick);
+  return text;
 }
 
 int GbkLength(const QString& text) {

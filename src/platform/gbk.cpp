@@ -3,14 +3,23 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <array>
+#include <memory>
 
 namespace {
 
-QStringEncoder Encoder() {
-  return QStringEncoder("GBK", QStringConverter::Flag::Stateless);
+// Opening a converter costs many times what converting a title does, so each
+// thread keeps one of each. A stateless one carries nothing from one text to
+// the next; its state is reset all the same before every use.
+QStringEncoder& Encoder() {
+  thread_local QStringEncoder encoder("GBK", QStringConverter::Flag::Stateless);
+  encoder.resetState();
+  return encoder;
 }
-QStringDecoder Decoder() {
-  return QStringDecoder("GBK", QStringConverter::Flag::Stateless);
+QStringDecoder& Decoder() {
+  thread_local QStringDecoder decoder("GBK", QStringConverter::Flag::Stateless);
+  decoder.resetState();
+  return decoder;
 }
 
 // One code point: a surrogate pair is taken whole, so an emoji is kept or
@@ -20,27 +29,96 @@ qsizetype CodePointLength(const QString& text, qsizetype at) {
   return 1;
 }
 
-// The encoder puts '?' for what it cannot map, so a character counts as GBK
-// only when it comes back unchanged.
+// The encoder puts '?' for what it cannot map and the decoder U+FFFD, so a
+// character counts as GBK only when it comes back unchanged. (The converters'
+// error flags cannot tell: a kept ICU converter never clears them.)
 bool RoundTrips(QStringView piece) {
-  auto encoder = Encoder();
-  auto decoder = Decoder();
-  const QByteArray bytes = encoder.encode(piece);
-  if (encoder.hasError()) return false;
-  const QString back = decoder.decode(bytes);
-  return !decoder.hasError() && back == piece;
+  const QByteArray bytes = Encoder().encode(piece);
+  const QString back = Decoder().decode(bytes);
+  return back == piece;
+}
+
+// GBK's double-byte characters: a lead byte 0x81..0xFE and a trail byte
+// 0x40..0xFE (0x7F is none).
+constexpr unsigned kFirstLead = 0x81, kLastLead = 0xFE, kFirstTrail = 0x40, kLastTrail = 0xFE;
+using TGbkRow = std::array<char16_t, kLastTrail - kFirstTrail + 1>;
+
+// The converter's own decoding of every double-byte character, learnt from
+// it one lead byte's row at a time, when a text first uses that row: the
+// converter takes microseconds for the shortest text, the table nanoseconds,
+// and a list of a hundred thousand reminders decodes as many titles. 0 marks
+// a pair the table leaves to the converter.
+class TGbkTable {
+ public:
+  char16_t At(unsigned lead, unsigned trail) {
+    std::unique_ptr<TGbkRow>& row = FRows[lead - kFirstLead];
+    if (!row) row = Learn(lead);
+    return (*row)[trail - kFirstTrail];
+  }
+
+ private:
+  static std::unique_ptr<TGbkRow> Learn(unsigned lead) {
+    auto row = std::make_unique<TGbkRow>();
+    row->fill(0);
+    // Each pair on a line of its own: whatever the converter makes of one
+    // pair, the line breaks keep the next in step.
+    QByteArray pairs;
+    pairs.reserve(qsizetype(row->size()) * 3);
+    for (unsigned trail = kFirstTrail; trail <= kLastTrail; ++trail)
+      pairs.append(char(lead)).append(char(trail)).append('\n');
+    const QString lines = Decoder().decode(pairs);
+    if (lines.count(QLatin1Char('\n')) != qsizetype(row->size())) return row;
+    qsizetype at = 0;
+    for (char16_t& entry : *row) {
+      const qsizetype end = lines.indexOf(QLatin1Char('\n'), at);
+      const char16_t c = lines.at(at).unicode();
+      if (end == at + 1 && c != 0 && c != 0xFFFD && c != 0x1A && !QChar::isSurrogate(c)) entry = c;
+      at = end + 1;
+    }
+    return row;
+  }
+
+  std::array<std::unique_ptr<TGbkRow>, kLastLead - kFirstLead + 1> FRows;
+};
+
+TGbkTable& Table() {
+  thread_local std::unique_ptr<TGbkTable> table;
+  if (!table) table = std::make_unique<TGbkTable>();
+  return *table;
 }
 
 }  // namespace
 
+qsizetype GbkDecodeQuick(QByteArrayView bytes, char16_t* out) {
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+  const qsizetype size = bytes.size();
+  char16_t* const start = out;
+  for (qsizetype i = 0; i < size; ++i) {
+    const unsigned byte = in[i];
+    if (byte < 0x80) {
+      *out++ = char16_t(byte);
+      continue;
+    }
+    if (byte < kFirstLead || byte > kLastLead || i + 1 == size) return -1;
+    const unsigned trail = in[++i];
+    if (trail < kFirstTrail || trail > kLastTrail) return -1;
+    const char16_t c = Table().At(byte, trail);
+    if (c == 0) return -1;
+    *out++ = c;
+  }
+  return out - start;
+}
+
 QByteArray ToGbk(const QString& text) {
-  auto encoder = Encoder();
-  return encoder.encode(text);
+  return Encoder().encode(text);
 }
 
 QString FromGbk(const QByteArray& bytes) {
-  auto decoder = Decoder();
-  return decoder.decode(bytes);
+  QString text(bytes.size(), Qt::Uninitialized);
+  const qsizetype quick = GbkDecodeQuick(bytes, reinterpret_cast<char16_t*>(text.data()));
+  if (quick < 0) return Decoder().decode(bytes);
+  text.truncate(quick);
+  return text;
 }
 
 int GbkLength(const QString& text) {
@@ -72,10 +150,9 @@ QString GbkOnly(const QString& text) {
 QString GbkLeft(const QString& text, int maxBytes) {
   qsizetype used = 0;
   qsizetype end = 0;
-  auto encoder = Encoder();
   while (end < text.size()) {
     const qsizetype n = CodePointLength(text, end);
-    const qsizetype width = QByteArray(encoder.encode(QStringView(text).mid(end, n))).size();
+    const qsizetype width = QByteArray(Encoder().encode(QStringView(text).mid(end, n))).size();
     if (used + width > maxBytes) break;
     used += width;
     end += n;

@@ -6,10 +6,17 @@
 // through Qt's GBK converter.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 QByteArray ToGbk(const QString& text);
 QString FromGbk(const QByteArray& bytes);
+// FromGbk's text of the bytes written at out, which has room for
+// bytes.size() characters, without a converter: the count of characters, or
+// -1 (out then holds nothing of use) when a byte needs the converter (0x80,
+// 0xFF, a pair cut short or one GBK does not map). For the many short texts
+// of a list.
+qsizetype GbkDecodeQuick(QByteArrayView bytes, char16_t* out);
 // Length of the text in GBK bytes, a double-byte character counting two.
 int GbkLength(const QString& text);
 // True when every character of the text has a GBK form.

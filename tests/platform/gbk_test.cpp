@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringDecoder>
+#include <vector>
+
 #include "testutil.h"
 
 namespace {
@@ -97,5 +100,64 @@ TEST(Gbk, LeftBytesNeverEndsInHalfACharacter) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(c.hex) + " / " + std::to_string(c.max));
     EXPECT_EQ(QByteArray(c.want), GbkLeftBytes(QByteArray::fromHex(c.hex), c.max).toHex());
+  }
+}
+
+TEST(Gbk, OneTextLeavesNothingForTheNext) {
+  // The converters are kept from one call to the next: a text GBK cannot
+  // hold, or bytes cut inside a character, must not colour the next text.
+  EXPECT_FALSE(GbkCanEncode(U("😀")));
+  EXPECT_TRUE(GbkCanEncode(U("备忘录")));
+  EXPECT_EQ(QByteArray("b1b8cdfcc2bc"), ToGbk(U("备忘录")).toHex());
+  EXPECT_EQ(U("a"), FromGbk(QByteArray::fromHex("61b1")));
+  EXPECT_EQ(U("备忘录"), FromGbk(QByteArray::fromHex("b1b8cdfcc2bc")));
+  EXPECT_EQ(U("a"), GbkOnly(U("a😀")));
+  EXPECT_EQ(U("备"), GbkLeft(U("备忘录"), 3));
+}
+
+TEST(Gbk, TheTableDecodesAsTheConverterDoes) {
+  // The oracle: Qt's converter itself, with nothing kept from one text to the next.
+  QStringDecoder oracle("GBK", QStringConverter::Flag::Stateless);
+  auto expected = [&oracle](const QByteArray& bytes) {
+    oracle.resetState();
+    return QString(oracle.decode(bytes));
+  };
+  int quick = 0;
+  for (int lead = 0x80; lead <= 0xFF; ++lead) {
+    for (int trail = 0x00; trail <= 0xFF; ++trail) {
+      const QByteArray pair{char(lead), char(trail)};
+      SCOPED_TRACE(pair.toHex().toStdString());
+      ASSERT_EQ(expected(pair), FromGbk(pair));
+      char16_t out[2];
+      if (GbkDecodeQuick(pair, out) >= 0) ++quick;
+    }
+  }
+  // Nearly every character GBK has goes through the table.
+  EXPECT_GT(quick, 21000);
+  // Each row: GBK bytes in hex, whether the table decodes them alone.
+  const struct {
+    const char* hex;
+    bool quick;
+  } kCases[] = {
+      {"", true},
+      {"61620063", true},                // ASCII and a zero
+      {"b1b8cdfcc2bc200d0a41", true},    // 备忘录, CR LF
+      {"6162b1", false},                 // a lead byte cut off at the end
+      {"b12061", false},                 // a lead byte before a space
+      {"80", false},                     // no lead byte
+      {"ff61", false},                   // nor is 0xff
+      {"a1a1a1a1a1a1a1a1", true},        // ideographic spaces
+      {"d6d0cec4d7d6b7fb61fe40", true},  // 中文字符 a, and a pair at the end of the range
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.hex);
+    const QByteArray bytes = QByteArray::fromHex(c.hex);
+    EXPECT_EQ(expected(bytes), FromGbk(bytes));
+    std::vector<char16_t> out(size_t(bytes.size()) + 1);
+    const qsizetype n = GbkDecodeQuick(bytes, out.data());
+    EXPECT_EQ(c.quick, n >= 0);
+    if (n >= 0) {
+      EXPECT_EQ(expected(bytes), QString::fromUtf16(out.data(), n));
+    }
   }
 }

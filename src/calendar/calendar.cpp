@@ -116,6 +116,18 @@ TDateTime FirstOccurrence(int mode, const QString& dateText, const QString& time
   return NextOccurrence(mode, dateText, timeText, now);
 }
 
+bool HasRung(int32_t mode, TDateTime next, TDateTime now) {
+  return mode == rmOnce && next > now + 99 * 366;
+}
+
+TDateTime WhenItRang(TDateTime next) {
+  int year, month, day;
+  DecodeDate(next, year, month, day);
+  year -= 100;
+  if (month == 2 && day == 29 && !IsLeapYear(year)) day = 28;
+  return EncodeDate(year, month, day) + (next - static_cast<double>(static_cast<int64_t>(next)));
+}
+
 void SplitMoment(TDateTime moment, QString& dateText, QString& timeText) {
   const QString text = MomentText(moment);
   dateText = text.left(10);

@@ -34,6 +34,9 @@ TDateTime NextOccurrence(int mode, const QString& dateText, const QString& timeT
 // that year has no 29th, as the yearly rule does), so one for 5 January saved
 // in December rings next January instead of a hundred years on. Should that
 // moment be past as well, the hundred years of NextOccurrence stand.
+// A one-time or yearly reminder set on 29 February rings on the next
+// 29 February (this year's while it is ahead); a yearly one moves on from
+// there by the yearly rule.
 TDateTime FirstOccurrence(int mode, const QString& dateText, const QString& timeText, TDateTime now);
 // A one-time reminder that rang was moved a hundred years on, as the old
 // program did and the file keeps; no other one-time reminder lies so far ahead.

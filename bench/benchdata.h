@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <cstring>
@@ -59,13 +60,16 @@ inline void WriteBenchFile(const QString& path, const QByteArray& bytes) {
 // platform.
 struct TBenchList {
   TBenchList() {
-    View.setModel(Model);
+    Sorted->setSourceModel(Model);
+    View.setModel(Sorted);
     View.resize(330, 166);
     View.show();
   }
+  TSystemClock Clock;
   QTableView View;
-  TReminderListModel* Model = new TReminderListModel(&View);
-  TListViewRows Rows{&View, Model};
+  TReminderListModel* Model = new TReminderListModel(Clock, &View);
+  QSortFilterProxyModel* Sorted = new QSortFilterProxyModel(&View);
+  TListViewRows Rows{&View, Model, Sorted};
 };
 
 class TNoAlarms : public TAlarmOpener {

@@ -103,6 +103,21 @@ TDateTime NextOccurrence(int mode, const QString& dateText, const QString& timeT
 
 TDateTime FirstOccurrence(int mode, const QString& dateText, const QString& timeText, TDateTime now) {
   const TFormatSettings& own = ProgramFormatSettings();
+  if ((mode == rmOnce || mode == rmYearly) && dateText.mid(4) == QStringLiteral("-02-29")) {
+    // A 29 February rings on the next one there is.
+    int year = dateText.left(4).toInt();
+    while (!IsLeapYear(year)) ++year;
+    QString date = dateText;
+    PutYear(date, year);
+    const TDateTime leapDay = ComposeDateTime(StrToDate(date, own), StrToTime(timeText, own));
+    if (leapDay >= now || year != dateText.left(4).toInt()) return leapDay;
+    if (mode == rmOnce) {
+      do ++year;
+      while (!IsLeapYear(year));
+      PutYear(date, year);
+      return ComposeDateTime(StrToDate(date, own), StrToTime(timeText, own));
+    }
+  }
   const TDateTime entered = ComposeDateTime(StrToDate(dateText, own), StrToTime(timeText, own));
   if (entered >= now) return entered;
   if (mode == rmOnce) {
@@ -114,6 +129,18 @@ TDateTime FirstOccurrence(int mode, const QString& dateText, const QString& time
     if (nextYear >= now) return nextYear;
   }
   return NextOccurrence(mode, dateText, timeText, now);
+}
+
+bool HasRung(int32_t mode, TDateTime next, TDateTime now) {
+  return mode == rmOnce && next > now + 99 * 366;
+}
+
+TDateTime WhenItRang(TDateTime next) {
+  int year, month, day;
+  DecodeDate(next, year, month, day);
+  year -= 100;
+  if (month == 2 && day == 29 && !IsLeapYear(year)) day = 28;
+  return EncodeDate(year, month, day) + (next - static_cast<double>(static_cast<int64_t>(next)));
 }
 
 void SplitMoment(TDateTime moment, QString& dateText, QString& timeText) {

@@ -34,7 +34,16 @@ TDateTime NextOccurrence(int mode, const QString& dateText, const QString& timeT
 // that year has no 29th, as the yearly rule does), so one for 5 January saved
 // in December rings next January instead of a hundred years on. Should that
 // moment be past as well, the hundred years of NextOccurrence stand.
+// A one-time or yearly reminder set on 29 February rings on the next
+// 29 February (this year's while it is ahead); a yearly one moves on from
+// there by the yearly rule.
 TDateTime FirstOccurrence(int mode, const QString& dateText, const QString& timeText, TDateTime now);
+// A one-time reminder that rang was moved a hundred years on, as the old
+// program did and the file keeps; no other one-time reminder lies so far ahead.
+bool HasRung(int32_t mode, TDateTime next, TDateTime now);
+// When such a reminder rang: a hundred years before its moment (28 February
+// for a 29th that year lacks).
+TDateTime WhenItRang(TDateTime next);
 // The base texts of a stored moment: characters 1-10 and 12-19 of
 // "yyyy-mm-dd hh:mm:ss".
 void SplitMoment(TDateTime moment, QString& dateText, QString& timeText);

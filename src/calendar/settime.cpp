@@ -36,10 +36,20 @@ QString SetTimeTimeText(const QByteArray& setTime) {
   return hms.left(2) + QLatin1Char(':') + hms.mid(2, 2) + QLatin1Char(':') + hms.mid(4);
 }
 
+namespace {
+const QString kWeekdays[] = {QStringLiteral("星期天"), QStringLiteral("星期一"), QStringLiteral("星期二"),
+                             QStringLiteral("星期三"), QStringLiteral("星期四"), QStringLiteral("星期五"),
+                             QStringLiteral("星期六")};
+}  // namespace
+
 QString WeekdayText(const QString& year, const QString& month, const QString& day) {
-  static const QString kWeekdays[] = {QStringLiteral("星期天"), QStringLiteral("星期一"), QStringLiteral("星期二"),
-                                      QStringLiteral("星期三"), QStringLiteral("星期四"), QStringLiteral("星期五"),
-                                      QStringLiteral("星期六")};
   const QString date = year + QLatin1Char('-') + TwoCharText(month) + QLatin1Char('-') + TwoCharText(day);
   return kWeekdays[DayOfWeek(StrToDate(date, ProgramFormatSettings())) - 1];
+}
+
+QString WeekdayLabelText(TDateTime moment, int thisYear) {
+  int year, month, day;
+  DecodeDate(moment, year, month, day);
+  const QString weekday = kWeekdays[DayOfWeek(moment) - 1];
+  return year == thisYear ? weekday : QStringLiteral("%1年 ").arg(year) + weekday;
 }

@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "platform/datetime.h"
+
 // The five fields as the editor's spin fields show them.
 struct TSetTimeFields {
   QString Month, Day, Hour, Minute, Second;
@@ -28,3 +30,7 @@ QString SetTimeTimeText(const QByteArray& setTime);
 // given year; the date error "'yyyy-MM-DD' is not a valid date" for a day the
 // month does not have.
 QString WeekdayText(const QString& year, const QString& month, const QString& day);
+
+// The editor's word on when a reminder rings: "星期五" for a moment this
+// year, "2027年 星期五" for one in another year.
+QString WeekdayLabelText(TDateTime moment, int thisYear);

@@ -109,20 +109,6 @@ icalproperty* RuleOf(int32_t mode, const icaltimetype& start) {
   return icalproperty_new_rrule(icalrecurrencetype_from_string(rule.constData()));
 }
 
-// A once reminder that rang was moved a hundred years on; no other once
-// reminder lies so far ahead.
-bool HasRung(const TReminderRecord& record, TDateTime next, TDateTime now) {
-  return record.Mode == rmOnce && next > now + 99 * 366;
-}
-
-TDateTime WhenItRang(TDateTime next) {
-  int year, month, day;
-  DecodeDate(next, year, month, day);
-  year -= 100;
-  if (month == 2 && day == 29 && !IsLeapYear(year)) day = 28;
-  return EncodeDate(year, month, day) + (next - static_cast<double>(static_cast<int64_t>(next)));
-}
-
 // ---------------------------------------------------------------- import
 
 struct TTimes {
@@ -578,7 +564,7 @@ QByteArray ExportCalendar(const TDataImage& image, const TUidMap& uids, TDateTim
     const uint64_t id = RecordId(record);
     if (id == 0 || !IsKnownMode(record.Mode) || !IsValidDateTime(record.NextTime)) continue;
     const TDateTime next = UpcomingMoment(record, now);
-    const bool rung = HasRung(record, next, now);
+    const bool rung = HasRung(record.Mode, next, now);
     const QByteArray title = QString(gbk.decode(SlotView(record.Title))).toUtf8();
 
     icalcomponent* event = icalcomponent_new(ICAL_VEVENT_COMPONENT);

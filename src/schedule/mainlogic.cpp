@@ -10,10 +10,12 @@
 #include "platform/errors.h"
 #include "platform/waketimer.h"
 #include "store/remove.h"
+#include "store/save.h"
 
 namespace {
 
 const QString kInfoCaption = QStringLiteral("信息");
+const QString kArchiveFailedText = QStringLiteral("无法写入备忘录，提醒条没有删除！");
 
 // What a read error of the data file means to a person: the system's
 // reason, or else that the file is too short to be one.
@@ -369,11 +371,57 @@ void TMainLogic::DeleteSelected(bool toArchive) {
                                             uint32_t(n), FBuffers.FHeader, FBuffers.FRecord, FClock, &shown);
   if (result == TDeleteResult::ListChanged) return ListChanged();
   if (result == TDeleteResult::ArchiveFailed) {
-    FBoxes.Show(QStringLiteral("无法写入备忘录，提醒条没有删除！"), kInfoCaption, TMsgIcon::Information,
-                TMsgButtons::Ok);
+    FBoxes.Show(kArchiveFailedText, kInfoCaption, TMsgIcon::Information, TMsgButtons::Ok);
     return;
   }
+  FLastDeleted = TDeleted{shown, uint32_t(k)};
   RefreshList(false);
+}
+
+void TMainLogic::UndoDelete() {
+  if (!FLastDeleted) return;
+  TReminderRecord record = FLastDeleted->Record;
+  const TDateTime now = FClock.Now();
+  if (IsValidDateTime(record.NextTime) && record.NextTime < now && IsKnownMode(record.Mode))
+    record.NextTime = MoveOn(record.Mode, record.NextTime, now);
+  const uint32_t at = InsertRecord(FDir.DataFilePath(), FLastDeleted->Index, record);
+  FLastDeleted.reset();
+  RefreshList(false);
+  FRows.Select(int(at));
+}
+
+int TMainLogic::RungCount() const {
+  if (!CheckSignature(ReadHeader(FShown))) return 0;
+  const TDateTime now = FClock.Now();
+  const uint32_t present = FShown.RecordsPresent();
+  int count = 0;
+  for (uint32_t i = 0; i < present; ++i) {
+    const TDateTime next = ReadNextTime(FShown, i);
+    if (IsValidDateTime(next) && HasRung(ReadRecord(FShown, i).Mode, next, now)) ++count;
+  }
+  return count;
+}
+
+bool TMainLogic::HasRungReminders() const {
+  return RungCount() > 0;
+}
+
+void TMainLogic::ClearRung(bool toArchive) {
+  const QString archive = FDir.ArchivePath();
+  const TDateTime now = FClock.Now();
+  bool archiveFailed = false;
+  DeleteRecordsWhere(
+      FDir.DataFilePath(), toArchive ? &archive : nullptr,
+      [now](const TReminderRecord& record) {
+        return IsValidDateTime(record.NextTime) && HasRung(record.Mode, record.NextTime, now);
+      },
+      FClock, archiveFailed);
+  if (archiveFailed) FBoxes.Show(kArchiveFailedText, kInfoCaption, TMsgIcon::Information, TMsgButtons::Ok);
+  RefreshList(false);
+}
+
+QString TMainLogic::NextReminderText() const {
+  return ::NextReminderText(FShown, FClock.Now());
 }
 
 QByteArray TMainLogic::ReadContent(int row) {

@@ -62,6 +62,19 @@ class TMainLogic {
   void ClockMayHaveChanged();
   // Asks, then deletes the selected reminder; errors are raised.
   void DeleteSelected(bool toArchive);
+  // The last reminder deleted while the program runs, to be put back.
+  bool CanUndoDelete() const { return FLastDeleted.has_value(); }
+  // Puts the last deleted reminder back at its place (moved on as the
+  // catch-up would when its moment passed meanwhile) and selects it.
+  void UndoDelete();
+  // Whether a one-time reminder that has rung is in the list.
+  bool HasRungReminders() const;
+  // How many one-time reminders have rung; they are removed, archived first
+  // with toArchive. A failed archive is said and removes nothing.
+  int RungCount() const;
+  void ClearRung(bool toArchive);
+  // The notification area's word on what rings next; empty when nothing does.
+  QString NextReminderText() const;
   // Whether the file still holds row's record as the list shows it; when it
   // does not, the list is rebuilt and ListChangedText is said. An operation on
   // a row asks before it starts; it checks again under the file's lock.
@@ -114,6 +127,11 @@ class TMainLogic {
   TDataDir FDir;
   TListBuffers FBuffers;
   std::vector<TCaughtUp> FMissedAtStartUp;
+  struct TDeleted {
+    TReminderRecord Record;
+    uint32_t Index = 0;
+  };
+  std::optional<TDeleted> FLastDeleted;
 
   // The tick's copy of the data file, and what the file system said of the
   // file when it was read or written.

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "schedule/refresh.h"
 
+#include <cmath>
+
 #include "calendar/calendar.h"
 #include "platform/errors.h"
 #include "platform/filestream.h"
+#include "platform/gbk.h"
 #include "platform/waketimer.h"
 
 QString ModeText(int mode) {
@@ -23,6 +26,35 @@ QString SecondColumnText(int32_t mode, TDateTime moment) {
   AppendDateTimeToStr(text, moment);
   text += QChar(u'）');
   return text;
+}
+
+QString RungColumnText(TDateTime rangAt) {
+  QString text = QStringLiteral("已提醒（");
+  AppendDateTimeToStr(text, rangAt);
+  text += QChar(u'）');
+  return text;
+}
+
+QString NextReminderText(const TDataImage& image, TDateTime now) {
+  if (!CheckSignature(ReadHeader(image))) return QString();
+  const uint32_t present = image.RecordsPresent();
+  std::optional<uint32_t> first;
+  TDateTime earliest = 0;
+  for (uint32_t i = 0; i < present; ++i) {
+    const TDateTime next = ReadNextTime(image, i);
+    if (!IsValidDateTime(next) || next < now || (first && next >= earliest)) continue;
+    if (HasRung(ReadRecord(image, i).Mode, next, now)) continue;
+    first = i;
+    earliest = next;
+  }
+  if (!first) return QString();
+  const int64_t days = int64_t(std::floor(earliest)) - int64_t(std::floor(now));
+  const QString time = FormatDateTime(QStringLiteral("hh:nn:ss"), earliest, ProgramFormatSettings());
+  const QString day = days == 0   ? QStringLiteral("今天")
+                      : days == 1 ? QStringLiteral("明天")
+                                  : FormatDateTime(QStringLiteral("yyyy-mm-dd"), earliest, ProgramFormatSettings());
+  const QByteArray title = SlotText(ReadRecord(image, *first).Title);
+  return QStringLiteral("下一个提醒：") + FromGbk(title) + QStringLiteral("，") + day + QLatin1Char(' ') + time;
 }
 
 std::vector<uint32_t> DamagedRecords(const TDataImage& image) {

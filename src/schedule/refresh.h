@@ -38,6 +38,16 @@ QString ModeText(int mode);
 // outside 0 to 5 whose moment is sound.
 QString SecondColumnText(int32_t mode, TDateTime moment);
 
+// A one-time reminder that has rung (HasRung): "已提醒（" and the moment it
+// rang, then "）".
+QString RungColumnText(TDateTime rangAt);
+
+// The notification area's word on what rings next: "下一个提醒：交房租，明天
+// 10:00:00" (今天, 明天, else the date); the earliest reminder due at or after
+// now, a rung one-time reminder or a damaged moment never. Empty when nothing
+// is due.
+QString NextReminderText(const TDataImage& image, TDateTime now);
+
 // A moment can be formatted and moved when IsValidDateTime holds.
 // The records of the image whose moment is damaged, by index.
 std::vector<uint32_t> DamagedRecords(const TDataImage& image);

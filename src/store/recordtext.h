@@ -26,6 +26,24 @@ TTextFit FitContent(const QString& text);
 // far as that was kept.
 int FitCursor(const QString& text, int cursor, const QString& fitted);
 
+// What a field keeps of an edit that turned before into after. The text the
+// edit put in (what after holds between the parts it shares with before) is
+// cut at its last whole character that fits beside the rest, so the limit
+// refuses input at the cursor and never eats the end of the field. A field
+// already over the limit before the edit is fitted whole (FitTitle,
+// FitContent).
+struct TEditFit {
+  QString Text;
+  int Cursor = 0;        // behind what was kept of the edit's text
+  bool Cut = false;      // the edit's text did not fit whole
+  bool Dropped = false;  // characters GBK cannot hold were left out
+};
+TEditFit FitTitleEdit(const QString& before, const QString& after, int cursor);
+TEditFit FitContentEdit(const QString& before, const QString& after, int cursor);
+// The bytes a field's text takes in the record, a content's line breaks two each.
+int TitleLength(const QString& text);
+int ContentLength(const QString& text);
+
 // The editor's texts as the record's bytes, and back.
 QByteArray TitleBytes(const QString& text);
 QByteArray ContentBytes(const QString& text);

@@ -68,9 +68,7 @@ std::optional<QString> ArchiveFile(const QString& archivePath) {
   return target;
 }
 
-std::optional<TArchiveMark> AppendMarked(const QString& archivePath, const TReminderRecord& record,
-                                         TDateTime deletionTime) {
-  const QByteArray entry = ArchiveEntry(record, deletionTime);
+std::optional<TArchiveMark> AppendMarked(const QString& archivePath, const QByteArray& entry) {
   const std::optional<QString> path = ArchiveFile(archivePath);
   if (!path) return std::nullopt;
   const bool existed = QFileInfo(*path).isSymLink() || QFileInfo::exists(*path);
@@ -84,6 +82,11 @@ std::optional<TArchiveMark> AppendMarked(const QString& archivePath, const TRemi
   if (end >= 0) FileTruncate(archive.Get(), end);
   if (!existed) FileRemove(*path);
   return std::nullopt;
+}
+
+std::optional<TArchiveMark> AppendMarked(const QString& archivePath, const TReminderRecord& record,
+                                         TDateTime deletionTime) {
+  return AppendMarked(archivePath, ArchiveEntry(record, deletionTime));
 }
 
 void TakeBack(const TArchiveMark& mark) {
@@ -148,4 +151,47 @@ TDeleteResult DeleteRecord(const QString& dataPath, const QString* archivePath, 
     throw;
   }
   return result;
+}
+
+int DeleteRecordsWhere(const QString& dataPath, const QString* archivePath,
+                       const std::function<bool(const TReminderRecord&)>& which, const TClock& clock,
+                       bool& archiveFailed) {
+  archiveFailed = false;
+  int removed = 0;
+  std::optional<TArchiveMark> archived;
+  try {
+    ChangeDataFile(dataPath, [&](TDataImage& image) {
+      const uint32_t present = image.RecordsPresent();
+      QByteArray entries;
+      uint32_t kept = 0;
+      for (uint32_t i = 0; i < present; ++i) {
+        const TReminderRecord record = ReadRecord(image, i);
+        if (which(record)) {
+          if (archivePath) entries += ArchiveEntry(record, clock.Now());
+          continue;
+        }
+        if (kept != i) WriteRecord(image, kept, record);
+        ++kept;
+      }
+      removed = int(present - kept);
+      if (removed == 0) return false;
+      TDataHeader header = ReadHeader(image);
+      header.Count -= uint32_t(removed);
+      WriteHeader(image, header);
+      CutFile(image, int64_t(removed) * kRecordSize);
+      if (archivePath) {
+        archived = AppendMarked(*archivePath, entries);
+        if (!archived) {
+          archiveFailed = true;
+          removed = 0;
+          return false;
+        }
+      }
+      return true;
+    });
+  } catch (...) {
+    if (archived) TakeBack(*archived);
+    throw;
+  }
+  return removed;
 }

@@ -14,6 +14,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 #include "platform/datetime.h"
 #include "store/datafile.h"
@@ -40,3 +41,11 @@ enum class TDeleteResult { Deleted, ArchiveFailed, ListChanged };
 TDeleteResult DeleteRecord(const QString& dataPath, const QString* archivePath, uint32_t row, uint32_t rowCount,
                            TDataHeader& header, TReminderRecord& record, const TClock& clock,
                            const TReminderRecord* shown = nullptr);
+
+// Removes every record for which which holds, later ones moving down, in one
+// save; with an archive path they are archived first, in the file's order,
+// and nothing is removed when that fails (archiveFailed). Returns how many
+// went.
+int DeleteRecordsWhere(const QString& dataPath, const QString* archivePath,
+                       const std::function<bool(const TReminderRecord&)>& which, const TClock& clock,
+                       bool& archiveFailed);

@@ -1,8 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/save.h"
 
+#include <algorithm>
+
 #include "calendar/calendar.h"
 #include "platform/gbk.h"
+
+TDateTime FirstAlarmMoment(int mode, const TSetTimeFields& fields, const TClock& clock) {
+  const QByteArray setTime = ComposeSetTime(fields);
+  return FirstOccurrence(mode, SetTimeDateText(setTime, DateToday(clock).left(4)), SetTimeTimeText(setTime),
+                         clock.Now());
+}
 
 bool SaveReminder(const QString& dataPath, const TReminderInput& input, TReminderRecord& record, TDataHeader& header,
                   const TClock& clock) {
@@ -27,10 +35,7 @@ bool SaveReminder(const QString& dataPath, const TReminderInput& input, TReminde
     composed.Mode = input.Mode;
     SetSlotText(composed.SetTime, ComposeSetTime(input.SetTime));
 
-    const QByteArray setTime = SlotText(composed.SetTime);
-    const QString dateText = SetTimeDateText(setTime, DateToday(clock).left(4));
-    const QString timeText = SetTimeTimeText(setTime);
-    composed.NextTime = FirstOccurrence(input.Mode, dateText, timeText, clock.Now());
+    composed.NextTime = FirstAlarmMoment(input.Mode, input.SetTime, clock);
     SetSlotText(composed.Content, GbkLeftBytes(input.Content, kMaxContentBytes));
 
     WriteRecord(image, index, composed);
@@ -44,4 +49,19 @@ bool SaveReminder(const QString& dataPath, const TReminderInput& input, TReminde
   });
   if (stillThere) record = composed;
   return stillThere;
+}
+
+uint32_t InsertRecord(const QString& dataPath, uint32_t index, const TReminderRecord& record) {
+  uint32_t at = index;
+  ChangeDataFile(dataPath, [&](TDataImage& image) {
+    const uint32_t present = image.RecordsPresent();
+    at = std::min(index, present);
+    for (uint32_t i = present; i > at; --i) WriteRecord(image, i, ReadRecord(image, i - 1));
+    WriteRecord(image, at, record);
+    TDataHeader header = ReadHeader(image);
+    header.Count = present + 1;
+    WriteHeader(image, header);
+    return true;
+  });
+  return at;
 }

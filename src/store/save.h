@@ -30,9 +30,19 @@ struct TReminderInput {
   QByteArray Content;  // GBK, at most 255 bytes, line breaks CR LF
 };
 
+// The NextTime a save at the clock's now gives a reminder of the mode set to
+// these fields: the editor names its weekday before the save. Raises the
+// date error for a day the month lacks.
+TDateTime FirstAlarmMoment(int mode, const TSetTimeFields& fields, const TClock& clock);
+
 // record and header are the editor's own buffers: in edit mode record holds
 // the stored record, whose bytes behind the new texts are kept. When the file
 // no longer holds that record at EditIndex (another program changed the file
 // since it was read), nothing is written and the result is false.
 bool SaveReminder(const QString& dataPath, const TReminderInput& input, TReminderRecord& record, TDataHeader& header,
                   const TClock& clock);
+
+// Puts a record back at index (behind the last record when the file holds
+// fewer), later records moving up one place and Count rising by one, in one
+// save. Returns the index it went to.
+uint32_t InsertRecord(const QString& dataPath, uint32_t index, const TReminderRecord& record);

@@ -19,9 +19,15 @@ const QString kSnoozeMinutes = QStringLiteral("Snooze/Minutes");
 const QString kNotifications = QStringLiteral("Desktop/Notifications");
 const QString kAutostart = QStringLiteral("Desktop/Autostart");
 const QString kTrayHintShown = QStringLiteral("Desktop/TrayHintShown");
+const QString kSortColumn = QStringLiteral("List/SortColumn");
+const QString kSortOrder = QStringLiteral("List/SortOrder");
+const QString kWindowWidth = QStringLiteral("Window/Width");
+const QString kWindowHeight = QStringLiteral("Window/Height");
 
 const QString kOnce = QStringLiteral("once");
 const QString kUntilClosed = QStringLiteral("untilclosed");
+const QString kAscending = QStringLiteral("ascending");
+const QString kDescending = QStringLiteral("descending");
 
 // An INI file gives every plain value as a text; lists, "@Variant(...)" and
 // the like come back as other types and are not ours. (Values this process
@@ -75,6 +81,23 @@ bool ReadMinutes(const QSettings& ini, const QString& key, int& target) {
 // Zero has a meaning of its own here (until closed, never).
 bool ReadRingMinutes(const QSettings& ini, const QString& key, int& target) {
   return ReadNumber(ini, key, 0, TSettings::kMaxRingMinutes, target);
+}
+
+bool ReadSortColumn(const QSettings& ini, const QString& key, int& target) {
+  return ReadNumber(ini, key, TSettings::kFileOrder, 1, target);
+}
+
+bool ReadWindowSide(const QSettings& ini, const QString& key, int& target) {
+  return ReadNumber(ini, key, 0, TSettings::kMaxWindowSide, target);
+}
+
+bool ReadSortOrder(const QSettings& ini, const QString& key, bool& descending) {
+  QString text;
+  if (!ReadText(ini, key, text)) return false;
+  text = text.toLower();
+  if (text != kAscending && text != kDescending) return false;
+  descending = text == kDescending;
+  return true;
 }
 
 bool ReadRepeat(const QSettings& ini, const QString& key, TSoundRepeat& target) {
@@ -134,6 +157,10 @@ void TSettingsStore::Load() {
   read(kNotifications, ReadBool, FValues.DesktopNotifications);
   read(kAutostart, ReadBool, FValues.Autostart);
   read(kTrayHintShown, ReadBool, FValues.TrayHintShown);
+  read(kSortColumn, ReadSortColumn, FValues.ListSortColumn);
+  read(kSortOrder, ReadSortOrder, FValues.ListSortDescending);
+  read(kWindowWidth, ReadWindowSide, FValues.WindowWidth);
+  read(kWindowHeight, ReadWindowSide, FValues.WindowHeight);
   FDamaged = !ok;
   if (FDamaged) qCDebug(lcStore) << "settings file damaged, defaults kept for what cannot be read:" << FPath;
 }
@@ -154,6 +181,10 @@ void TSettingsStore::Save(const TSettings& values) {
     ini.setValue(kNotifications, values.DesktopNotifications);
     ini.setValue(kAutostart, values.Autostart);
     ini.setValue(kTrayHintShown, values.TrayHintShown);
+    ini.setValue(kSortColumn, values.ListSortColumn);
+    ini.setValue(kSortOrder, values.ListSortDescending ? kDescending : kAscending);
+    ini.setValue(kWindowWidth, values.WindowWidth);
+    ini.setValue(kWindowHeight, values.WindowHeight);
     ini.sync();
     // A syntax error of the old file stays in the status after the rewrite;
     // only a failed write counts here.

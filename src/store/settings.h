@@ -15,6 +15,12 @@
 //   Notifications=true
 //   Autostart=false
 //   TrayHintShown=false ; the notification area said once that closing keeps Koravel running
+//   [List]
+//   SortColumn=-1      ; the column the list is sorted by; -1: the file's order
+//   SortOrder=ascending ; or descending
+//   [Window]
+//   Width=0            ; the main window's size, pane closed; 0: as designed
+//   Height=0
 //
 // A missing file, a missing key or a value that cannot be read gives that
 // setting's default, and nothing is shown: an alarm clock must still ring
@@ -52,6 +58,12 @@ struct TSettings {
   bool DesktopNotifications = true;  // also post a notification on the desktop
   bool Autostart = false;            // start with the desktop session
   bool TrayHintShown = false;        // the close box's message has been shown once
+  static constexpr int kFileOrder = -1;
+  int ListSortColumn = kFileOrder;  // the column a click on its head sorted the list by
+  bool ListSortDescending = false;  // a second click reverses
+  static constexpr int kMaxWindowSide = 100000;
+  int WindowWidth = 0;  // the main window's client size with the pane closed; 0: as designed
+  int WindowHeight = 0;
 
   bool operator==(const TSettings&) const = default;
 };

@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <algorithm>
+#include <utility>
 
 #include "calendar/calendar.h"
 #include "calendar/settime.h"
@@ -26,6 +27,7 @@
 
 namespace {
 const QString kDroppedHint = QStringLiteral("表情符号等字符无法保存，已略去");
+const QString kCutHint = QStringLiteral("超出长度的文字已略去");
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QRect place) {
   auto* label = NewControl<QLabel>(parent, name, place);
@@ -54,17 +56,19 @@ TCSpinEdit* MakeSpinEdit(QWidget* parent, const char* name, const QString& hint,
   auto* edit = NewControl<TCSpinEdit>(parent, name, QRect(left, 14, 41, 21));
   edit->setToolTip(hint);
   edit->SetAccessibleName(hint);
-  edit->SetEditorEnabled(false);
+  edit->SetEditorEnabled(true);
   edit->SetIncrement(1);
   edit->SetMinValue(minValue);
   edit->SetMaxValue(maxValue);
+  // The bounds lie a step outside for the wraps; typed numbers stay inside.
+  edit->SetTypedRange(minValue + 1, maxValue - 1);
   edit->SetText(QStringLiteral("1"));
   return edit;
 }
 
-void ShowDropped(QWidget* field) {
-  field->setToolTip(kDroppedHint);
-  QToolTip::showText(field->mapToGlobal(QPoint(0, field->height())), kDroppedHint, field);
+void ShowHint(QWidget* field, const QString& hint) {
+  field->setToolTip(hint);
+  QToolTip::showText(field->mapToGlobal(QPoint(0, field->height())), hint, field);
 }
 }  // namespace
 
@@ -138,6 +142,12 @@ void TAddFrm::CreateControls() {
   Memo1->setTabChangesFocus(true);
   Memo1->setAccessibleName(QStringLiteral("提醒内容"));
   Label4->setBuddy(Memo1);
+  lblTitleLeft = MakeLabel(GroupBox1, "lblTitleLeft", QString(), QRect(70, 39, 171, 12));
+  lblTitleLeft->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  lblContentLeft = MakeLabel(GroupBox1, "lblContentLeft", QString(), QRect(160, 160, 221, 12));
+  lblContentLeft->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  ShowLeft(lblTitleLeft, kMaxTitleBytes);
+  ShowLeft(lblContentLeft, kMaxContentBytes);
   ApplyColors();
 
   setTabOrder(Edit1, Memo1);
@@ -157,6 +167,7 @@ void TAddFrm::CreateControls() {
   connect(HourEdit, &TCSpinEdit::changed, this, &TAddFrm::HourEditChange);
   connect(MinEdit, &TCSpinEdit::changed, this, &TAddFrm::MinEditChange);
   connect(SecEdit, &TCSpinEdit::changed, this, &TAddFrm::SecEditChange);
+  connect(ModeRedio, &TRadioGroup::clicked, this, &TAddFrm::ModeRedioClick);
   connect(sbtnSave, &QToolButton::clicked, this, &TAddFrm::sbtnSaveClick);
   connect(sbtnCancel, &QToolButton::clicked, this, &TAddFrm::sbtnCancelClick);
   // Enter in the title saves, as Alt+S does; in the content it starts a new line.
@@ -220,25 +231,48 @@ void TAddFrm::FormShow() {
   }
 }
 
+void TAddFrm::ShowLeft(QLabel* label, int bytesLeft) {
+  // Counted in Chinese characters, two bytes each.
+  const int left = std::max(0, bytesLeft) / 2;
+  label->setText(QStringLiteral("还可输入 %1 个字").arg(left));
+  SetColor(label, QPalette::WindowText, left == 0 ? QColor(Qt::red) : palette().color(QPalette::WindowText));
+}
+
+namespace {
+// A paste, a drop or a composed phrase brought several characters at once;
+// a refused keystroke needs no word beyond the red count.
+bool SeveralCame(const QString& before, const QString& after) {
+  return after.size() > before.size() + 1;
+}
+}  // namespace
+
 void TAddFrm::Edit1Change() {
   const QString text = Edit1->text();
-  const TTextFit fit = FitTitle(text);
+  const TEditFit fit = FitTitleEdit(FTitleText, text, Edit1->cursorPosition());
+  const QString before = std::exchange(FTitleText, fit.Text);
+  ShowLeft(lblTitleLeft, kMaxTitleBytes - TitleLength(fit.Text));
   if (fit.Text == text) return;
-  const int cursor = FitCursor(text, Edit1->cursorPosition(), fit.Text);
-  if (fit.Dropped) ShowDropped(Edit1);
+  if (fit.Dropped)
+    ShowHint(Edit1, kDroppedHint);
+  else if (fit.Cut && SeveralCame(before, text))
+    ShowHint(Edit1, kCutHint);
   Edit1->setText(fit.Text);
-  Edit1->setCursorPosition(cursor);
+  Edit1->setCursorPosition(fit.Cursor);
 }
 
 void TAddFrm::Memo1Change() {
   const QString text = Memo1->toPlainText();
-  const TTextFit fit = FitContent(text);
+  const TEditFit fit = FitContentEdit(FContentText, text, Memo1->textCursor().position());
+  const QString before = std::exchange(FContentText, fit.Text);
+  ShowLeft(lblContentLeft, kMaxContentBytes - ContentLength(fit.Text));
   if (fit.Text == text) return;
-  const int cursor = FitCursor(text, Memo1->textCursor().position(), fit.Text);
-  if (fit.Dropped) ShowDropped(Memo1);
+  if (fit.Dropped)
+    ShowHint(Memo1, kDroppedHint);
+  else if (fit.Cut && SeveralCame(before, text))
+    ShowHint(Memo1, kCutHint);
   Memo1->setPlainText(fit.Text);
   QTextCursor at = Memo1->textCursor();
-  at.setPosition(cursor);
+  at.setPosition(fit.Cursor);
   Memo1->setTextCursor(at);
 }
 
@@ -255,19 +289,29 @@ void TAddFrm::DayEditChange() {
   ShowWeekday();
 }
 
+// The time of day decides too whether the moment is still ahead this year.
 void TAddFrm::HourEditChange() {
   if (HourEdit->Value() < 0) HourEdit->SetValue(23);
   if (HourEdit->Value() > 23) HourEdit->SetValue(0);
+  ShowWeekday();
 }
 
 void TAddFrm::MinEditChange() {
   if (MinEdit->Value() < 0) MinEdit->SetValue(59);
   if (MinEdit->Value() > 59) MinEdit->SetValue(0);
+  ShowWeekday();
 }
 
 void TAddFrm::SecEditChange() {
   if (SecEdit->Value() < 0) SecEdit->SetValue(59);
   if (SecEdit->Value() > 59) SecEdit->SetValue(0);
+  ShowWeekday();
+}
+
+void TAddFrm::ModeRedioClick() {
+  UpdateDayBound();
+  if (DayEdit->Value() > DayEdit->MaxValue() - 1) DayEdit->SetValue(DayEdit->MaxValue() - 1);
+  ShowWeekday();
 }
 
 void TAddFrm::sbtnSaveClick() {
@@ -297,12 +341,27 @@ QString TAddFrm::CurrentYear() const {
   return DateToday(FClock).left(4);
 }
 
-// One more than the month's length in the current year: a step past the last
-// day is let through by the field and wrapped by DayEditChange.
+int TAddFrm::DaysInSetMonth() {
+  const int month = MonthEdit->Value();
+  const int mode = ModeRedio->ItemIndex();
+  if (month == 2 && (mode == rmOnce || mode == rmYearly)) return 29;
+  return DaysInMonth(month, CurrentYear().toInt());
+}
+
+// One more than the month's length: a step past the last day is let through
+// by the field and wrapped by DayEditChange.
 void TAddFrm::UpdateDayBound() {
-  DayEdit->SetMaxValue(DaysInMonth(MonthEdit->Value(), CurrentYear().toInt()) + 1);
+  const int days = DaysInSetMonth();
+  DayEdit->SetMaxValue(days + 1);
+  DayEdit->SetTypedRange(1, days);
 }
 
 void TAddFrm::ShowWeekday() {
-  Label2->setText(WeekdayText(CurrentYear(), MonthEdit->Text(), DayEdit->Text()));
+  const TSetTimeFields fields{MonthEdit->Text(), DayEdit->Text(), HourEdit->Text(), MinEdit->Text(), SecEdit->Text()};
+  const TDateTime moment = FirstAlarmMoment(ModeRedio->ItemIndex(), fields, FClock);
+  const bool twoLines = !WeekdayLabelText(moment, CurrentYear().toInt()).startsWith(QStringLiteral("星期"));
+  // A year beside the weekday takes a second line.
+  Label2->setGeometry(twoLines ? QRect(319, 7, 50, 30) : QRect(324, 18, 36, 12));
+  Label2->setWordWrap(twoLines);
+  Label2->setText(WeekdayLabelText(moment, CurrentYear().toInt()));
 }

@@ -4,10 +4,12 @@
 // FEditIndex (omEdit). The opener creates it for one modal showing, sets the
 // caption "修改提醒" for editing, and destroys it afterwards.
 //
-// The change handlers keep the five time fields in range by wrapping them at
-// their ends, show the weekday of the set month and day in the current year,
-// and cut the title and the content to what the record holds (the rules of
-// store/recordtext.h and calendar/settime.h).
+// The change handlers keep the five time fields in range by wrapping a step
+// at their ends (a typed number is held to the range), show the weekday of
+// the moment a save would store, with its year when that is not this one,
+// and refuse what goes beyond what the record holds of the title and the
+// content, saying how much is left (the rules of store/recordtext.h,
+// store/save.h and calendar/settime.h).
 
 #include <QDialog>
 #include <cstdint>
@@ -51,6 +53,8 @@ class TAddFrm : public QDialog {
   void HourEditChange();
   void MinEditChange();
   void SecEditChange();
+  // Another mode may allow 29 February, or no longer.
+  void ModeRedioClick();
   // Raises when the save fails; the dialog then stays open with its values.
   void sbtnSaveClick();
   void sbtnCancelClick();
@@ -85,8 +89,14 @@ class TAddFrm : public QDialog {
   QLabel* Label2;
   QLabel* Label4;
   QPlainTextEdit* Memo1;
+  QLabel* lblTitleLeft;    // "还可输入 N 个字" under the title
+  QLabel* lblContentLeft;  // the same beside the content's label
 
   void CreateControls();
+  // The days the set month has for the chosen mode: 29 February for a
+  // one-time or yearly reminder in any year.
+  int DaysInSetMonth();
+  void ShowLeft(QLabel* label, int bytesLeft);
   void ApplyColors();
   QString CurrentYear() const;
 
@@ -94,4 +104,6 @@ class TAddFrm : public QDialog {
   const TClock& FClock;
   TMessageBoxes& FBoxes;
   bool FShown = false;
+  QString FTitleText;    // the title as last accepted
+  QString FContentText;  // the content as last accepted
 };

@@ -18,6 +18,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QVariantAnimation>
+#include <QWheelEvent>
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
@@ -125,6 +126,8 @@ TAralmFrm::TAralmFrm(TMenuPopper& menus)
   black.setColor(QPalette::WindowText, Qt::black);
   Label1->setPalette(black);
   Label1->installEventFilter(this);
+  // The popup is never the active window; the title's tooltip shows all the same.
+  setAttribute(Qt::WA_AlwaysShowToolTips);
 
   lblDue = new QLabel(this);
   lblDue->setObjectName(QStringLiteral("lblDue"));
@@ -165,8 +168,13 @@ TAralmFrm* TAralmFrm::Open(const QString& title, const QString& content) {
 }
 
 void TAralmFrm::SetTexts(const QString& title, const QString& content, const QString& due) {
-  Label1->setText(title);
+  // A title too long for the line shows from its start, cut at the end; the
+  // whole of it is in the tooltip.
+  const QString shown = QFontMetrics(Label1->font()).elidedText(title, Qt::ElideRight, Label1->width());
+  Label1->setText(shown);
+  Label1->setToolTip(shown == title ? QString() : title);
   Memo1->setPlainText(content);
+  FTopLine = 0;
   lblDue->setText(due);
 }
 
@@ -219,6 +227,25 @@ QStringList TAralmFrm::MemoLines() const {
 
 int TAralmFrm::LineHeight() const {
   return QFontMetrics(Memo1->font()).size(Qt::TextSingleLine, QString::fromLatin1(kLineSample)).height();
+}
+
+int TAralmFrm::VisibleLines() const {
+  return std::max(1, (kContentBottom - Memo1->y()) / LineHeight());
+}
+
+QStringList TAralmFrm::ShownLines() const {
+  const QStringList lines = MemoLines();
+  const int visible = VisibleLines();
+  QStringList shown = lines.mid(FTopLine, visible);
+  if (FTopLine + visible < lines.size()) shown.last() = QStringLiteral("…");
+  return shown;
+}
+
+void TAralmFrm::ScrollContent(int lines) {
+  const int top = std::clamp(FTopLine + lines, 0, std::max(0, int(MemoLines().size()) - VisibleLines()));
+  if (top == FTopLine) return;
+  FTopLine = top;
+  if (FPhase == phOpen) DrawContent();
 }
 
 bool TAralmFrm::Animating() const {
@@ -281,6 +308,15 @@ bool TAralmFrm::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonDblClick:
       if (watched == Image1 && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) Image1DblClick();
       return true;
+    case QEvent::Wheel: {
+      constexpr int kNotch = 120;
+      FWheelDelta += static_cast<QWheelEvent*>(event)->angleDelta().y();
+      const int notches = FWheelDelta / kNotch;
+      FWheelDelta -= notches * kNotch;
+      // Turning the wheel away from oneself goes back up the text.
+      ScrollContent(-notches);
+      return true;
+    }
     default:
       return QWidget::eventFilter(watched, event);
   }
@@ -415,7 +451,8 @@ void TAralmFrm::AnimationFinished() {
 }
 
 void TAralmFrm::DrawContent() {
-  QImage picture = Image1->Picture();
+  // Drawn afresh on the plain picture: a scroll draws other lines.
+  QImage picture = Picture();
   if (picture.isNull()) return;
   QPainter painter(&picture);
   // Crisp glyphs in the memo's own colour, as a text box would draw them.
@@ -430,7 +467,7 @@ void TAralmFrm::DrawContent() {
   // the links keep their room below it.
   painter.setClipRect(QRect(0, Memo1->y(), picture.width(), kContentBottom - Memo1->y()));
   int y = Memo1->y();
-  for (const QString& line : MemoLines()) {
+  for (const QString& line : ShownLines()) {
     if (y >= kContentBottom) break;
     painter.drawText(QPoint(Memo1->x(), y + ascent), line);
     y += step;

@@ -87,6 +87,13 @@ class TAralmFrm : public QWidget {
   QStringList MemoLines() const;
   // Height of one drawn content line.
   int LineHeight() const;
+  // How many content lines fit above the due line.
+  int VisibleLines() const;
+  // The lines drawn now: from the first line scrolled to, the last of them
+  // "…" while more lie below.
+  QStringList ShownLines() const;
+  // One notch of the wheel scrolls the content by a line.
+  void ScrollContent(int lines);
 
   bool Animating() const;
   // Jumps a running opening or closing animation to its end, with everything
@@ -153,4 +160,6 @@ class TAralmFrm : public QWidget {
   bool FFollowMouse = false;
   QPoint FPressGlobal;
   QPoint FPressWindowPos;
+  int FTopLine = 0;     // the first content line drawn
+  int FWheelDelta = 0;  // the part of a notch turned so far
 };

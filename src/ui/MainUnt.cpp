@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -10,10 +11,12 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QSortFilterProxyModel>
 #include <QStyle>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
@@ -28,6 +31,7 @@
 #include "calendar/calendar.h"
 #include "exchange/actions.h"
 #include "platform/gbk.h"
+#include "platform/logging.h"
 #include "ui/AboutUnt.h"
 #include "ui/AddUnt.h"
 #include "ui/MissedUnt.h"
@@ -84,6 +88,14 @@ class TSpeedButton : public QToolButton {
   using QToolButton::QToolButton;
 
  protected:
+  // Space acts as on every button; Enter too, as on a link.
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+      click();
+      return;
+    }
+    QToolButton::keyPressEvent(event);
+  }
   void paintEvent(QPaintEvent*) override {
     QStylePainter painter(this);
     QStyleOptionToolButton option;
@@ -118,7 +130,8 @@ QToolButton* SpeedButton(QWidget* parent, const char* name, const QString& capti
   button->setText(caption);
   button->setAccessibleName(caption.trimmed());
   button->setAutoRaise(true);
-  button->setFocusPolicy(Qt::NoFocus);
+  // Reached with Tab; a click leaves the focus where it was.
+  button->setFocusPolicy(Qt::TabFocus);
   button->setCursor(Qt::PointingHandCursor);
   QFont font = SongFont(12);
   font.setUnderline(true);
@@ -147,7 +160,7 @@ TMainFrm::TMainFrm(TDataDir dir, const TClock& clock, const TDesktop& desktop)
 TMainFrm::TMainFrm(TDataDir dir, const TClock& clock, const TDesktop& desktop, TSettingsStore* settings,
                    TSnoozeList* snoozes)
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                           Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
+                           Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
       Timer1(desktop.Timer),
       FClock(clock),
       FDir(std::move(dir)),
@@ -167,7 +180,7 @@ TMainFrm::TMainFrm(TDataDir dir, const TClock& clock, const TDesktop& desktop, T
     FLogic->ClockMayHaveChanged();
     ScheduleMayHaveMoved();
   };
-  FRows = std::make_unique<TListViewRows>(ListView1, ListModel);
+  FRows = std::make_unique<TListViewRows>(ListView1, ListModel, ListSort);
   FLogic = std::make_unique<TMainLogic>(*FRows, FDesktop.Alarms, FDesktop.Boxes, FClock, FDir);
   // A snooze put off from a popup may ring before what the timer waits for.
   FSnoozes.OnChange = [this] { ScheduleMayHaveMoved(); };
@@ -183,6 +196,34 @@ void TMainFrm::FormCreate() {
   SetProgramDateFormats();
   LoadSystemTimeSettings();
   FitModeColumn();
+  ApplySort();
+}
+
+void TMainFrm::ApplySort() {
+  const TSettings& values = FSettings.Values();
+  QHeaderView* header = ListView1->horizontalHeader();
+  if (values.ListSortColumn == TSettings::kFileOrder) {
+    header->setSortIndicatorShown(false);
+    ListSort->sort(-1);
+    return;
+  }
+  const Qt::SortOrder order = values.ListSortDescending ? Qt::DescendingOrder : Qt::AscendingOrder;
+  header->setSortIndicatorShown(true);
+  header->setSortIndicator(values.ListSortColumn, order);
+  ListSort->sort(values.ListSortColumn, order);
+}
+
+void TMainFrm::ListView1ColumnClick(int column) {
+  TSettings values = FSettings.Values();
+  values.ListSortDescending = values.ListSortColumn == column && !values.ListSortDescending;
+  values.ListSortColumn = column;
+  try {
+    FSettings.Save(values);
+  } catch (...) {
+    ShowCurrentException(FDesktop.Boxes);
+    return;
+  }
+  ApplySort();
 }
 
 // The second column is as wide as its longest text can be under the present
@@ -200,7 +241,8 @@ void TMainFrm::FitModeColumn() {
   // The item's text margins, as the view's style draws them, and the grid line.
   const int margins = 2 * (ListView1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ListView1) + 1) + 1;
   const int mode = std::max(kModeColumnWidth, widest + margins);
-  const int title = std::max(kMinTitleColumnWidth, kTitleColumnWidth + kModeColumnWidth - mode);
+  const int title = std::max(kMinTitleColumnWidth, kTitleColumnWidth + kModeColumnWidth - mode) +
+                    std::max(0, ListView1->width() - 330);
   ListView1->setColumnWidth(0, title);
   ListView1->setColumnWidth(1, mode);
 }
@@ -210,7 +252,6 @@ void TMainFrm::BuildControls() {
   setFont(SongFont(12));
   // The window and both group boxes take the window colour of the palette.
   setAutoFillBackground(true);
-  setFixedSize(433, kClosedHeight - kDesignedFrame);
 
   GroupBox1 = new QGroupBox(QStringLiteral("提醒项目"), this);
   GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
@@ -219,9 +260,14 @@ void TMainFrm::BuildControls() {
   ListView1 = new QTableView(GroupBox1);
   ListView1->setObjectName(QStringLiteral("ListView1"));
   ListView1->setGeometry(2, 14, 330, 166);
-  ListModel = new TReminderListModel(ListView1);
+  ListModel = new TReminderListModel(FClock, ListView1);
   ListModel->setObjectName(QStringLiteral("ListModel"));
-  ListView1->setModel(ListModel);
+  ListSort = new QSortFilterProxyModel(ListView1);
+  ListSort->setObjectName(QStringLiteral("ListSort"));
+  ListSort->setSourceModel(ListModel);
+  ListSort->setSortRole(TReminderListModel::kSortRole);
+  ListSort->setSortLocaleAware(true);
+  ListView1->setModel(ListSort);
   ListView1->setColumnWidth(0, kTitleColumnWidth);
   ListView1->setColumnWidth(1, kModeColumnWidth);
   ListView1->horizontalHeader()->setSectionsMovable(true);
@@ -236,6 +282,8 @@ void TMainFrm::BuildControls() {
   ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
   ListView1->setIconSize(QSize(16, 16));
   ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
+  // Tab leaves the list for the buttons; the arrows move between its rows.
+  ListView1->setTabKeyNavigation(false);
   ListView1->setMouseTracking(true);
   ListView1->viewport()->setAttribute(Qt::WA_Hover);
   ListView1->viewport()->setCursor(Qt::PointingHandCursor);
@@ -254,6 +302,8 @@ void TMainFrm::BuildControls() {
   sbtnCon = SpeedButton(GroupBox1, "sbtnCon", QStringLiteral("显示内容>>"), QString(), QRect(336, 153, 81, 22));
   sbtnCon->setAccessibleName(QStringLiteral("显示内容"));
   sbtnDelete->installEventFilter(this);
+  // The mouse acts through the release (eventFilter); Space and Enter click.
+  connect(sbtnDelete, &QToolButton::clicked, this, &TMainFrm::sbtnDeleteMouseUp);
 
   GroupBox2 = new QGroupBox(QStringLiteral("内容"), this);
   GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
@@ -272,7 +322,15 @@ void TMainFrm::BuildControls() {
   // Rebuilds are where the texts may have changed with the time settings.
   connect(ListModel, &QAbstractItemModel::modelReset, this, &TMainFrm::FitModeColumn);
   connect(ListView1, &QAbstractItemView::doubleClicked, this, &TMainFrm::ListView1DblClick);
+  connect(ListView1->horizontalHeader(), &QHeaderView::sectionClicked, this, &TMainFrm::ListView1ColumnClick);
   connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TMainFrm::ListView1SelectItem);
+
+  // The designed size at first, and never smaller; the size the person
+  // gave it last time after that.
+  setMinimumSize(kDesignedWidth, kClosedHeight - kDesignedFrame);
+  resize(std::max(kDesignedWidth, FSettings.Values().WindowWidth),
+         std::max(kClosedHeight - kDesignedFrame, FSettings.Values().WindowHeight));
+  PlaceControls();
 }
 
 void TMainFrm::ApplyColors() {
@@ -297,8 +355,22 @@ void TMainFrm::BuildMenus() {
   PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
   mnuShow = PopupMenu1->addAction(QStringLiteral("显示主窗口"));
   mnuShow->setObjectName(QStringLiteral("mnuShow"));
+  mnuEdit = PopupMenu1->addAction(QIcon(QStringLiteral(":/icons/edit.svg")), QStringLiteral("修改"));
+  mnuEdit->setObjectName(QStringLiteral("mnuEdit"));
+  mnuEdit->setVisible(false);
+  mnuDelete = PopupMenu1->addAction(QIcon(QStringLiteral(":/icons/delete.svg")), QStringLiteral("删除"));
+  mnuDelete->setObjectName(QStringLiteral("mnuDelete"));
+  mnuDelete->setVisible(false);
   N1 = PopupMenu1->addAction(QIcon(QStringLiteral(":/icons/add.svg")), QStringLiteral("新建提醒条"));
   N1->setObjectName(QStringLiteral("N1"));
+  mnuUndo = PopupMenu1->addAction(QStringLiteral("撤销删除"));
+  mnuUndo->setObjectName(QStringLiteral("mnuUndo"));
+  mnuUndo->setShortcut(QKeySequence::Undo);
+  mnuUndo->setEnabled(false);
+  // Ctrl+Z works in the window, the menu closed.
+  addAction(mnuUndo);
+  mnuClearRung = PopupMenu1->addAction(QStringLiteral("清除已提醒"));
+  mnuClearRung->setObjectName(QStringLiteral("mnuClearRung"));
   N6 = PopupMenu1->addAction(QIcon(QStringLiteral(":/icons/settings.svg")), QStringLiteral("设置"));
   N6->setObjectName(QStringLiteral("N6"));
   mnuExport = PopupMenu1->addAction(QStringLiteral("导出…"));
@@ -318,12 +390,28 @@ void TMainFrm::BuildMenus() {
   connect(N2, &QAction::triggered, this, &TMainFrm::sbtnAboutClick);
   connect(N3, &QAction::triggered, this, &TMainFrm::N3Click);
   connect(mnuShow, &QAction::triggered, this, &TMainFrm::RestoreFromTray);
+  connect(mnuEdit, &QAction::triggered, this, &TMainFrm::sbtnEditClick);
+  connect(mnuDelete, &QAction::triggered, this, &TMainFrm::DeleteAtRow);
+  connect(mnuUndo, &QAction::triggered, this, &TMainFrm::mnuUndoClick);
+  connect(mnuClearRung, &QAction::triggered, this, &TMainFrm::mnuClearRungClick);
   connect(ListView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-    // Over the list the window is showing already.
+    // Over the list the window is showing already; over a row the menu
+    // offers what the buttons do to it.
     mnuShow->setVisible(false);
+    const bool onRow = FRows->Selected() >= 0;
+    mnuEdit->setVisible(onRow);
+    mnuDelete->setVisible(onRow);
     PopupMenu1->popup(ListView1->viewport()->mapToGlobal(at));
   });
-  connect(PopupMenu1, &QMenu::aboutToHide, mnuShow, [this] { mnuShow->setVisible(true); });
+  connect(PopupMenu1, &QMenu::aboutToShow, this, [this] {
+    mnuUndo->setEnabled(FLogic->CanUndoDelete());
+    mnuClearRung->setEnabled(FLogic->HasRungReminders());
+  });
+  connect(PopupMenu1, &QMenu::aboutToHide, mnuShow, [this] {
+    mnuShow->setVisible(true);
+    mnuEdit->setVisible(false);
+    mnuDelete->setVisible(false);
+  });
 
   DeleteMenu = new QMenu(this);
   DeleteMenu->setObjectName(QStringLiteral("DeleteMenu"));
@@ -397,8 +485,15 @@ TDateTime NextSecond(const TClock& clock) {
 }
 }  // namespace
 
+void TMainFrm::ShowNextReminder() {
+  const QString next = FLogic->NextReminderText();
+  TrayIcon1->setToolTip(next.isEmpty() ? QStringLiteral("Koravel") : next);
+}
+
 void TMainFrm::ScheduleMayHaveMoved() {
   if (!FTimerOn) return;
+  // Whatever re-arms the timer may have changed what rings next.
+  ShowNextReminder();
   // A look at least once a minute, whatever is due: a change of the time
   // zone, which no timer reports, shows then.
   const TDateTime latest = FClock.Now() + 60.0 / double(kSecondsPerDay);
@@ -497,12 +592,27 @@ QPoint TMainFrm::DeleteMenuPoint() const {
 }
 
 void TMainFrm::sbtnDeleteMouseUp() {
+  OpenDeleteMenu(DeleteMenuPoint());
+}
+
+QPoint TMainFrm::SelectedRowPoint() const {
+  const QModelIndexList rows = ListView1->selectionModel()->selectedRows();
+  if (rows.isEmpty()) return ListView1->viewport()->mapToGlobal(QPoint(0, 0));
+  ListView1->scrollTo(rows.first());
+  return ListView1->viewport()->mapToGlobal(ListView1->visualRect(rows.first()).bottomLeft());
+}
+
+void TMainFrm::DeleteAtRow() {
+  OpenDeleteMenu(SelectedRowPoint());
+}
+
+void TMainFrm::OpenDeleteMenu(const QPoint& at) {
   if (FRows->Selected() < 0) {
     FDesktop.Boxes.Show(QStringLiteral("你没有选择要删除的提醒条！"), QStringLiteral("信息"), TMsgIcon::Information,
                         TMsgButtons::Ok);
     return;
   }
-  QAction* chosen = FDesktop.Menus.Popup(DeleteMenu, DeleteMenuPoint());
+  QAction* chosen = FDesktop.Menus.Popup(DeleteMenu, at);
   if (chosen == mnuToLog)
     mnuToLogClick();
   else if (chosen == N5)
@@ -511,11 +621,34 @@ void TMainFrm::sbtnDeleteMouseUp() {
 
 void TMainFrm::mnuToLogClick() {
   FLogic->DeleteSelected(true);
+  mnuUndo->setEnabled(FLogic->CanUndoDelete());
   ScheduleMayHaveMoved();
 }
 
 void TMainFrm::N5Click() {
   FLogic->DeleteSelected(false);
+  mnuUndo->setEnabled(FLogic->CanUndoDelete());
+  ScheduleMayHaveMoved();
+}
+
+void TMainFrm::mnuUndoClick() {
+  FLogic->UndoDelete();
+  mnuUndo->setEnabled(FLogic->CanUndoDelete());
+  ScheduleMayHaveMoved();
+}
+
+void TMainFrm::mnuClearRungClick() {
+  const int rung = FLogic->RungCount();
+  if (rung == 0) return;
+  // The same choice as for one reminder: into the archive, or gone.
+  QAction* chosen = FDesktop.Menus.Popup(DeleteMenu, QCursor::pos());
+  if (chosen != mnuToLog && chosen != N5) return;
+  const bool toArchive = chosen == mnuToLog;
+  const QString question = QStringLiteral("确实要将 %1 条已提醒的记事条").arg(rung) +
+                           (toArchive ? QStringLiteral("删除到备忘录中吗?") : QStringLiteral("直接删除吗?"));
+  if (FDesktop.Boxes.Show(question, QStringLiteral("信息"), TMsgIcon::Question, TMsgButtons::YesNo) != TMsgResult::Yes)
+    return;
+  FLogic->ClearRung(toArchive);
   ScheduleMayHaveMoved();
 }
 
@@ -567,7 +700,49 @@ void TMainFrm::sbtnAboutClick() {
 }
 
 void TMainFrm::SetOuterHeight(int height) {
-  setFixedHeight(height - kDesignedFrame);
+  // The pane adds its room to whatever height the list has taken.
+  const int grown = this->height() - minimumHeight();
+  setMinimumHeight(height - kDesignedFrame);
+  if (!isMaximized() && !isFullScreen()) resize(width(), height - kDesignedFrame + grown);
+  PlaceControls();
+}
+
+bool TMainFrm::PaneOpen() const {
+  return sbtnCon->text() == QStringLiteral("隐藏内容<<");
+}
+
+void TMainFrm::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  PlaceControls();
+}
+
+void TMainFrm::PlaceControls() {
+  const int wider = std::max(0, width() - kDesignedWidth);
+  const int taller = std::max(0, height() - minimumHeight());
+  GroupBox1->setGeometry(4, 3, 425 + wider, 182 + taller);
+  ListView1->setGeometry(2, 14, 330 + wider, 166 + taller);
+  for (QToolButton* button : {sbtnAdd, sbtnEdit, sbtnDelete, sbtnAbout}) button->move(336 + wider, button->y());
+  sbtnCon->move(336 + wider, 153 + taller);
+  GroupBox2->setGeometry(5, 194 + taller, 425 + wider, 74);
+  Memo1->setGeometry(2, 14, 421 + wider, 58);
+  FitModeColumn();
+}
+
+void TMainFrm::SaveWindowSize() {
+  const QSize size = isMaximized() || isFullScreen() ? normalGeometry().size() : this->size();
+  const int height = size.height() - (PaneOpen() ? kOpenHeight - kClosedHeight : 0);
+  const bool designed = size.width() <= kDesignedWidth && height <= kClosedHeight - kDesignedFrame;
+  TSettings values = FSettings.Values();
+  const int wantWidth = designed ? 0 : size.width(), wantHeight = designed ? 0 : height;
+  if (values.WindowWidth == wantWidth && values.WindowHeight == wantHeight) return;
+  values.WindowWidth = wantWidth;
+  values.WindowHeight = wantHeight;
+  try {
+    FSettings.Save(values);
+  } catch (...) {
+    // The size is a convenience; the settings dialog says when the file cannot be written.
+    qCDebug(lcDesktop) << "the window's size could not be kept in" << FSettings.Path();
+  }
 }
 
 void TMainFrm::sbtnConClick() {
@@ -589,7 +764,10 @@ void TMainFrm::ListView1DblClick() {
 }
 
 void TMainFrm::ListView1KeyDown(int key) {
-  if (key == Qt::Key_Delete) sbtnDeleteMouseUp();
+  if (key == Qt::Key_Delete)
+    DeleteAtRow();
+  else if ((key == Qt::Key_Return || key == Qt::Key_Enter) && FRows->Selected() >= 0)
+    sbtnEditClick();
 }
 
 void TMainFrm::ListView1SelectItem() {
@@ -610,6 +788,7 @@ void TMainFrm::closeEvent(QCloseEvent* event) {
     HideToTray();
     return;
   }
+  SaveWindowSize();
   QWidget::closeEvent(event);
   Timer1.Stop();
   FTimerOn = false;
@@ -618,6 +797,7 @@ void TMainFrm::closeEvent(QCloseEvent* event) {
 }
 
 void TMainFrm::HideToTray() {
+  SaveWindowSize();
   hide();
   if (FDesktop.Settings.TrayHintShown()) return;
   FDesktop.Tray.ShowMessage(*TrayIcon1, QStringLiteral("Koravel 仍在运行"),
@@ -676,7 +856,9 @@ bool TMainFrm::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   } else if (watched == ListView1 && event->type() == QEvent::KeyPress) {
-    ListView1KeyDown(static_cast<QKeyEvent*>(event)->key());
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    ListView1KeyDown(key);
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) return true;
   } else if (watched == DeleteMenu &&
              (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseButtonPress)) {
     // Its items are chosen with the left button only.

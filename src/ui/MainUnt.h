@@ -23,6 +23,7 @@ class QMenu;
 class QAction;
 class QDialog;
 class QPlainTextEdit;
+class QSortFilterProxyModel;
 class QSystemTrayIcon;
 class QTimer;
 class QToolButton;
@@ -40,6 +41,8 @@ class TMainFrm : public QWidget {
   static constexpr int kTitleColumnWidth = 128;
   static constexpr int kModeColumnWidth = 198;
   static constexpr int kMinTitleColumnWidth = 64;
+  // The client width as designed; the window may grow from there.
+  static constexpr int kDesignedWidth = 433;
 
   // settings and snoozes are shared with the popups (desktop.Alarms), which
   // file the snoozes the person asks for.
@@ -66,11 +69,21 @@ class TMainFrm : public QWidget {
   void sbtnAddClick();
   void sbtnEditClick();
   void sbtnDeleteMouseUp();
+  // 删除 from the keyboard or the list's menu: the delete menu opens at the row.
+  void DeleteAtRow();
+  // "撤销删除" (Ctrl+Z): the last deleted reminder back at its place.
+  void mnuUndoClick();
+  // "清除已提醒": every one-time reminder that has rung goes, through the
+  // archive when the person picks 删到备忘.
+  void mnuClearRungClick();
   void sbtnAboutClick();
   void sbtnConClick();
   void ListView1DblClick();
   void ListView1KeyDown(int key);
   void ListView1SelectItem();
+  // A click on a column head: sorted by it, or the other way round when it
+  // already is; the choice is kept in the settings.
+  void ListView1ColumnClick(int column);
   void mnuToLogClick();
   void N5Click();
   void N3Click();
@@ -92,13 +105,15 @@ class TMainFrm : public QWidget {
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // The controls; tests find them by these object names.
   QGroupBox* GroupBox1;
   QTableView* ListView1;
-  TReminderListModel* ListModel;  // what ListView1 shows
+  TReminderListModel* ListModel;    // the records, in the file's order
+  QSortFilterProxyModel* ListSort;  // what ListView1 shows: ListModel sorted
   QToolButton* sbtnAdd;
   QGroupBox* GroupBox2;
   QPlainTextEdit* Memo1;
@@ -109,6 +124,10 @@ class TMainFrm : public QWidget {
   TWakeTimer& Timer1;  // the desktop's; it wakes the tick when something can happen
   QMenu* PopupMenu1;
   QAction* mnuShow;
+  QAction* mnuEdit;       // 修改, over a row of the list only
+  QAction* mnuDelete;     // 删除, over a row of the list only
+  QAction* mnuUndo;       // 撤销删除
+  QAction* mnuClearRung;  // 清除已提醒
   QAction* N1;
   QAction* N6;         // 设置
   QAction* mnuExport;  // 导出…
@@ -126,7 +145,20 @@ class TMainFrm : public QWidget {
   void BuildControls();
   void BuildMenus();
   void SetOuterHeight(int height);
+  bool PaneOpen() const;
+  // Lays the controls out for the present size: the list takes what the
+  // window has beyond its designed size.
+  void PlaceControls();
+  // Keeps the window's size, pane closed, in the settings when it changed.
+  void SaveWindowSize();
   void FitModeColumn();
+  void ApplySort();
+  // The delete menu at a point; then what was picked.
+  void OpenDeleteMenu(const QPoint& at);
+  // Where the selected row's bottom left corner is on the screen.
+  QPoint SelectedRowPoint() const;
+  // The tray icon's tooltip names what rings next.
+  void ShowNextReminder();
   // Shows a dialog of ours modally; minimising it takes this window down too.
   void ExecModal(QDialog& dialog);
   // The open modal window, if any, back from minimised and in front.

@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/reminderlist.h"
 
+#include <QGuiApplication>
 #include <QItemSelectionModel>
+#include <QPalette>
+#include <QSortFilterProxyModel>
 #include <QTableView>
+#include <limits>
 
+#include "calendar/calendar.h"
 #include "platform/gbk.h"
 #include "schedule/refresh.h"
 
-TReminderListModel::TReminderListModel(QObject* parent)
-    : QAbstractTableModel(parent), FRowIcon(QStringLiteral(":/icons/item.svg")) {}
+TReminderListModel::TReminderListModel(const TClock& clock, QObject* parent)
+    : QAbstractTableModel(parent), FClock(clock), FRowIcon(QStringLiteral(":/icons/item.svg")) {}
 
 int TReminderListModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : FRows;
@@ -20,13 +25,22 @@ int TReminderListModel::columnCount(const QModelIndex& parent) const {
 
 QVariant TReminderListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= FRows) return QVariant();
-  const uint32_t row = uint32_t(index.row());
+  const int row = index.row();
+  // A screen reader reads the whole row from any of its cells.
+  if (role == Qt::AccessibleTextRole) return Caption(row) + QStringLiteral("，") + ModeColumnText(row);
+  if (role == Qt::ForegroundRole && Rung(row))
+    return QGuiApplication::palette().color(QPalette::Disabled, QPalette::Text);
   if (index.column() == 0) {
-    if (role == Qt::DisplayRole) return Caption(index.row());
+    if (role == Qt::DisplayRole) return Caption(row);
     if (role == Qt::DecorationRole) return FRowIcon;
-  } else if (index.column() == 1 && role == Qt::DisplayRole) {
-    const TReminderRecord record = ReadRecord(FImage, row);
-    return SecondColumnText(record.Mode, record.NextTime);
+    if (role == kSortRole) return Caption(row);
+  } else if (index.column() == 1) {
+    if (role == Qt::DisplayRole) return ModeColumnText(row);
+    if (role == kSortRole) {
+      // Damaged moments go last.
+      const TDateTime next = ReadNextTime(FImage, uint32_t(row));
+      return IsValidDateTime(next) ? next : std::numeric_limits<double>::max();
+    }
   }
   return QVariant();
 }
@@ -54,7 +68,20 @@ QString TReminderListModel::Caption(int row) const {
   return FromGbk(SlotView(record.Title).toByteArray());
 }
 
-TListViewRows::TListViewRows(QTableView* view, TReminderListModel* model) : FView(view), FModel(model) {}
+QString TReminderListModel::ModeColumnText(int row) const {
+  const TReminderRecord record = ReadRecord(FImage, uint32_t(row));
+  if (IsValidDateTime(record.NextTime) && HasRung(record.Mode, record.NextTime, FClock.Now()))
+    return RungColumnText(WhenItRang(record.NextTime));
+  return SecondColumnText(record.Mode, record.NextTime);
+}
+
+bool TReminderListModel::Rung(int row) const {
+  const TDateTime next = ReadNextTime(FImage, uint32_t(row));
+  return IsValidDateTime(next) && HasRung(ReadRecord(FImage, uint32_t(row)).Mode, next, FClock.Now());
+}
+
+TListViewRows::TListViewRows(QTableView* view, TReminderListModel* model, QSortFilterProxyModel* sorted)
+    : FView(view), FModel(model), FSorted(sorted) {}
 
 void TListViewRows::Show(const TDataImage& image) {
   // The selection goes with the rows; say so while the old rows still stand.
@@ -73,11 +100,11 @@ int TListViewRows::Count() const {
 
 int TListViewRows::Selected() const {
   const QModelIndexList rows = FView->selectionModel()->selectedRows();
-  return rows.isEmpty() ? -1 : rows.first().row();
+  return rows.isEmpty() ? -1 : FSorted->mapToSource(rows.first()).row();
 }
 
 void TListViewRows::Select(int row) {
-  FView->selectRow(row);
+  FView->selectRow(FSorted->mapFromSource(FModel->index(row, 0)).row());
 }
 
 QString TListViewRows::Caption(int row) const {

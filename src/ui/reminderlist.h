@@ -4,20 +4,32 @@
 // refresh read it. Nothing is copied per row; a title is decoded from GBK and
 // a moment formatted only when the view draws its row, so showing a list of
 // many reminders stays cheap in time and memory.
+//
+// The view shows the model through a sorting proxy: a click on a column head
+// sorts by it. The rows the logic speaks of (TListRows) are always record
+// indexes; TListViewRows maps them to and from the view's rows, so that
+// whatever the order, an operation on the selected row acts on the record
+// shown there.
 
 #include <QAbstractTableModel>
 #include <QIcon>
 
+#include "platform/datetime.h"
 #include "schedule/seams.h"
 #include "store/datafile.h"
 
+class QSortFilterProxyModel;
 class QTableView;
 
 class TReminderListModel : public QAbstractTableModel {
   Q_OBJECT
 
  public:
-  explicit TReminderListModel(QObject* parent = nullptr);
+  // What the proxy sorts by: the title, or the next moment.
+  static constexpr int kSortRole = Qt::UserRole + 1;
+
+  // clock: what tells a one-time reminder that has rung from one far ahead.
+  explicit TReminderListModel(const TClock& clock, QObject* parent = nullptr);
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -28,8 +40,12 @@ class TReminderListModel : public QAbstractTableModel {
   void Show(const TDataImage& image);
   void Clear();
   QString Caption(int row) const;
+  // The second column's text: mode and moment, or "已提醒" and when it rang.
+  QString ModeColumnText(int row) const;
+  bool Rung(int row) const;
 
  private:
+  const TClock& FClock;
   TDataImage FImage;
   int FRows = 0;
   QIcon FRowIcon;  // the row picture, loaded once and shared by every row
@@ -38,7 +54,8 @@ class TReminderListModel : public QAbstractTableModel {
 // ListView1 as the rows of the reminder list.
 class TListViewRows : public TListRows {
  public:
-  TListViewRows(QTableView* view, TReminderListModel* model);
+  // sorted: what the view shows, over model.
+  TListViewRows(QTableView* view, TReminderListModel* model, QSortFilterProxyModel* sorted);
   void Show(const TDataImage& image) override;
   void Clear() override;
   int Count() const override;
@@ -49,4 +66,5 @@ class TListViewRows : public TListRows {
  private:
   QTableView* FView;
   TReminderListModel* FModel;
+  QSortFilterProxyModel* FSorted;
 };

@@ -82,8 +82,24 @@ void TCSpinEdit::EditorEdited() {
     FEdit->setText(FText);
     return;
   }
+  if (FHasTypedRange) {
+    const QString typed = FEdit->text();
+    // Being retyped: nothing to report until a digit comes.
+    if (typed.isEmpty()) return;
+    const int value = typed.toInt();
+    // A "0" on its way to "05".
+    if (value < FTypedLow && typed.size() < FEdit->maxLength()) return;
+    if (value < FTypedLow || value > FTypedHigh) FEdit->setText(QString::number(qBound(FTypedLow, value, FTypedHigh)));
+  }
   FText = FEdit->text();
   emit changed();
+}
+
+void TCSpinEdit::SetTypedRange(int low, int high) {
+  FHasTypedRange = true;
+  FTypedLow = low;
+  FTypedHigh = high;
+  FEdit->setMaxLength(int(QString::number(high).size()));
 }
 
 void TCSpinEdit::SetEditorEnabled(bool enabled) {
@@ -152,9 +168,13 @@ bool TCSpinEdit::eventFilter(QObject* watched, QEvent* event) {
       DownClick();
       return true;
     }
-    if (FEditorEnabled && !key->text().isEmpty() && key->text().at(0).isPrint() && !IsNumberKey(key->text()))
+    if (FEditorEnabled && !key->text().isEmpty() && key->text().at(0).isPrint() &&
+        (!IsNumberKey(key->text()) || (FHasTypedRange && !key->text().at(0).isDigit())))
       return true;
   }
+  // What was left half typed goes back to the last whole number.
+  if (watched == FEdit && event->type() == QEvent::FocusOut && FHasTypedRange && FEdit->text() != FText)
+    FEdit->setText(FText);
   return QWidget::eventFilter(watched, event);
 }
 

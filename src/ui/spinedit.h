@@ -38,6 +38,12 @@ class TCSpinEdit : public QWidget {
   // change the text.
   bool EditorEnabled() const { return FEditorEnabled; }
   void SetEditorEnabled(bool enabled);
+  // What a typed number is held to (the bounds above stay one step outside
+  // it for the wraps of the steps): a number beyond it becomes its nearest
+  // end, no more digits than its upper end has are taken, and signs are
+  // refused. An emptied field, or a "0" before the second digit, reports
+  // nothing and gets its last number back when it loses the focus.
+  void SetTypedRange(int low, int high);
   // The name a screen reader gives the field and its text box, which holds
   // the focus.
   void SetAccessibleName(const QString& name);
@@ -77,4 +83,7 @@ class TCSpinEdit : public QWidget {
   int FIncrement = 1;
   int FWheelDelta = 0;  // the part of a notch turned so far (touchpads send parts)
   bool FEditorEnabled = true;
+  bool FHasTypedRange = false;
+  int FTypedLow = 0;
+  int FTypedHigh = 0;
 };

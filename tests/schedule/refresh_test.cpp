@@ -189,4 +189,36 @@ TEST_F(RefreshTest, AGivenReferenceMovesOnlyWhatIsDueByThen) {
   EXPECT_EQ(QString("2003-06-01 10:00:01"), NextTimeOf(1));
 }
 
+TEST(NextReminderText, NamesTheEarliestReminderStillToRing) {
+  const TDateTime now = Moment("2003-06-01 09:59:58.500");
+  // Each row: the records, the text.
+  const struct {
+    const char* name;
+    std::vector<TReminderRecord> records;
+    const char* want;
+  } kCases[] = {
+      {"none", {}, ""},
+      {"today",
+       {MakeRecord(Gbk("交房租"), rmDaily, "0601100000", "2003-06-01 10:00:00"),
+        MakeRecord(Gbk("晚"), rmDaily, "0601200000", "2003-06-01 20:00:00")},
+       "下一个提醒：交房租，今天 10:00:00"},
+      {"tomorrow",
+       {MakeRecord(Gbk("交房租"), rmOnce, "0602100000", "2003-06-02 10:00:00")},
+       "下一个提醒：交房租，明天 10:00:00"},
+      {"later",
+       {MakeRecord(Gbk("周报"), rmWeekly, "0610070000", "2003-06-10 07:00:00")},
+       "下一个提醒：周报，2003-06-10 07:00:00"},
+      {"rung and past left out",
+       {MakeRecord(Gbk("响过"), rmOnce, "0501080000", "2103-05-01 08:00:00"),
+        MakeRecord(Gbk("过期"), rmDaily, "0501080000", "2003-05-01 08:00:00"),
+        MakeRecord(Gbk("年"), rmYearly, "0101000000", "2004-01-01 00:00:00")},
+       "下一个提醒：年，2004-01-01 00:00:00"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(QString::fromUtf8(c.want), NextReminderText(TDataImage(MakeDataFile(c.records)), now));
+  }
+  EXPECT_EQ(QString(), NextReminderText(TDataImage(QByteArray("XXXXXXXX")), now)) << "no data file";
+}
+
 }  // namespace

@@ -63,4 +63,41 @@ TEST(RecordText, ContentLineBreaksAreCrLfInTheRecordAndBackInTheEditor) {
   EXPECT_EQ(Gbk(QStringLiteral("标题")), TitleBytes(QStringLiteral("标题")));
 }
 
+TEST(RecordText, AnEditBeyondTheLimitIsRefusedWhereItWasMadeNotAtTheEnd) {
+  const QString full = Repeat("满", 15);  // 30 bytes, room for one more
+  // Each row: text before, text after the edit, cursor after it, what stays, cursor, cut.
+  const struct {
+    QString before, after;
+    int cursor;
+    QString want;
+    int wantCursor;
+    bool cut;
+  } kCases[] = {
+      {QString(), QStringLiteral("ab"), 2, QStringLiteral("ab"), 2, false},
+      {full, full.left(3) + QStringLiteral("插") + full.mid(3), 4, full, 3, true},
+      {full, full.left(3) + QStringLiteral("a") + full.mid(3), 4, full.left(3) + QStringLiteral("a") + full.mid(3), 4,
+       false},
+      {Repeat("一", 10), Repeat("一", 2) + Repeat("甲", 7) + Repeat("一", 8), 9,
+       Repeat("一", 2) + Repeat("甲", 5) + Repeat("一", 8), 7, true},
+      // Replacing a selection counts only what replaces it.
+      {full, full.left(14) + QStringLiteral("尾"), 15, full.left(14) + QStringLiteral("尾"), 15, false},
+      // Already over the limit without the edit: fitted whole, as before.
+      {Repeat("提", 20), Repeat("提", 21), 21, Repeat("提", 15), 15, true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.after.toStdString());
+    const TEditFit fit = FitTitleEdit(c.before, c.after, c.cursor);
+    EXPECT_EQ(c.want, fit.Text);
+    EXPECT_EQ(c.wantCursor, fit.Cursor);
+    EXPECT_EQ(c.cut, fit.Cut);
+    EXPECT_LE(TitleLength(fit.Text), kMaxTitleBytes);
+  }
+  // The content counts a line break as CR LF: the break that would cross 255 goes whole.
+  const QString content = Repeat("文", 126) + QStringLiteral("ab");  // 254 bytes
+  const TEditFit fit = FitContentEdit(content, content.left(126) + QStringLiteral("\n") + content.mid(126), 127);
+  EXPECT_EQ(content, fit.Text);
+  EXPECT_TRUE(fit.Cut);
+  EXPECT_EQ(256, ContentLength(content + QStringLiteral("\n")));
+}
+
 }  // namespace

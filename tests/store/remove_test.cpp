@@ -421,3 +421,37 @@ TEST(DeleteRecord, AWriteFailingPartWayLeavesTheFileAsItWas) {
   const QByteArray after = ReadAll(dir.DataFile());
   EXPECT_EQ(before, after);
 }
+
+TEST(DeleteRecordsWhere, RemovesEveryMatchInOneSaveArchivedInTheFilesOrder) {
+  const std::vector<TReminderRecord> three = Records(3);
+  const auto second = [](const TReminderRecord& record) { return SlotText(record.Title).endsWith('1'); };
+  const auto firstAndLast = [](const TReminderRecord& record) { return !SlotText(record.Title).endsWith('1'); };
+  const TFixedClock clock(Moment("2026-06-15 12:00:00"));
+  for (const bool archive : {false, true}) {
+    SCOPED_TRACE(archive);
+    TTempDataDir dir;
+    WriteAll(dir.DataFile(), MakeDataFile(three));
+    const QString path = dir.Archive();
+    bool failed = true;
+    EXPECT_EQ(2, DeleteRecordsWhere(dir.DataFile(), archive ? &path : nullptr, firstAndLast, clock, failed));
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(MakeDataFile({three[1]}), ReadAll(dir.DataFile()));
+    EXPECT_EQ(archive, QFile::exists(path));
+    if (archive) {
+      EXPECT_EQ(ArchiveEntry(three[0], clock.Now()) + ArchiveEntry(three[2], clock.Now()), ReadAll(path));
+    }
+    // Nothing to remove: nothing written.
+    EXPECT_EQ(0, DeleteRecordsWhere(dir.DataFile(), nullptr, firstAndLast, clock, failed));
+    EXPECT_EQ(1, DeleteRecordsWhere(dir.DataFile(), nullptr, second, clock, failed));
+    EXPECT_EQ(MakeDataFile({}), ReadAll(dir.DataFile()));
+  }
+  // An archive that cannot be written removes nothing.
+  TTempDataDir dir;
+  WriteAll(dir.DataFile(), MakeDataFile(three));
+  ASSERT_TRUE(QDir(dir.Path(QString())).mkdir(QFileInfo(dir.Archive()).fileName()));
+  const QString path = dir.Archive();
+  bool failed = false;
+  EXPECT_EQ(0, DeleteRecordsWhere(dir.DataFile(), &path, firstAndLast, clock, failed));
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(MakeDataFile(three), ReadAll(dir.DataFile()));
+}

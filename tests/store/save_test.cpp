@@ -141,6 +141,9 @@ TEST(SaveReminder, APastMomentMovesOnOnceByItsMode) {
       {kNow, rmDaily, "0615093015", "2026-06-16 09:30:15"},
       {"2026-12-15 20:00:00", rmOnce, "0105090000", "2027-01-05 09:00:00"},
       {"2028-01-10 08:00:00", rmYearly, "0229060000", "2028-02-29 06:00:00"},
+      // 29 February in a year without one: the next there is.
+      {kNow, rmYearly, "0229060000", "2028-02-29 06:00:00"},
+      {kNow, rmOnce, "0229060000", "2028-02-29 06:00:00"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(QStringLiteral("%1 mode %2 at %3").arg(c.setTime).arg(c.mode).arg(c.now).toStdString());
@@ -278,7 +281,7 @@ TEST(SaveReminder, ADayBeyondTheMonthFailsAndLeavesTheFileAsItWas) {
       {kAdd, kNow, "0431120000", "'2026-04-31' is not a valid date"},
       {kEdit, kNow, "0431120000", "'2026-04-31' is not a valid date"},
       {kAdd, "2033-03-01 10:00:00", "0431120000", "'2033-04-31' is not a valid date"},
-      {kEdit, kNow, "0229120000", "'2026-02-29' is not a valid date"},
+      {kEdit, kNow, "0631120000", "'2026-06-31' is not a valid date"},
       {kAdd, kNow, "0230120000", "'2026-02-30' is not a valid date"},
   };
   for (const auto& c : kCases) {
@@ -353,4 +356,21 @@ TEST(SaveReminder, AnAddWhoseRecordCannotBeWrittenLeavesCountAsItWas) {
 
   EXPECT_EQ(kChildWriteError, outcome);
   EXPECT_EQ(before, ReadAll(dir.DataFile()));
+}
+
+// Undo of a deletion puts the record back where it was.
+TEST(InsertRecord, PutsTheRecordBackAtItsPlaceOrBehindTheLast) {
+  const std::vector<TReminderRecord> five = FiveRecords();
+  const TReminderRecord back = MakeRecord("back", rmOnce, "0101000000", "2027-01-01 00:00:00", "again");
+  // Each row: the index asked for, where it goes.
+  const struct { uint32_t index, at; } kCases[] = {{0, 0}, {2, 2}, {5, 5}, {9, 5}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.index);
+    TTempDataDir dir;
+    WriteAll(dir.DataFile(), MakeDataFile(five));
+    EXPECT_EQ(c.at, InsertRecord(dir.DataFile(), c.index, back));
+    std::vector<TReminderRecord> want = five;
+    want.insert(want.begin() + c.at, back);
+    EXPECT_EQ(MakeDataFile(want), ReadAll(dir.DataFile()));
+  }
 }

@@ -30,6 +30,10 @@ TSettings Changed() {
   values.SnoozeMinutes = 30;
   values.DesktopNotifications = false;
   values.Autostart = true;
+  values.ListSortColumn = 1;
+  values.ListSortDescending = true;
+  values.WindowWidth = 640;
+  values.WindowHeight = 480;
   return values;
 }
 
@@ -97,7 +101,8 @@ TEST_F(SettingsTest, SavedSettingsAreReadBackByTheNextStart) {
   // The keys a person or another program finds in the file.
   const QByteArray text = ReadAll(Path());
   for (const char* line : {"[Sound]", "On=false", "Repeat=once", "RingMinutes=10", "ReRingMinutes=0", "[Snooze]",
-                           "Minutes=30", "[Desktop]", "Notifications=false", "Autostart=true"})
+                           "Minutes=30", "[Desktop]", "Notifications=false", "Autostart=true", "[List]", "SortColumn=1",
+                           "SortOrder=descending", "[Window]", "Width=640", "Height=480"})
     EXPECT_TRUE(text.contains(line)) << line << "\n" << text.toStdString();
 }
 
@@ -150,6 +155,8 @@ TEST_F(SettingsTest, DamagedFilesGiveTheDefaultsForWhatCannotBeRead) {
   halfHour.SnoozeMinutes = 30;
   TSettings autostart;
   autostart.Autostart = true;
+  TSettings byTitle;
+  byTitle.ListSortColumn = 0;
   TSettings halfHourRing;
   halfHourRing.RingMinutes = 30;
   halfHourRing.ReRingMinutes = TSettings::kNoReRing;
@@ -173,6 +180,10 @@ TEST_F(SettingsTest, DamagedFilesGiveTheDefaultsForWhatCannotBeRead) {
       {"ringing again at no number", "[Sound]\nReRingMinutes=often\n", TSettings(), true},
       {"a ring chosen", "[Sound]\nRingMinutes=30\nReRingMinutes=0\n", halfHourRing, false},
       {"a list for a file", "[Sound]\nFile=a,b\n", TSettings(), true},
+      {"sorted by title", "[List]\nSortColumn=0\nSortOrder=ascending\n", byTitle, false},
+      {"sorted by no column", "[List]\nSortColumn=2\n", TSettings(), true},
+      {"sorted neither way", "[List]\nSortOrder=up\n", TSettings(), true},
+      {"a window of no size", "[Window]\nWidth=-5\n", TSettings(), true},
       {"a typed value", "[Desktop]\nNotifications=@Variant(\\0\\0\\0\\x7f)\n", TSettings(), true},
       {"binary", QByteArray("\x01\x02\xff\xfe\x00 junk\n=\n", 13), TSettings(), true},
       {"all well", "[Sound]\nOn=false\n", soundOff, false},

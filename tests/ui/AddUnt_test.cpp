@@ -5,8 +5,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDateTime>
 #include <QFile>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -57,6 +59,13 @@ class AddFrmTest : public ::testing::Test {
   QString Weekday() const { return Find<QLabel>("Label2")->text(); }
 
   void PressKey(TCSpinEdit* field, Qt::Key key) { QTest::keyClick(field->focusProxy(), key); }
+  // Types text a character at a time, as a keyboard or an input method gives it.
+  void Type(QWidget* field, const QString& text) {
+    for (const QChar c : text) {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+      QApplication::sendEvent(field, &press);
+    }
+  }
 
   void Paste(QWidget* field, const QString& text) {
     QApplication::clipboard()->setText(text);
@@ -156,7 +165,7 @@ TEST_F(AddFrmTest, TheFormLooksAsDesigned) {
     EXPECT_EQ(c.min, spin->MinValue());
     EXPECT_EQ(c.max, spin->MaxValue());
     EXPECT_EQ(1, spin->Increment());
-    EXPECT_FALSE(spin->EditorEnabled());
+    EXPECT_TRUE(spin->EditorEnabled()) << "digits may be typed";
   }
 }
 
@@ -219,25 +228,29 @@ TEST_F(AddFrmTest, StepsWrapAtBothEndsThroughTheArrowKeys) {
     Qt::Key key;
     const char *want, *weekday;
   } kCases[] = {
-      {"2026-03-10", "MonthEdit", "12", "1", "12", Qt::Key_Up, "1", "星期四"},
+      // The weekday is that of the moment a save would store: a one-time
+      // reminder whose moment has passed this year rings next year.
+      {"2026-03-10", "MonthEdit", "12", "1", "12", Qt::Key_Up, "1", "2027年 星期五"},
       {"2026-03-10", "MonthEdit", "1", "1", "1", Qt::Key_Down, "12", "星期二"},
       {"2026-03-10", "MonthEdit", "4", "1", "4", Qt::Key_Up, "5", "星期五"},
-      {"2026-03-10", "DayEdit", "1", "31", "31", Qt::Key_Up, "1", "星期四"},
-      {"2026-03-10", "DayEdit", "1", "1", "1", Qt::Key_Down, "31", "星期六"},
+      {"2026-03-10", "DayEdit", "1", "31", "31", Qt::Key_Up, "1", "2027年 星期五"},
+      {"2026-03-10", "DayEdit", "1", "1", "1", Qt::Key_Down, "31", "2027年 星期天"},
       {"2026-03-10", "DayEdit", "4", "30", "30", Qt::Key_Up, "1", "星期三"},
       {"2026-03-10", "DayEdit", "4", "1", "1", Qt::Key_Down, "30", "星期四"},
-      {"2024-03-10", "DayEdit", "2", "29", "29", Qt::Key_Up, "1", "星期四"},
-      {"2024-03-10", "DayEdit", "2", "1", "1", Qt::Key_Down, "29", "星期四"},
-      {"2026-03-10", "DayEdit", "2", "28", "28", Qt::Key_Up, "1", "星期天"},
-      {"2026-03-10", "DayEdit", "2", "1", "1", Qt::Key_Down, "28", "星期六"},
+      {"2024-03-10", "DayEdit", "2", "29", "29", Qt::Key_Up, "1", "2025年 星期六"},
+      {"2024-03-10", "DayEdit", "2", "1", "1", Qt::Key_Down, "29", "2028年 星期二"},
+      // A one-time reminder may be set on 29 February in any year: the next one.
+      {"2026-03-10", "DayEdit", "2", "28", "28", Qt::Key_Up, "29", "2028年 星期二"},
+      {"2026-03-10", "DayEdit", "2", "1", "1", Qt::Key_Down, "29", "2028年 星期二"},
       {"2026-03-10", "DayEdit", "3", "30", "30", Qt::Key_Up, "31", "星期二"},
-      {"2026-03-10", "HourEdit", "3", "10", "23", Qt::Key_Up, "0", ""},
-      {"2026-03-10", "HourEdit", "3", "10", "0", Qt::Key_Down, "23", ""},
-      {"2026-03-10", "HourEdit", "3", "10", "9", Qt::Key_Up, "10", ""},
-      {"2026-03-10", "MinEdit", "3", "10", "59", Qt::Key_Up, "0", ""},
-      {"2026-03-10", "MinEdit", "3", "10", "0", Qt::Key_Down, "59", ""},
-      {"2026-03-10", "SecEdit", "3", "10", "59", Qt::Key_Up, "0", ""},
-      {"2026-03-10", "SecEdit", "3", "10", "0", Qt::Key_Down, "59", ""},
+      // The time of day decides too whether it is still ahead this year.
+      {"2026-03-10", "HourEdit", "3", "10", "23", Qt::Key_Up, "0", "2027年 星期三"},
+      {"2026-03-10", "HourEdit", "3", "10", "0", Qt::Key_Down, "23", "星期二"},
+      {"2026-03-10", "HourEdit", "3", "10", "9", Qt::Key_Up, "10", "星期二"},
+      {"2026-03-10", "MinEdit", "3", "10", "59", Qt::Key_Up, "0", "2027年 星期三"},
+      {"2026-03-10", "MinEdit", "3", "10", "0", Qt::Key_Down, "59", "星期二"},
+      {"2026-03-10", "SecEdit", "3", "10", "59", Qt::Key_Up, "0", "星期二"},
+      {"2026-03-10", "SecEdit", "3", "10", "0", Qt::Key_Down, "59", "星期二"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(QStringLiteral("%1 %2 %3-%4 from %5 %6")
@@ -254,7 +267,7 @@ TEST_F(AddFrmTest, StepsWrapAtBothEndsThroughTheArrowKeys) {
     PressKey(field, c.key);
 
     EXPECT_EQ(QLatin1String(c.want), field->Text());
-    EXPECT_EQ(*c.weekday ? Utf8(c.weekday) : QStringLiteral("-"), Weekday());
+    EXPECT_EQ(Utf8(c.weekday), Weekday());
     EXPECT_TRUE(Boxes.Shown.empty());
   }
 }
@@ -268,7 +281,8 @@ TEST_F(AddFrmTest, AddingShowsTheCurrentMomentWithoutLeadingZerosAndItsWeekday) 
     int dayBound;
   } kCases[] = {
       {"2026-01-01 00:00:00", {"1", "1", "0", "0", "0"}, "星期四", 32},
-      {"2026-05-07 09:00:03.750", {"5", "7", "9", "0", "3"}, "星期四", 32},
+      // The second has begun: a one-time reminder saved now rings next year.
+      {"2026-05-07 09:00:03.750", {"5", "7", "9", "0", "3"}, "2027年 星期五", 32},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.now);
@@ -346,13 +360,14 @@ TEST_F(AddFrmTest, EditingShowsTheStoredTextsAndSavesThemUnchanged) {
   EXPECT_EQ(MakeDataFile({other}).mid(8), file.mid(8, 320)) << "the other record is left alone";
 }
 
-TEST_F(AddFrmTest, EditingTheTwentyNinthOfFebruaryInACommonYearShowsTheFirst) {
+TEST_F(AddFrmTest, EditingTheTwentyNinthOfFebruaryInACommonYearKeepsIt) {
   WriteAll(Temp.DataFile(), MakeDataFile({MakeRecord("leap", rmYearly, "0229101500", "2028-02-29 10:15:00")}));
   Open(omEdit, 0);
   EXPECT_EQ(QStringLiteral("02"), Spin("MonthEdit")->Text());
-  EXPECT_EQ(QStringLiteral("1"), Spin("DayEdit")->Text());
-  EXPECT_EQ(29, Spin("DayEdit")->MaxValue());
-  EXPECT_EQ(Utf8("星期天"), Weekday());
+  // It used to wrap to the 1st: a yearly reminder keeps its 29 February.
+  EXPECT_EQ(QStringLiteral("29"), Spin("DayEdit")->Text());
+  EXPECT_EQ(30, Spin("DayEdit")->MaxValue());
+  EXPECT_EQ(Utf8("2028年 星期二"), Weekday());
   EXPECT_TRUE(Boxes.Shown.empty());
 }
 
@@ -631,7 +646,7 @@ TEST_F(AddFrmTest, TheWheelStepsTheTimeFieldsThroughTheirWraps) {
   Spin("DayEdit")->SetText(QStringLiteral("1"));
   wheel(Spin("MonthEdit"), 120);
   EXPECT_EQ(QStringLiteral("1"), Spin("MonthEdit")->Text());
-  EXPECT_EQ(Utf8("星期四"), Weekday());  // 2026-01-01
+  EXPECT_EQ(Utf8("2027年 星期五"), Weekday());  // 2026-01-01 has passed
   wheel(Spin("SecEdit"), -120);
   wheel(Spin("SecEdit"), -120);
   EXPECT_EQ(QStringLiteral("58"), Spin("SecEdit")->Text());
@@ -684,6 +699,172 @@ TEST_F(AddFrmTest, SavesWhereTheLocaleWritesTimesWithDots) {
   const QByteArray file = ReadAll(Temp.DataFile());
   ASSERT_EQ(8 + 320, file.size());
   EXPECT_EQ(QStringLiteral("2026-03-10 08:30:00"), Text(RecordAt(file, 0).NextTime));
+}
+
+TEST_F(AddFrmTest, TypedDigitsAreTakenAndHeldToTheFieldsRange) {
+  // Each row: field, keys typed over its selected text, text after, weekday after.
+  const struct {
+    const char* field;
+    const char* keys;
+    const char *want, *weekday;
+  } kCases[] = {
+      {"HourEdit", "23", "23", "星期二"},        {"HourEdit", "99", "23", "星期二"},
+      {"HourEdit", "7", "7", "2027年 星期三"},   {"MinEdit", "75", "59", "星期二"},
+      {"MonthEdit", "05", "05", "星期天"},       {"MonthEdit", "13", "12", "星期四"},
+      {"MonthEdit", "1-", "1", "2027年 星期天"}, {"DayEdit", "31", "31", "星期二"},
+      {"DayEdit", "45", "31", "星期二"},         {"SecEdit", "x5", "5", "星期二"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.field) + " " + c.keys);
+    Open();  // 2026-03-10 08:30:00
+    TCSpinEdit* field = Spin(c.field);
+    auto* editor = qobject_cast<QLineEdit*>(field->focusProxy());
+    ASSERT_NE(nullptr, editor);
+    editor->setFocus();
+    editor->selectAll();
+    QTest::keyClicks(editor, QLatin1String(c.keys));
+    EXPECT_EQ(QLatin1String(c.want), field->Text());
+    EXPECT_EQ(Utf8(c.weekday), Weekday());
+    EXPECT_TRUE(Boxes.Shown.empty()) << ShownTexts().join(QLatin1Char('|')).toStdString();
+  }
+}
+
+TEST_F(AddFrmTest, AFieldLeftHalfTypedGetsItsNumberBack) {
+  Open();
+  TCSpinEdit* month = Spin("MonthEdit");
+  auto* editor = qobject_cast<QLineEdit*>(month->focusProxy());
+  editor->setFocus();
+  editor->selectAll();
+  QTest::keyClick(editor, Qt::Key_Backspace);
+  QTest::keyClick(editor, Qt::Key_0);
+  EXPECT_EQ(Utf8("星期二"), Weekday()) << "a lone 0 on its way to 05 changes nothing yet";
+  Find<QLineEdit>("Edit1")->setFocus();
+  EXPECT_EQ(QStringLiteral("3"), month->Text());
+  // The arrows still step the typed field.
+  PressKey(month, Qt::Key_Up);
+  EXPECT_EQ(QStringLiteral("4"), month->Text());
+}
+
+// The label named this year's weekday while the save stored next year's
+// moment; it now names the weekday of the moment saved, checked here against
+// the file.
+TEST_F(AddFrmTest, TheWeekdayIsThatOfTheMomentTheSaveStores) {
+  // Each row: clock, mode, month, day, the label.
+  const struct {
+    const char* now;
+    int mode;
+    const char *month, *day, *label;
+  } kCases[] = {
+      {"2026-12-15 20:00:00", rmOnce, "1", "1", "2027年 星期五"},
+      {"2026-12-15 20:00:00", rmYearly, "1", "1", "2027年 星期五"},
+      {"2026-12-15 20:00:00", rmDaily, "1", "1", "星期三"},
+      {"2026-12-15 20:00:00", rmOnce, "12", "24", "星期四"},
+      {"2026-03-10 08:30:00", rmOnce, "2", "29", "2028年 星期二"},
+      {"2026-03-10 08:30:00", rmYearly, "2", "29", "2028年 星期二"},
+      {"2028-01-10 08:30:00", rmYearly, "2", "29", "星期二"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(QStringLiteral("%1 mode %2 %3-%4").arg(c.now).arg(c.mode).arg(c.month, c.day).toStdString());
+    Clock.Set(Moment(QLatin1String(c.now)));
+    WriteAll(Temp.DataFile(), MakeDataFile({}));
+    Open();
+    Find<TRadioGroup>("ModeRedio")->Item(c.mode)->click();
+    Spin("MonthEdit")->SetText(QLatin1String(c.month));
+    Spin("DayEdit")->SetText(QLatin1String(c.day));
+    Spin("HourEdit")->SetText(QStringLiteral("8"));
+    EXPECT_EQ(Utf8(c.label), Weekday());
+    QTest::mouseClick(Find<QToolButton>("sbtnSave"), Qt::LeftButton);
+    ASSERT_TRUE(Boxes.Shown.empty()) << ShownTexts().join(QLatin1Char('|')).toStdString();
+    // The oracle: Qt's calendar on the moment in the file.
+    const QDateTime saved = QDateTime::fromString(Text(RecordAt(ReadAll(Temp.DataFile()), 0).NextTime),
+                                                  QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    static const char* const kNames[] = {"星期一", "星期二", "星期三", "星期四", "星期五", "星期六", "星期天"};
+    const QString weekday = Utf8(kNames[saved.date().dayOfWeek() - 1]);
+    const int year = QString::fromLatin1(c.now).left(4).toInt();
+    EXPECT_EQ(saved.date().year() == year ? weekday : QStringLiteral("%1年 ").arg(saved.date().year()) + weekday,
+              Weekday());
+  }
+}
+
+TEST_F(AddFrmTest, TheTwentyNinthOfFebruaryIsOfferedToOneTimeAndYearlyRemindersOnly) {
+  Open();  // 2026, no 29 February
+  Spin("MonthEdit")->SetText(QStringLiteral("2"));
+  Spin("DayEdit")->SetText(QStringLiteral("28"));
+  // Each row: mode, the day after a step up from the 28th.
+  const struct {
+    int mode;
+    const char* day;
+  } kCases[] = {{rmOnce, "29"}, {rmYearly, "29"}, {rmDaily, "1"}, {rmMonthly, "1"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.mode);
+    Find<TRadioGroup>("ModeRedio")->Item(c.mode)->click();
+    Spin("DayEdit")->SetText(QStringLiteral("28"));
+    PressKey(Spin("DayEdit"), Qt::Key_Up);
+    EXPECT_EQ(QLatin1String(c.day), Spin("DayEdit")->Text());
+  }
+  // A 29th left standing when the mode changes to one without it becomes the 28th.
+  Find<TRadioGroup>("ModeRedio")->Item(rmYearly)->click();
+  ASSERT_EQ(QStringLiteral("1"), Spin("DayEdit")->Text());
+  PressKey(Spin("DayEdit"), Qt::Key_Down);
+  ASSERT_EQ(QStringLiteral("29"), Spin("DayEdit")->Text());
+  Find<TRadioGroup>("ModeRedio")->Item(rmWeekly)->click();
+  EXPECT_EQ(QStringLiteral("28"), Spin("DayEdit")->Text());
+  EXPECT_TRUE(Boxes.Shown.empty()) << ShownTexts().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(AddFrmTest, WhatIsLeftIsShownAndInputBeyondItIsRefusedAtTheCursor) {
+  WriteAll(Temp.DataFile(), MakeDataFile({}));
+  Open();
+  auto* title = Find<QLineEdit>("Edit1");
+  auto* left = Find<QLabel>("lblTitleLeft");
+  auto* contentLeft = Find<QLabel>("lblContentLeft");
+  EXPECT_EQ(Utf8("还可输入 15 个字"), left->text());
+  EXPECT_EQ(Utf8("还可输入 127 个字"), contentLeft->text());
+  const QColor normal = left->palette().color(QPalette::WindowText);
+  EXPECT_NE(QColor(Qt::red), normal);
+  // Beside their fields, inside the form, over nothing else.
+  EXPECT_TRUE(left->geometry().top() >= title->geometry().bottom());
+  EXPECT_TRUE(left->geometry().bottom() < Find<QWidget>("ModeRedio")->geometry().top());
+  EXPECT_TRUE(contentLeft->geometry().bottom() < Find<QWidget>("Memo1")->geometry().top());
+  EXPECT_FALSE(contentLeft->geometry().intersects(Find<QLabel>("Label4")->geometry()));
+
+  title->setFocus();
+  Type(title, Utf8("一二三四五六七八九十一二三四"));
+  EXPECT_EQ(Utf8("还可输入 1 个字"), left->text());
+  Type(title, Utf8("末"));
+  EXPECT_EQ(Utf8("还可输入 0 个字"), left->text());
+  EXPECT_EQ(QColor(Qt::red), left->palette().color(QPalette::WindowText));
+  const QString full = title->text();
+  ASSERT_EQ(15, full.size());
+
+  // A character typed in the middle of a full title is refused there; the end stays.
+  title->setCursorPosition(3);
+  Type(title, Utf8("插"));
+  EXPECT_EQ(full, title->text());
+  EXPECT_EQ(3, title->cursorPosition());
+  EXPECT_TRUE(title->toolTip().isEmpty()) << "a refused key needs no word";
+
+  // A paste that does not fit is cut, and said once.
+  title->setText(Utf8("一二三四五六七八九十"));
+  title->setCursorPosition(2);
+  QApplication::clipboard()->setText(Utf8("甲乙丙丁戊己庚"));
+  QTest::keyClick(title, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(Utf8("一二甲乙丙丁戊三四五六七八九十"), title->text());
+  EXPECT_EQ(7, title->cursorPosition());
+  EXPECT_EQ(Utf8("超出长度的文字已略去"), title->toolTip());
+  EXPECT_EQ(Utf8("还可输入 0 个字"), left->text());
+
+  // Deleting gives the room back, and the colour.
+  title->clear();
+  EXPECT_EQ(Utf8("还可输入 15 个字"), left->text());
+  EXPECT_EQ(normal, left->palette().color(QPalette::WindowText));
+
+  // The content counts its line breaks as two bytes.
+  auto* memo = Find<QPlainTextEdit>("Memo1");
+  memo->setFocus();
+  QTest::keyClicks(memo, QStringLiteral("ab"));
+  QTest::keyClick(memo, Qt::Key_Return);
+  EXPECT_EQ(Utf8("还可输入 125 个字"), contentLeft->text());
 }
 
 }  // namespace

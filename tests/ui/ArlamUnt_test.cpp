@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVariantAnimation>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include "platform/gbk.h"
@@ -230,11 +231,11 @@ TEST_F(ArlamUntTest, ContentLinesAreDrawnInBlueOneLineHeightApart) {
     delete popup;
   }
 
-  // More lines than fit: drawn down to the content's lower edge and cut off
-  // there, above the due line and the links.
+  // More lines than fit: the lines that fit whole above the due line and the
+  // links, the last of them "…".
   TAralmFrm* popup = TAralmFrm::Open(QStringLiteral("标题"), manyLines);
   popup->FinishAnimation();
-  const int lineSlots = (TAralmFrm::kContentBottom - 30 + popup->LineHeight() - 1) / popup->LineHeight();
+  const int lineSlots = (TAralmFrm::kContentBottom - 30) / popup->LineHeight();
   EXPECT_EQ(std::string(lineSlots, 'X'),
             InkBands(Child<TAlarmImage>(popup, "Image1")->Picture(), Untouched(), popup->LineHeight()));
   EXPECT_EQ("", StrayInk(Child<TAlarmImage>(popup, "Image1")->Picture(), Untouched()).toStdString());
@@ -288,34 +289,71 @@ TEST_F(ArlamUntTest, MemoBreaksAtLineBreaksAndWrapsWithinItsWidth) {
   for (const QString& line : lines.mid(0, lines.size() - 1)) EXPECT_TRUE(line.endsWith(QLatin1Char(' ')));
 }
 
-TEST_F(ArlamUntTest, LongTitleIsCentredAndCutOffAtBothEnds) {
-  // A run of "一" (a flat stroke) with three "国" in the middle, 266 px wide.
-  const QString title = QString(8, QChar(0x4E00)) + QStringLiteral("国国国") + QString(8, QChar(0x4E00));
+// A title too long for its line used to be centred and cut at both ends
+// ("十五个汉字…长度啊" showed as "五个汉字…长度"): it shows from its first
+// character, cut at the end with "…", the whole title in the tooltip.
+TEST_F(ArlamUntTest, LongTitleShowsFromItsStartCutAtTheEndWithTheWholeInTheTooltip) {
+  const QString title = QStringLiteral("十五个汉字的提醒标题有这么长度啊");
   TAralmFrm* popup = TAralmFrm::Open(title, QString());
   popup->FinishAnimation();
-  const QImage shot = Child<QLabel>(popup, "Label1")->grab().toImage();
-  ASSERT_EQ(185, shot.width());
+  auto* label = Child<QLabel>(popup, "Label1");
+  const QFontMetrics metrics(label->font());
+  ASSERT_GT(metrics.horizontalAdvance(title), label->width());
+  EXPECT_TRUE(label->text().endsWith(QStringLiteral("…"))) << label->text().toStdString();
+  EXPECT_TRUE(title.startsWith(label->text().chopped(1)));
+  EXPECT_LE(metrics.horizontalAdvance(label->text()), label->width());
+  EXPECT_EQ(title, label->toolTip());
+  EXPECT_TRUE(popup->testAttribute(Qt::WA_AlwaysShowToolTips)) << "the popup is never the active window";
+  // Ink starts at the label's left edge, not cut off there.
+  const QImage shot = label->grab().toImage();
+  int first = -1;
+  for (int x = 0; x < shot.width() && first < 0; ++x)
+    for (int y = 0; y < shot.height(); ++y)
+      if (IsInk(shot.pixel(x, y))) first = x;
+  EXPECT_GE(first, 0);
+  EXPECT_LE(first, 3);
 
-  auto inkRows = [&](int x) {
-    int rows = 0;
-    for (int y = 0; y < shot.height(); ++y) rows += IsInk(shot.pixel(x, y));
-    return rows;
+  // A title that fits has no tooltip of its own.
+  TAralmFrm* shortOne = TAralmFrm::Open(QStringLiteral("交房租"), QString());
+  EXPECT_EQ(QStringLiteral("交房租"), Child<QLabel>(shortOne, "Label1")->text());
+  EXPECT_TRUE(Child<QLabel>(shortOne, "Label1")->toolTip().isEmpty());
+}
+
+TEST_F(ArlamUntTest, ALongTextEndsInAnEllipsisLineAndTheWheelScrollsIt) {
+  QStringList numbered;
+  for (int i = 1; i <= 20; ++i) numbered << QStringLiteral("第%1行").arg(i);
+  TAralmFrm* popup = TAralmFrm::Open(QStringLiteral("标题"), numbered.join(QStringLiteral("\r\n")));
+  popup->FinishAnimation();
+  const int visible = popup->VisibleLines();
+  ASSERT_GE(visible, 7);
+  ASSERT_LT(visible, 20);
+  EXPECT_LE(30 + visible * popup->LineHeight(), TAralmFrm::kContentBottom) << "whole lines only";
+  QStringList want = numbered.mid(0, visible - 1);
+  want << QStringLiteral("…");
+  EXPECT_EQ(want, popup->ShownLines());
+  const QImage top = Child<TAlarmImage>(popup, "Image1")->Picture();
+
+  auto wheel = [popup](int delta) {
+    QWidget* image = Child<TAlarmImage>(popup, "Image1");
+    QWheelEvent event(QPointF(100, 80), image->mapToGlobal(QPointF(100, 80)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(image, &event);
   };
-  int tallFirst = -1, tallLast = -1;
-  for (int x = 0; x < shot.width(); ++x)
-    if (inkRows(x) >= 6) {
-      if (tallFirst < 0) tallFirst = x;
-      tallLast = x;
-    }
-  // The three tall glyphs sit around the label's middle (92) ...
-  EXPECT_NEAR(92, (tallFirst + tallLast) / 2, 3);
-  EXPECT_GT(tallLast - tallFirst, 30);
-  // ... and the flat strokes run off both edges.
-  bool leftInk = false, rightInk = false;
-  for (int x = 0; x < 4; ++x) leftInk = leftInk || inkRows(x) > 0;
-  for (int x = 181; x < 185; ++x) rightInk = rightInk || inkRows(x) > 0;
-  EXPECT_TRUE(leftInk);
-  EXPECT_TRUE(rightInk);
+  wheel(-120);
+  want = numbered.mid(1, visible - 1);
+  want << QStringLiteral("…");
+  EXPECT_EQ(want, popup->ShownLines());
+  EXPECT_NE(top, Child<TAlarmImage>(popup, "Image1")->Picture()) << "drawn anew";
+  EXPECT_EQ("", StrayInk(Child<TAlarmImage>(popup, "Image1")->Picture(), Untouched()).toStdString());
+  // To the end: the last lines, no "…"; no further.
+  for (int i = 0; i < 30; ++i) wheel(-120);
+  EXPECT_EQ(numbered.mid(20 - visible), popup->ShownLines());
+  wheel(120 * 40);
+  EXPECT_EQ(top, Child<TAlarmImage>(popup, "Image1")->Picture()) << "back at the top";
+
+  // A text that fits shows as it is.
+  TAralmFrm* fits = TAralmFrm::Open(QStringLiteral("标题"), numbered.mid(0, visible).join(QStringLiteral("\n")));
+  EXPECT_EQ(numbered.mid(0, visible), fits->ShownLines());
 }
 
 TEST_F(ArlamUntTest, ShortTitleIsCentred) {

@@ -11,6 +11,7 @@
 #include <QFileSystemWatcher>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -77,8 +78,47 @@ class MainFrmTest : public ::testing::Test {
         ->data(Find<TReminderListModel>("ListModel")->index(row, column))
         .toString();
   }
+  // Rows as the view shows them, sorted or not.
   QRect RowRect(int row) const {
-    return Find<QTableView>("ListView1")->visualRect(Find<TReminderListModel>("ListModel")->index(row, 0));
+    auto* view = Find<QTableView>("ListView1");
+    return view->visualRect(view->model()->index(row, 0));
+  }
+  QStringList ShownTitles() const {
+    auto* view = Find<QTableView>("ListView1");
+    QStringList titles;
+    for (int row = 0; row < view->model()->rowCount(); ++row) titles << view->model()->index(row, 0).data().toString();
+    return titles;
+  }
+  // A click on a column head of the list.
+  void ClickColumnHead(int column) {
+    QHeaderView* header = Find<QTableView>("ListView1")->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(column) + 10, header->height() / 2));
+  }
+  QStringList Titles(const QByteArray& file) const {
+    QStringList titles;
+    const uint32_t count = *reinterpret_cast<const uint32_t*>(file.constData());
+    for (uint32_t i = 0; i < count; ++i) titles << FromGbk(SlotText(RecordAt(file, i).Title));
+    return titles;
+  }
+  // The title field of the editor that opens next, then closes it, or saves
+  // it with a new title when one is given.
+  void LookAtNextEditor(const QString& newTitle = QString()) {
+    QTimer::singleShot(0, [this, newTitle] {
+      auto* editor = qobject_cast<TAddFrm*>(QApplication::activeModalWidget());
+      if (!editor) {
+        ModalSeen = "none";
+        return;
+      }
+      auto* title = editor->findChild<QLineEdit*>(QStringLiteral("Edit1"));
+      ModalSeen = title->text();
+      if (newTitle.isEmpty()) {
+        editor->close();
+        return;
+      }
+      title->setText(newTitle);
+      editor->sbtnSaveClick();
+    });
   }
   // Closes whatever modal window opens next, remembering its class and caption.
   void CloseNextModal() {
@@ -115,7 +155,9 @@ TEST_F(MainFrmTest, TheWindowAsDesigned) {
   TMainFrm& frm = Show();
   EXPECT_EQ(QString("Koravel"), frm.windowTitle());
   EXPECT_EQ(QSize(433, 191), frm.size());
-  EXPECT_FALSE(frm.windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_EQ(QSize(433, 191), frm.minimumSize());
+  // It may grow and be maximised; the designed size is where it starts.
+  EXPECT_TRUE(frm.windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_TRUE(frm.windowFlags() & Qt::WindowMinimizeButtonHint);
   EXPECT_EQ(QString("提醒项目"), Find<QGroupBox>("GroupBox1")->title());
   EXPECT_EQ(QRect(4, 3, 425, 182), Find<QGroupBox>("GroupBox1")->geometry());
@@ -147,7 +189,7 @@ TEST_F(MainFrmTest, TheWindowAsDesigned) {
     ASSERT_NE(nullptr, button);
     EXPECT_EQ(QString(b.text), button->text());
     EXPECT_EQ(b.place, button->geometry());
-    EXPECT_EQ(Qt::NoFocus, button->focusPolicy());
+    EXPECT_EQ(Qt::TabFocus, button->focusPolicy());
     EXPECT_TRUE(button->autoRaise());
     EXPECT_TRUE(button->font().underline());
     EXPECT_EQ(Qt::PointingHandCursor, button->cursor().shape());
@@ -159,8 +201,12 @@ TEST_F(MainFrmTest, TheWindowAsDesigned) {
 
   QStringList items;
   for (QAction* action : Find<QMenu>("PopupMenu1")->actions()) items << (action->isSeparator() ? "-" : action->text());
-  EXPECT_EQ(QStringList({"显示主窗口", "新建提醒条", "设置", "导出…", "导入…", "关于", "-", "退出"}), items);
-  EXPECT_EQ(Find<QAction>("N6"), Find<QMenu>("PopupMenu1")->actions().at(2));
+  EXPECT_EQ(QStringList({"显示主窗口", "修改", "删除", "新建提醒条", "撤销删除", "清除已提醒", "设置", "导出…", "导入…",
+                         "关于", "-", "退出"}),
+            items);
+  EXPECT_EQ(Find<QAction>("N6"), Find<QMenu>("PopupMenu1")->actions().at(6));
+  EXPECT_FALSE(Find<QAction>("mnuEdit")->isVisible()) << "only over a row of the list";
+  EXPECT_FALSE(Find<QAction>("mnuDelete")->isVisible());
   EXPECT_FALSE(Find<QAction>("N1")->icon().isNull());
   EXPECT_FALSE(Find<QAction>("N6")->icon().isNull());
   EXPECT_FALSE(Find<QAction>("N3")->icon().isNull());
@@ -322,7 +368,7 @@ TEST_F(MainFrmTest, TheModeColumnShowsItsWholeTextInEveryLocale) {
     frm.Logic().RefreshList(false);
     int needed = 0;
     for (int row = 0; row < 3; ++row) {
-      const QModelIndex cell = Find<TReminderListModel>("ListModel")->index(row, 1);
+      const QModelIndex cell = view->model()->index(row, 1);
       SCOPED_TRACE(Cell(row, 1).toStdString());
       EXPECT_LE(view->sizeHintForIndex(cell).width(), view->columnWidth(1));
       needed = std::max(needed, view->sizeHintForIndex(cell).width());
@@ -346,7 +392,7 @@ TEST_F(MainFrmTest, TheWholeRowUnderTheMouseIsLit) {
   ASSERT_NE(lit, plain);
   // A point of the second column clear of its text and the grid.
   auto shade = [&](int row) {
-    const QRect cell = Find<QTableView>("ListView1")->visualRect(Find<TReminderListModel>("ListModel")->index(row, 1));
+    const QRect cell = Find<QTableView>("ListView1")->visualRect(Find<QTableView>("ListView1")->model()->index(row, 1));
     return QColor(viewport->grab().toImage().pixel(cell.left() + 1, cell.top() + 1)).name();
   };
   QTest::mouseMove(viewport, RowRect(1).center());
@@ -507,7 +553,7 @@ TEST_F(MainFrmTest, NothingSelectedMessages) {
   EXPECT_EQ(3u, Boxes.Shown.size());
 }
 
-TEST_F(MainFrmTest, TheDeleteMenuOpensBelowTheButtonForAnyMouseButtonAndTheKey) {
+TEST_F(MainFrmTest, TheDeleteMenuOpensBelowTheButtonForAnyMouseButtonAndAtTheRowForTheKey) {
   WriteThree();
   TMainFrm& frm = Show();
   frm.move(100, 50);
@@ -522,7 +568,11 @@ TEST_F(MainFrmTest, TheDeleteMenuOpensBelowTheButtonForAnyMouseButtonAndTheKey) 
   QTest::keyClick(Find<QTableView>("ListView1"), Qt::Key_Delete);
   QTest::keyClick(Find<QTableView>("ListView1"), Qt::Key_Insert);
   ASSERT_EQ(3u, MenuOpened().size());
-  for (const QPoint& at : MenuOpened()) EXPECT_EQ(expected, at);
+  EXPECT_EQ(expected, MenuOpened()[0]);
+  EXPECT_EQ(expected, MenuOpened()[1]);
+  // The key opens it at the row it deletes.
+  QTableView* list = Find<QTableView>("ListView1");
+  EXPECT_EQ(list->viewport()->mapToGlobal(RowRect(0).bottomLeft()), MenuOpened()[2]);
   // Dismissed each time: nothing changed.
   EXPECT_TRUE(Boxes.Shown.empty());
   EXPECT_EQ(3, Find<TReminderListModel>("ListModel")->rowCount());
@@ -576,7 +626,9 @@ TEST_F(MainFrmTest, TheDeleteMenuPointFollowsTheFrameAsItIsNow) {
   frm.setWindowState(Qt::WindowFullScreen);
   QCoreApplication::processEvents();
   ASSERT_EQ(frm.geometry(), frm.windowHandle()->frameGeometry()) << "no frame in full screen";
-  EXPECT_EQ(frm.geometry().topLeft() + QPoint(342, 96), frm.DeleteMenuPoint());
+  // The button keeps to the right edge of the grown window.
+  auto* button = Find<QToolButton>("sbtnDelete");
+  EXPECT_EQ(frm.geometry().topLeft() + button->mapTo(&frm, QPoint(2, button->height() - 3)), frm.DeleteMenuPoint());
   frm.setWindowState(Qt::WindowNoState);
   QCoreApplication::processEvents();
   EXPECT_EQ(expected(), frm.DeleteMenuPoint());
@@ -1049,7 +1101,7 @@ TEST_F(MainFrmTest, OnADarkPaletteTheDesignedColoursGiveWayToThePalettes) {
   EXPECT_GE(ContrastRatio(link, base), 3.0);
   QWidget* viewport = Find<QTableView>("ListView1")->viewport();
   QTest::mouseMove(viewport, RowRect(1).center());
-  const QRect cell = Find<QTableView>("ListView1")->visualRect(Find<TReminderListModel>("ListModel")->index(1, 1));
+  const QRect cell = Find<QTableView>("ListView1")->visualRect(Find<QTableView>("ListView1")->model()->index(1, 1));
   const QColor lit = viewport->grab().toImage().pixelColor(cell.left() + 1, cell.top() + 1);
   EXPECT_NE(base, lit);
   EXPECT_GE(ContrastRatio(link, lit), 3.0) << lit.name().toStdString();
@@ -1170,6 +1222,326 @@ TEST_F(MainFrmTest, ACommandLineAddWhileRunningIsSeenAndRings) {
   EXPECT_EQ(Gbk("命令行"), Alarms.Opened[0].Title);
   EXPECT_EQ(Gbk("从脚本来"), Alarms.Opened[0].Content);
   EXPECT_EQ(4, Find<TReminderListModel>("ListModel")->rowCount());
+}
+
+// With a sorted list, row i is no longer record i: every operation on the
+// selected row acts on the record shown there.
+TEST_F(MainFrmTest, ASortedListActsOnTheRecordShownInTheSelectedRow) {
+  WriteThree();  // 甲 06-10 07:00, 乙 06-01 10:00, 丙 06-10 09:00
+  Show();
+  QTableView* list = Find<QTableView>("ListView1");
+  ClickColumnHead(1);
+  EXPECT_EQ(QStringList({"乙", "甲", "丙"}), ShownTitles()) << "by next moment";
+  ClickColumnHead(1);
+  EXPECT_EQ(QStringList({"丙", "甲", "乙"}), ShownTitles()) << "a second click reverses";
+  EXPECT_EQ(Qt::DescendingOrder, list->horizontalHeader()->sortIndicatorOrder());
+  EXPECT_TRUE(list->horizontalHeader()->isSortIndicatorShown());
+  // The file keeps its order.
+  EXPECT_EQ(QStringList({"甲", "乙", "丙"}), Titles(ReadAll(Dir.DataFile())));
+
+  // The content pane.
+  list->selectRow(0);
+  EXPECT_EQ(QString("第三条"), Find<QPlainTextEdit>("Memo1")->toPlainText());
+  list->selectRow(2);
+  EXPECT_EQ(QString("第二条"), Find<QPlainTextEdit>("Memo1")->toPlainText());
+
+  // 修改 opens and saves the record of the row.
+  list->selectRow(0);
+  LookAtNextEditor("丁");
+  QTest::mouseClick(Find<QToolButton>("sbtnEdit"), Qt::LeftButton);
+  EXPECT_EQ(QString("丙"), ModalSeen);
+  EXPECT_EQ(QStringList({"甲", "乙", "丁"}), Titles(ReadAll(Dir.DataFile())));
+  EXPECT_EQ(QStringList({"丁", "甲", "乙"}), ShownTitles()) << "still sorted after the rebuild";
+
+  // Enter and a double click on a row open the same record.
+  LookAtNextEditor();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, RowRect(2).center());
+  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, RowRect(2).center());
+  EXPECT_EQ(QString("乙"), ModalSeen);
+
+  // 删除 removes the record of the row.
+  list->selectRow(1);
+  Fakes.Menus.Choice = Find<QAction>("N5");
+  QTest::mouseClick(Find<QToolButton>("sbtnDelete"), Qt::LeftButton);
+  ASSERT_EQ(1u, Boxes.Shown.size());
+  EXPECT_EQ(QString("确实要将记事条【甲】直接删除吗?"), Boxes.Shown[0].Text);
+  EXPECT_EQ(QStringList({"乙", "丁"}), Titles(ReadAll(Dir.DataFile())));
+  EXPECT_EQ(QStringList({"丁", "乙"}), ShownTitles());
+  EXPECT_TRUE(Boxes.Shown.size() == 1u);
+}
+
+TEST_F(MainFrmTest, ASortedListKeepsTheRowCheckAgainstAFileChangedByAnotherProgram) {
+  Show();
+  QTableView* list = Find<QTableView>("ListView1");
+  ClickColumnHead(1);
+  for (const bool edit : {false, true}) {
+    SCOPED_TRACE(edit ? "edit" : "delete");
+    WriteThree();
+    Frm->Logic().RefreshList(false);
+    ASSERT_EQ(QStringList({"乙", "甲", "丙"}), ShownTitles());
+    list->selectRow(1);  // 甲, record 0
+    // Another program swaps 甲 and 丙 without the list seeing it yet.
+    QByteArray swapped = ReadAll(Dir.DataFile());
+    const QByteArray first = swapped.mid(8, 320), third = swapped.mid(8 + 640, 320);
+    swapped.replace(8, 320, third).replace(8 + 640, 320, first);
+    WriteAll(Dir.DataFile(), swapped);
+    Boxes.Shown.clear();
+    Fakes.Menus.Choice = Find<QAction>("N5");
+    ModalSeen.clear();
+    LookAtNextEditor("错");
+    QTest::mouseClick(Find<QToolButton>(edit ? "sbtnEdit" : "sbtnDelete"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QString("none"), ModalSeen);
+    ASSERT_FALSE(Boxes.Shown.empty());
+    EXPECT_EQ(QString("提醒列表已被其他程序修改，请重新选择"), Boxes.Shown.back().Text);
+    EXPECT_EQ(swapped, ReadAll(Dir.DataFile())) << "nothing written";
+  }
+}
+
+TEST_F(MainFrmTest, TheSortIsRememberedAndATickKeepsTheSelectionOnItsReminder) {
+  WriteThree();
+  Show();
+  ClickColumnHead(0);
+  QStringList byTitle({"甲", "乙", "丙"});
+  // The oracle: the system's collation of the same titles.
+  std::sort(byTitle.begin(), byTitle.end(),
+            [](const QString& a, const QString& b) { return QString::localeAwareCompare(a, b) < 0; });
+  EXPECT_EQ(byTitle, ShownTitles());
+  ClickColumnHead(1);
+  EXPECT_EQ(QStringList({"乙", "甲", "丙"}), ShownTitles()) << "another column sorts ascending first";
+  const TSettings saved = TSettingsStore(Dir.Dir().SettingsPath()).Values();
+  EXPECT_EQ(1, saved.ListSortColumn);
+  EXPECT_FALSE(saved.ListSortDescending);
+
+  Frm.reset();
+  Show();
+  EXPECT_EQ(QStringList({"乙", "甲", "丙"}), ShownTitles()) << "the next start sorts the same way";
+  QTableView* list = Find<QTableView>("ListView1");
+  list->selectRow(2);  // 丙
+  // Another program adds a reminder due before all of them.
+  const QByteArray three = ReadAll(Dir.DataFile());
+  WriteAll(Dir.DataFile(),
+           MakeDataFile(4, {}) + three.mid(8) +
+               MakeDataFile({MakeRecord(Gbk("戊"), rmDaily, "0601095959", "2003-06-01 09:59:59")}).mid(8));
+  Frm->Logic().FileMayHaveChanged();
+  Frm->Timer1Timer();
+  ASSERT_EQ(QStringList({"戊", "乙", "甲", "丙"}), ShownTitles());
+  ASSERT_TRUE(list->selectionModel()->hasSelection());
+  EXPECT_EQ(3, list->selectionModel()->selectedRows().first().row()) << "still on 丙";
+}
+
+TEST_F(MainFrmTest, TheKeyboardReachesEveryActionOfTheList) {
+  WriteThree();
+  TMainFrm& frm = Show();
+  QApplication::setActiveWindow(&frm);
+  QTableView* list = Find<QTableView>("ListView1");
+  list->setFocus();
+  // Tab goes from the list through the buttons and the pane's toggle.
+  QStringList order;
+  for (int i = 0; i < 5; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    order << QApplication::focusWidget()->objectName();
+  }
+  EXPECT_EQ(QStringList({"sbtnAdd", "sbtnEdit", "sbtnDelete", "sbtnAbout", "sbtnCon"}), order);
+
+  // Space and Enter act on the focused toggle as a click does.
+  QTest::keyClick(Find<QToolButton>("sbtnCon"), Qt::Key_Space);
+  EXPECT_EQ(QString("隐藏内容<<"), Find<QToolButton>("sbtnCon")->text());
+  QTest::keyClick(Find<QToolButton>("sbtnCon"), Qt::Key_Return);
+  EXPECT_EQ(QString("显示内容>>"), Find<QToolButton>("sbtnCon")->text());
+
+  // Enter on a row opens the editor on it, as 修改 does.
+  list->selectRow(2);
+  LookAtNextEditor();
+  QTest::keyClick(list, Qt::Key_Return);
+  EXPECT_EQ(QString("丙"), ModalSeen);
+
+  // Space and Enter on 删除 open the delete menu below it.
+  list->selectRow(0);
+  QTest::keyClick(Find<QToolButton>("sbtnDelete"), Qt::Key_Space);
+  QTest::keyClick(Find<QToolButton>("sbtnDelete"), Qt::Key_Enter);
+  ASSERT_EQ(2u, MenuOpened().size());
+  EXPECT_EQ(frm.DeleteMenuPoint(), MenuOpened()[1]);
+  EXPECT_TRUE(Boxes.Shown.empty());
+}
+
+TEST_F(MainFrmTest, TheListsMenuOverARowOffersEditAndDelete) {
+  WriteThree();
+  Show();
+  QTableView* list = Find<QTableView>("ListView1");
+  auto* menu = Find<QMenu>("PopupMenu1");
+  // Over empty space: no row to act on.
+  emit list->customContextMenuRequested(QPoint(100, 150));
+  EXPECT_FALSE(Find<QAction>("mnuEdit")->isVisible());
+  menu->hide();
+  list->selectRow(1);
+  emit list->customContextMenuRequested(RowRect(1).center());
+  ASSERT_TRUE(menu->isVisible());
+  EXPECT_TRUE(Find<QAction>("mnuEdit")->isVisible());
+  EXPECT_TRUE(Find<QAction>("mnuDelete")->isVisible());
+  menu->hide();
+  EXPECT_FALSE(Find<QAction>("mnuEdit")->isVisible()) << "the tray's menu has none";
+
+  LookAtNextEditor();
+  Find<QAction>("mnuEdit")->trigger();
+  EXPECT_EQ(QString("乙"), ModalSeen);
+  list->selectRow(1);
+  Find<QAction>("mnuDelete")->trigger();
+  ASSERT_EQ(1u, MenuOpened().size());
+  EXPECT_EQ(list->viewport()->mapToGlobal(RowRect(1).bottomLeft()), MenuOpened()[0]);
+}
+
+TEST_F(MainFrmTest, EachRowTellsAScreenReaderItsTitleRepeatAndNextMoment) {
+  WriteThree();
+  Show();
+  QAbstractItemModel* shown = Find<QTableView>("ListView1")->model();
+  for (int column = 0; column < 2; ++column)
+    EXPECT_EQ(QString("乙，每天提醒（2003-06-01 10:00:00）"), shown->index(1, column).data(Qt::AccessibleTextRole));
+}
+
+TEST_F(MainFrmTest, TheTrayIconNamesTheNextReminderAsItChanges) {
+  Show();
+  auto* tray = Find<QSystemTrayIcon>("TrayIcon1");
+  EXPECT_EQ(QString("Koravel"), tray->toolTip()) << "nothing to ring";
+  WriteThree();
+  Frm->Logic().FileMayHaveChanged();
+  Frm->Timer1Timer();
+  EXPECT_EQ(QString("下一个提醒：乙，今天 10:00:00"), tray->toolTip());
+  // 乙 rings and moves on to tomorrow.
+  Clock.Set(Moment("2003-06-01 10:00:00.020"));
+  Frm->Timer1Timer();
+  ASSERT_EQ(1u, Alarms.Opened.size());
+  EXPECT_EQ(QString("下一个提醒：乙，明天 10:00:00"), tray->toolTip());
+  // Deleted: the next is another.
+  Find<QTableView>("ListView1")->selectRow(1);
+  Fakes.Menus.Choice = Find<QAction>("N5");
+  QTest::mouseClick(Find<QToolButton>("sbtnDelete"), Qt::LeftButton);
+  EXPECT_EQ(QString("下一个提醒：甲，2003-06-10 07:00:00"), tray->toolTip());
+}
+
+// A one-time reminder that rang used to show a moment a hundred years on.
+TEST_F(MainFrmTest, AOneTimeReminderThatRangShowsWhenItRangGreyedAndTheFileKeepsIt) {
+  WriteFile({MakeRecord(Gbk("交房租"), rmOnce, "0601100000", "2003-06-01 10:00:00"),
+             MakeRecord(Gbk("早响"), rmOnce, "0501080000", "2103-05-01 08:00:00"),
+             MakeRecord(Gbk("远"), rmOnce, "0601120000", "2004-06-01 12:00:00")});
+  Show();
+  const QByteArray before = ReadAll(Dir.DataFile());
+  EXPECT_EQ(QString("已提醒（2003-05-01 08:00:00）"), Cell(1, 1));
+  EXPECT_EQ(QString("仅此一次（2004-06-01 12:00:00）"), Cell(2, 1));
+  auto* model = Find<TReminderListModel>("ListModel");
+  EXPECT_TRUE(model->data(model->index(1, 0), Qt::ForegroundRole).isValid()) << "greyed";
+  EXPECT_FALSE(model->data(model->index(2, 0), Qt::ForegroundRole).isValid());
+  EXPECT_EQ(before, ReadAll(Dir.DataFile()));
+  // The first rings: the file holds what the old program writes, the row says when it rang.
+  Clock.Set(Moment("2003-06-01 10:00:00.020"));
+  Frm->Timer1Timer();
+  EXPECT_EQ(QString("2103-06-01 10:00:00"), Text(RecordAt(ReadAll(Dir.DataFile()), 0).NextTime));
+  EXPECT_EQ(QString("已提醒（2003-06-01 10:00:00）"), Cell(0, 1));
+}
+
+TEST_F(MainFrmTest, ClearingTheRungRemovesThemAllThroughTheArchiveWhenChosen) {
+  const std::vector<TReminderRecord> records = {MakeRecord(Gbk("甲"), rmOnce, "0501080000", "2103-05-01 08:00:00"),
+                                                MakeRecord(Gbk("乙"), rmDaily, "0601100000", "2003-06-01 10:00:00"),
+                                                MakeRecord(Gbk("丙"), rmOnce, "0502080000", "2103-05-02 08:00:00")};
+  // Each row: what the delete menu answers, whether the archive holds them.
+  const struct {
+    const char* choice;
+    bool archived;
+  } kCases[] = {{"mnuToLog", true}, {"N5", false}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.choice);
+    WriteFile(records);
+    QFile::remove(Dir.Archive());
+    Boxes.Shown.clear();
+    Show();
+    auto* clear = Find<QAction>("mnuClearRung");
+    emit Find<QMenu>("PopupMenu1")->aboutToShow();
+    EXPECT_TRUE(clear->isEnabled());
+    Fakes.Menus.Choice = Find<QAction>(c.choice);
+    clear->trigger();
+    ASSERT_EQ(1u, Boxes.Shown.size());
+    EXPECT_EQ(
+        QString(c.archived ? "确实要将 2 条已提醒的记事条删除到备忘录中吗?" : "确实要将 2 条已提醒的记事条直接删除吗?"),
+        Boxes.Shown[0].Text);
+    EXPECT_EQ(QStringList({"乙"}), Titles(ReadAll(Dir.DataFile())));
+    EXPECT_EQ(MakeDataFile({records[1]}), ReadAll(Dir.DataFile()));
+    EXPECT_EQ(1, Find<TReminderListModel>("ListModel")->rowCount());
+    const QByteArray archive = QFile::exists(Dir.Archive()) ? ReadAll(Dir.Archive()) : QByteArray();
+    EXPECT_EQ(c.archived, archive.contains(Gbk("甲")) && archive.contains(Gbk("丙")));
+    emit Find<QMenu>("PopupMenu1")->aboutToShow();
+    EXPECT_FALSE(clear->isEnabled()) << "none left";
+    Frm.reset();
+  }
+}
+
+TEST_F(MainFrmTest, UndoBringsTheLastDeletedReminderBackAtItsPlace) {
+  WriteThree();
+  const QByteArray three = ReadAll(Dir.DataFile());
+  TMainFrm& frm = Show();
+  auto* undo = Find<QAction>("mnuUndo");
+  EXPECT_EQ(QKeySequence(QKeySequence::Undo), undo->shortcut());
+  EXPECT_FALSE(undo->isEnabled());
+  EXPECT_TRUE(frm.actions().contains(undo)) << "Ctrl+Z works with the menu closed";
+  ClickColumnHead(0);  // sorted: the place is the file's, not the row's
+  QTableView* list = Find<QTableView>("ListView1");
+  list->selectRow(int(ShownTitles().indexOf("乙")));
+  Fakes.Menus.Choice = Find<QAction>("mnuToLog");
+  QTest::mouseClick(Find<QToolButton>("sbtnDelete"), Qt::LeftButton);
+  ASSERT_EQ(QStringList({"甲", "丙"}), Titles(ReadAll(Dir.DataFile())));
+  EXPECT_TRUE(undo->isEnabled());
+
+  QApplication::setActiveWindow(&frm);
+  QTest::keyClick(&frm, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(three, ReadAll(Dir.DataFile())) << "byte for byte where it was";
+  ASSERT_TRUE(list->selectionModel()->hasSelection());
+  EXPECT_EQ(QString("乙"), list->selectionModel()->selectedRows().first().data().toString());
+  EXPECT_FALSE(undo->isEnabled());
+  undo->trigger();
+  EXPECT_EQ(three, ReadAll(Dir.DataFile())) << "only the last deletion comes back";
+}
+
+TEST_F(MainFrmTest, UndoMovesOnAReminderWhoseMomentPassedMeanwhile) {
+  WriteThree();
+  Show();
+  Find<QTableView>("ListView1")->selectRow(1);  // 乙, daily at 10:00
+  Fakes.Menus.Choice = Find<QAction>("N5");
+  QTest::mouseClick(Find<QToolButton>("sbtnDelete"), Qt::LeftButton);
+  Clock.Set(Moment("2003-06-01 11:00:00"));
+  Find<QAction>("mnuUndo")->trigger();
+  const QByteArray file = ReadAll(Dir.DataFile());
+  EXPECT_EQ(QStringList({"甲", "乙", "丙"}), Titles(file));
+  EXPECT_EQ(QString("2003-06-02 10:00:00"), Text(RecordAt(file, 1).NextTime));
+}
+
+TEST_F(MainFrmTest, TheWindowGrowsTheListTakesTheRoomAndTheSizeIsKept) {
+  WriteThree();
+  TMainFrm& frm = Show();
+  frm.close();
+  EXPECT_FALSE(QFile::exists(Dir.Dir().SettingsPath())) << "the designed size needs no setting";
+
+  Show();
+  Frm->resize(600, 400);
+  QTableView* list = Find<QTableView>("ListView1");
+  EXPECT_EQ(QRect(2, 14, 330 + 167, 166 + 209), list->geometry());
+  EXPECT_EQ(QRect(4, 3, 425 + 167, 182 + 209), Find<QGroupBox>("GroupBox1")->geometry());
+  // The buttons keep to the right edge, the pane's toggle to the bottom.
+  EXPECT_EQ(QPoint(336 + 167, 18), Find<QToolButton>("sbtnAdd")->pos());
+  EXPECT_EQ(QPoint(336 + 167, 153 + 209), Find<QToolButton>("sbtnCon")->pos());
+  EXPECT_GE(list->columnWidth(0), 128 + 167) << "the title column takes the width";
+  // The pane opens below the list, the window growing by its height.
+  QTest::mouseClick(Find<QToolButton>("sbtnCon"), Qt::LeftButton);
+  EXPECT_EQ(480, Frm->height());
+  EXPECT_EQ(QRect(5, 194 + 209, 425 + 167, 74), Find<QGroupBox>("GroupBox2")->geometry());
+  EXPECT_LE(Find<QGroupBox>("GroupBox2")->geometry().bottom(), Frm->height());
+  Frm->close();
+  const TSettings saved = TSettingsStore(Dir.Dir().SettingsPath()).Values();
+  EXPECT_EQ(600, saved.WindowWidth);
+  EXPECT_EQ(400, saved.WindowHeight) << "kept with the pane closed";
+
+  Frm.reset();
+  Show();
+  EXPECT_EQ(QSize(600, 400), Frm->size());
+  EXPECT_EQ(QSize(433, 191), Frm->minimumSize());
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ bool TMainLogic::StartUp() {
   const QString path = FDir.DataFilePath();
   // What a save cut short by a crash left beside the file.
   RemoveStaleTempFiles(path);
+  RemoveStaleTempFiles(RuleFilePath(path));
   const QScopedValueRollback defer(FDeferNotes, true);
   try {
     if (DataFileExists(path)) {
@@ -107,6 +108,8 @@ void TMainLogic::AdoptImage(const TDataImage& image) {
   FImage = image;
   FShown = image;
   FStamp = FileStampOf(FDir.DataFilePath());
+  // The rule file is saved before the data file, so it is current whenever this image is.
+  FRules = LoadRules(RuleFilePath(FDir.DataFilePath()));
   FHaveImage = true;
   FindEarliestDue();
 }
@@ -219,6 +222,7 @@ bool TMainLogic::Tick() {
       NoteSecondsSeen(nowSecond - 1);
       FHaveImage = false;
       FImage = LoadDataImage(path);
+      FRules = LoadRules(RuleFilePath(path));
       FStamp = stamp;
       FHaveImage = true;
       FindEarliestDue();
@@ -283,11 +287,11 @@ void TMainLogic::Ring(const std::vector<uint32_t>& due, TDateTime now) {
   TDataImage image = FImage;
   for (const uint32_t i : due) {
     TReminderRecord record = ReadRecord(image, i);
-    record.NextTime = MoveOn(record.Mode, record.NextTime, now);
+    MoveRecordOn(record, FRules, now);
     WriteRecord(image, i, record);
     FBuffers.FRecord = record;
   }
-  CatchUp(image, now);
+  CatchUp(image, now, FRules);
   SaveDataImage(FDir.DataFilePath(), image);
   FSavePending = false;
   FImage = image;

@@ -62,7 +62,7 @@ TMissedFrm::TMissedFrm(QWidget* owner, const std::vector<TCaughtUp>& missed, TDa
   Label1->setBuddy(ListView1);
   for (int row = 0; row < int(missed.size()); ++row) {
     const TCaughtUp& caught = missed[size_t(row)];
-    const int64_t times = OccurrencesBefore(caught.Mode, caught.Due, std::min(caught.Next, startedAt + kOneMs));
+    const int64_t times = TimesDue(caught, std::min(caught.Next, startedAt + kOneMs));
     ListView1->setItem(row, colTitle, Cell(FromGbk(caught.Title)));
     ListView1->setItem(row, colDue, Cell(DateTimeToStr(caught.Due)));
     ListView1->setItem(row, colMode, Cell(PlainModeText(caught.Mode)));

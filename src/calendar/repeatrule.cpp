@@ -147,6 +147,15 @@ QString RuleProblem(const QByteArray& text) {
   return QString();
 }
 
+QByteArray NormalRuleText(const QByteArray& text) {
+  icalrecurrencetype rule{};
+  if (!Parse(text, rule)) return text;
+  char* written = icalrecurrencetype_as_string_r(&rule);
+  const QByteArray normal(written);
+  icalmemory_free_buffer(written);
+  return normal;
+}
+
 std::optional<TDateTime> RuleMomentFrom(const TRepeatRule& rule, int64_t fromSecond) {
   TSteps steps(rule, fromSecond);
   const std::optional<int64_t> second = steps.Next();

@@ -28,6 +28,10 @@ struct TRepeatRule {
 // kMaxRuleCount.
 QString RuleProblem(const QByteArray& text);
 constexpr int kMaxRuleInterval = 1000;
+// The rule as libical writes it ("FREQ=MONTHLY;COUNT=12;BYDAY=-1FR"), so that
+// the same rule reads the same wherever it came from; the text itself when
+// it is no rule.
+QByteArray NormalRuleText(const QByteArray& text);
 constexpr int kMaxRuleCount = 9999;
 
 // The first moment of the series in the second fromSecond or after it;

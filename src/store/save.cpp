@@ -44,7 +44,7 @@ bool SaveReminder(const QString& dataPath, const TReminderInput& input, TReminde
       composed.NextTime = FirstOccurrence(input.Mode, dateText, timeText, clock.Now());
     } else {
       const TFormatSettings& own = ProgramFormatSettings();
-      rule = {input.Rule, ComposeDateTime(StrToDate(dateText, own), StrToTime(timeText, own))};
+      rule = {NormalRuleText(input.Rule), ComposeDateTime(StrToDate(dateText, own), StrToTime(timeText, own))};
       const std::optional<TDateTime> next = RuleMomentFrom(rule, SecondOf(clock.Now()));
       if (!next) throw EPlatformError(kRuleEndedText);
       composed.NextTime = *next;

@@ -16,6 +16,7 @@
 #include "platform/errors.h"
 #include "platform/gbk.h"
 #include "schedule/refresh.h"
+#include "store/recordid.h"
 
 TDateTime Moment(const QString& text) {
   // "yyyy-mm-dd hh:mm:ss[.zzz]"
@@ -64,6 +65,16 @@ TReminderRecord MakeRecord(const QByteArray& title, int mode, const char* setTim
   SetSlotText(r.SetTime, QByteArray(setTime));
   r.NextTime = nextTime.isEmpty() ? 0 : Moment(nextTime);
   SetSlotText(r.Content, content);
+  return r;
+}
+
+TReminderRecord MakeRuleRecord(const QByteArray& title, uint64_t id, const TRepeatRule& rule, TDateTime next,
+                               TRuleBook& rules) {
+  TReminderRecord r = MakeRecord(title, NearestMode(rule.Text), "0101000000", QString());
+  SetSlotText(r.SetTime, FormatDateTime(QStringLiteral("mmddhhnnss"), rule.Start, ProgramFormatSettings()).toLatin1());
+  r.NextTime = next;
+  SetRecordId(r, id);
+  rules[id] = EntryFor(rule, r);
   return r;
 }
 

@@ -14,10 +14,12 @@
 #include <ostream>
 #include <vector>
 
+#include "calendar/repeatrule.h"
 #include "platform/datadir.h"
 #include "platform/datetime.h"
 #include "schedule/seams.h"
 #include "store/datafile.h"
+#include "store/rulebook.h"
 #include "store/settings.h"
 
 // The header read through a stream, to hold its reads against the image's.
@@ -100,6 +102,11 @@ void WriteAll(const QString& path, const QByteArray& bytes);
 // A record as the editor would write it.
 TReminderRecord MakeRecord(const QByteArray& title, int mode, const char* setTime, const QString& nextTime,
                            const QByteArray& content = QByteArray());
+// A record repeating by the rule as an editor with rules saves it: the id,
+// the rule's nearest mode, SetTime from its start, NextTime given; its entry
+// goes into rules.
+TReminderRecord MakeRuleRecord(const QByteArray& title, uint64_t id, const TRepeatRule& rule, TDateTime next,
+                               TRuleBook& rules);
 // Header "VQ\0\0" with the given count, then the records.
 QByteArray MakeDataFile(const std::vector<TReminderRecord>& records);
 QByteArray MakeDataFile(uint32_t count, const std::vector<TReminderRecord>& records);

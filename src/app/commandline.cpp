@@ -28,7 +28,7 @@ QString Usage(const QString& program) {
              "  --data-dir <文件夹>     把提醒（Vesk.Dat）和设置保存在这个文件夹\n"
              "\n"
              "不开窗口、不需要图形桌面的操作（程序正在运行时也可以用）：\n"
-             "  --add <标题> --at \"yyyy-MM-dd hh:mm:ss\" [--repeat once|hourly|daily|weekly|monthly|yearly]\n"
+             "  --add <标题> --at \"yyyy-MM-dd hh:mm:ss\" [--repeat once|hourly|daily|weekly|monthly|yearly|RRULE]\n"
              "        [--text <内容>]  添加一条提醒，在标准输出写出它的 UID\n"
              "  --list [--json]         列出提醒：下次时间、重复方式、标题（用制表符分开）\n"
              "  --delete <UID>          删除这条提醒（不存入备忘录）\n"
@@ -165,8 +165,10 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
       return Failure(program, QStringLiteral("时间“%1”不对，要写成 yyyy-MM-dd hh:mm:ss").arg(result.At));
     static const QStringList kRepeats{QStringLiteral("once"),   QStringLiteral("hourly"),  QStringLiteral("daily"),
                                       QStringLiteral("weekly"), QStringLiteral("monthly"), QStringLiteral("yearly")};
-    if (!kRepeats.contains(result.Repeat))
-      return Failure(program, QStringLiteral("--repeat 只能是 once、hourly、daily、weekly、monthly 或 yearly"));
+    // An RRULE is read, and refused with its reason, by the action.
+    if (!kRepeats.contains(result.Repeat) && !result.Repeat.startsWith(QLatin1String("FREQ="), Qt::CaseInsensitive))
+      return Failure(program, QStringLiteral("--repeat 只能是 once、hourly、daily、weekly、monthly、yearly 或一条 RRULE"
+                                             "（如 \"FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR\"）"));
   }
   result.Json = parser.isSet(json);
   result.Uid = parser.value(remove);

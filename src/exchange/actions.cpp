@@ -15,6 +15,8 @@
 #include "platform/filestream.h"
 #include "platform/gbk.h"
 #include "store/recordtext.h"
+#include "store/rulebook.h"
+#include "store/save.h"
 
 namespace {
 
@@ -105,8 +107,8 @@ int ExportFile(const TExchangeContext& context, const QString& icsPath) {
       return given;
     });
   int exported = 0;
-  const QByteArray text =
-      ExportCalendar(image, LoadUids(UidFilePath(context.Dir)), context.Clock.Now(), context.Zone, &exported);
+  const QByteArray text = ExportCalendar(image, LoadUids(UidFilePath(context.Dir)), context.Clock.Now(), context.Zone,
+                                         &exported, LoadRules(RuleFilePath(path)));
   SaveFileImage(icsPath, text);
   return exported;
 }
@@ -124,13 +126,18 @@ TImportReport ImportFile(const TExchangeContext& context, const QString& icsPath
     report = ImportCalendar(text, scratch, uids, context.Clock.Now(), context.Zone);
     if (!report.Error.isEmpty()) return report;
   }
+  const QString rulePath = RuleFilePath(context.Dir.DataFilePath());
   ChangeOrCreate(context.Dir.DataFilePath(), [&](TDataImage& image) {
     TUidMap uids = LoadUids(uidPath);
     const size_t known = uids.size();
-    report = ImportCalendar(text, image, uids, context.Clock.Now(), context.Zone);
+    const TRuleBook loaded = LoadRules(rulePath);
+    TRuleBook rules = loaded;
+    report = ImportCalendar(text, image, uids, context.Clock.Now(), context.Zone, &rules);
     if (!report.Error.isEmpty()) return false;
-    // The UIDs first: should the data file's save fail, they name nothing.
+    // The UIDs and rules first: should the data file's save fail, they name
+    // nothing or what the old records are.
     if (uids.size() != known) SaveUids(uidPath, Kept(uids, image));
+    if (const TRuleBook kept = KeptRules(rules, image); kept != loaded) SaveRules(rulePath, kept);
     return report.Added + report.Updated > 0;
   });
   return report;
@@ -146,6 +153,14 @@ TActionResult AddAction(const TExchangeContext& context, const QString& title, c
     int mode = -1;
     for (int m = rmOnce; m <= rmYearly; ++m)
       if (repeat.isEmpty() ? m == rmOnce : repeat == RepeatName(m)) mode = m;
+    // Anything else is an RRULE: "FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR".
+    TRepeatRule rule;
+    if (mode < 0 && repeat.startsWith(QLatin1String("FREQ="), Qt::CaseInsensitive)) {
+      rule.Text = repeat.toUpper().toLatin1();
+      if (const QString problem = RuleProblem(rule.Text); !problem.isEmpty()) return Failed(problem);
+      rule.Text = NormalRuleText(rule.Text);
+      mode = NearestMode(rule.Text);
+    }
     if (mode < 0) return Failed(QStringLiteral("不认识的重复方式“%1”").arg(repeat));
     const QDateTime wall = QDateTime::fromString(at, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     if (!wall.isValid()) return Failed(QStringLiteral("时间“%1”不对，要写成 yyyy-MM-dd hh:mm:ss").arg(at));
@@ -165,7 +180,14 @@ TActionResult AddAction(const TExchangeContext& context, const QString& title, c
     TDateTime moment = ComposeDateTime(EncodeDate(date.year(), date.month(), date.day()),
                                        EncodeTime(time.hour(), time.minute(), time.second(), 0));
     const TDateTime now = context.Clock.Now();
-    if (moment < now) {
+    if (!rule.Text.isEmpty()) {
+      // The series starts at its first moment from the one given, and rings next at its first from now.
+      rule.Start = moment;
+      if (const std::optional<TDateTime> first = RuleMomentFrom(rule, SecondOf(moment))) rule.Start = *first;
+      const std::optional<TDateTime> next = RuleMomentFrom(rule, SecondOf(now));
+      if (!next) return Failed(kRuleEndedText);
+      moment = *next;
+    } else if (moment < now) {
       if (mode == rmOnce) return Failed(QStringLiteral("时间 %1 已经过去了").arg(at));
       // A repeating one starts at its first moment from now, as the catch-up would move it.
       QString dateText, timeText;
@@ -176,11 +198,14 @@ TActionResult AddAction(const TExchangeContext& context, const QString& title, c
     SetSlotText(record.Title, ToGbk(title));
     record.Active = 1;
     record.Mode = mode;
-    SetSlotText(record.SetTime, wall.toString(QStringLiteral("MMddhhmmss")).toLatin1());
+    SetSlotText(record.SetTime,
+                (rule.Text.isEmpty()
+                     ? wall.toString(QStringLiteral("MMddhhmmss")).toLatin1()
+                     : FormatDateTime(QStringLiteral("mmddhhnnss"), rule.Start, ProgramFormatSettings()).toLatin1()));
     record.NextTime = moment;
     SetSlotText(record.Content, content);
     uint64_t id = 0;
-    ChangeOrCreate(context.Dir.DataFilePath(), [&](TDataImage& image) {
+    auto add = [&](TDataImage& image) {
       id = NewId(image, context.Ids);
       SetRecordId(record, id);
       const uint32_t index = image.RecordsPresent();
@@ -189,7 +214,18 @@ TActionResult AddAction(const TExchangeContext& context, const QString& title, c
       header.Count = index + 1;
       WriteHeader(image, header);
       return true;
-    });
+    };
+    if (rule.Text.isEmpty()) {
+      ChangeOrCreate(context.Dir.DataFilePath(), add);
+    } else {
+      if (!DataFileExists(context.Dir.DataFilePath())) CreateDataFile(context.Dir.DataFilePath());
+      ChangeDataAndRules(context.Dir.DataFilePath(), [&](TDataImage& image, TRuleBook& rules) {
+        CheckFile(image);
+        add(image);
+        rules[id] = EntryFor(rule, record);
+        return true;
+      });
+    }
     return {0, ReminderUid(id, {}) + QLatin1Char('\n'), QString()};
   });
 }
@@ -209,6 +245,7 @@ TActionResult ListAction(const TExchangeContext& context, bool json) {
       });
     const TDateTime now = context.Clock.Now();
     const TUidMap uids = json ? LoadUids(UidFilePath(context.Dir)) : TUidMap();
+    const TRuleBook rules = LoadRules(RuleFilePath(path));
     QString out;
     QJsonArray array;
     // One decoder for every title: opening one costs more than a title.
@@ -216,19 +253,22 @@ TActionResult ListAction(const TExchangeContext& context, bool json) {
     const uint32_t present = image.RecordsPresent();
     for (uint32_t i = 0; i < present; ++i) {
       const TReminderRecord record = ReadRecord(image, i);
-      const QString next = IsValidDateTime(record.NextTime) ? MomentText(UpcomingMoment(record, now)) : QString();
+      const QString next =
+          IsValidDateTime(record.NextTime) ? MomentText(UpcomingMoment(record, now, rules)) : QString();
+      const TRepeatRule* rule = RuleOf(rules, record);
+      const QString repeat = rule ? QString::fromLatin1(rule->Text) : RepeatName(record.Mode);
       const QString title = gbk.decode(SlotView(record.Title));
       if (json) {
         QJsonObject item;
         item.insert(QStringLiteral("uid"), ReminderUid(RecordId(record), uids));
         item.insert(QStringLiteral("title"), title);
         item.insert(QStringLiteral("text"), ContentText(SlotView(record.Content)));
-        item.insert(QStringLiteral("repeat"), RepeatName(record.Mode));
+        item.insert(QStringLiteral("repeat"), repeat);
         item.insert(QStringLiteral("next"), next.isEmpty() ? QJsonValue() : QJsonValue(next));
         array.append(item);
       } else {
-        out += (next.isEmpty() ? QStringLiteral("（时间已损坏）") : next) + QLatin1Char('\t') +
-               RepeatName(record.Mode) + QLatin1Char('\t') + title + QLatin1Char('\n');
+        out += (next.isEmpty() ? QStringLiteral("（时间已损坏）") : next) + QLatin1Char('\t') + repeat +
+               QLatin1Char('\t') + title + QLatin1Char('\n');
       }
     }
     if (json) out = QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented));

@@ -8,9 +8,11 @@
 #include <QtEndian>
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 #include "calendar/calendar.h"
+#include "calendar/repeatrule.h"
 #include "platform/gbk.h"
 #include "store/recordid.h"
 #include "store/recordtext.h"
@@ -325,22 +327,42 @@ struct TWhat {
   QByteArray Title, Content;
   int32_t Mode = rmOnce;
   TDateTime Next = 0;
+  TRepeatRule Rule;  // Text empty: Mode says how it repeats
 };
+
+// The rule of the series as ours, when our rule engine rings at exactly the
+// moments libical's iterator gave (and ends where they end); nothing otherwise.
+std::optional<TRepeatRule> OurRule(const icalrecurrencetype& rule, const TAlarm& alarm, const icaltimetype& start,
+                                   icaltimezone* local, const std::vector<TDateTime>& moments, bool ended) {
+  TRepeatRule ours;
+  ours.Text = RuleText(rule).toLatin1();
+  if (!RuleProblem(ours.Text).isEmpty()) return std::nullopt;
+  if (!WallMoment(icaltime_add(start, icaldurationtype_from_int(alarm.OffsetSeconds)), local, ours.Start))
+    return std::nullopt;
+  std::optional<TDateTime> at = RuleMomentFrom(ours, SecondOf(moments.front()));
+  for (const TDateTime moment : moments) {
+    if (!at || SecondOf(*at) != SecondOf(moment)) return std::nullopt;
+    at = RuleMomentAfter(ours, *at);
+  }
+  if (ended && at) return std::nullopt;
+  return ours;
+}
 
 QByteArray SetTimeOf(TDateTime moment) {
   return FormatDateTime(QStringLiteral("mmddhhnnss"), moment, ProgramFormatSettings()).toLatin1();
 }
 
 bool SameReminder(const TReminderRecord& record, const TWhat& what) {
-  return record.Active == 1 && record.Mode == what.Mode && SlotView(record.Title) == what.Title &&
-         SlotView(record.Content) == what.Content && SlotView(record.SetTime) == SetTimeOf(what.Next) &&
-         record.NextTime == what.Next;
+  return record.Active == 1 && record.Mode == (what.Rule.Text.isEmpty() ? what.Mode : NearestMode(what.Rule.Text)) &&
+         SlotView(record.Title) == what.Title && SlotView(record.Content) == what.Content &&
+         SlotView(record.SetTime) == SetTimeOf(what.Next) && record.NextTime == what.Next;
 }
 
 class TImporter {
  public:
-  TImporter(TDataImage& image, TUidMap& uids, TDateTime now, icaltimezone* local, TImportReport& report)
-      : FImage(image), FUids(uids), FNow(now), FLocal(local), FReport(report) {
+  TImporter(TDataImage& image, TUidMap& uids, TDateTime now, icaltimezone* local, TImportReport& report,
+            TRuleBook* rules)
+      : FImage(image), FUids(uids), FNow(now), FLocal(local), FReport(report), FRules(rules) {
     const uint32_t present = image.RecordsPresent();
     for (uint32_t i = 0; i < present; ++i) FIndex[RecordId(ReadRecord(image, i))] = i;
   }
@@ -373,8 +395,9 @@ class TImporter {
     }
     icalrecurrencetype rule{};
     if (ruleProp) rule = icalproperty_get_rrule(ruleProp);
-    // Every second day or week is not ours to keep, however the iterator would step it.
-    if (ruleProp && rule.interval > 1) return skip(QStringLiteral("重复规则无法保持：%1").arg(RuleText(rule)));
+    // Every second day or week is not a mode of ours; only a rule keeps it.
+    if (ruleProp && rule.interval > 1 && !FRules)
+      return skip(QStringLiteral("重复规则无法保持：%1").arg(RuleText(rule)));
     const icaltimetype start = times.HasStart ? times.Start : times.End;
 
     // The alarm that rings first leads; a reminder rings once at a time.
@@ -401,10 +424,16 @@ class TImporter {
     what.Next = moments.front();
     if ((ruleProp || !extra.empty()) && !leading->Absolute && moments.size() > 1) {
       what.Mode = ruleProp ? ModeOfRule(rule) : -1;
-      // Ours never end: a rule with an end is not ours, however far off the end is.
+      // Our modes never end: a rule with an end is not one, however far off the end is.
       const bool ends = ruleProp && (rule.count != 0 || !icaltime_is_null_time(rule.until));
-      if (ends || end != TSeriesEnd::Open || what.Mode < 0 || !OursRingsAlike(what.Mode, moments))
-        return skip(QStringLiteral("重复规则无法保持：%1").arg(RuleText(rule)));
+      if (ends || end != TSeriesEnd::Open || what.Mode < 0 || rule.interval > 1 ||
+          !OursRingsAlike(what.Mode, moments)) {
+        std::optional<TRepeatRule> ours;
+        if (FRules && ruleProp && extra.empty())
+          ours = OurRule(rule, *leading, start, FLocal, moments, end == TSeriesEnd::Ended);
+        if (!ours) return skip(QStringLiteral("重复规则无法保持：%1").arg(RuleText(rule)));
+        what.Rule = *ours;
+      }
     }
     Compose(summary, Utf8(icalcomponent_get_description(item)), what);
     Store(Utf8(icalcomponent_get_uid(item)), summary, start, what);
@@ -437,7 +466,10 @@ class TImporter {
     if (found != FIndex.end()) {
       index = found->second;
       record = ReadRecord(FImage, index);
-      if (SameReminder(record, what)) {
+      const TRepeatRule* had = FRules ? RuleOf(*FRules, record) : nullptr;
+      const bool sameRule = had ? what.Rule.Text == had->Text && SecondOf(what.Rule.Start) == SecondOf(had->Start)
+                                : what.Rule.Text.isEmpty();
+      if (SameReminder(record, what) && sameRule) {
         ++FReport.Unchanged;
         return;
       }
@@ -449,11 +481,17 @@ class TImporter {
     }
     SetSlotText(record.Title, what.Title);
     record.Active = 1;
-    record.Mode = what.Mode;
+    record.Mode = what.Rule.Text.isEmpty() ? what.Mode : NearestMode(what.Rule.Text);
     SetSlotText(record.SetTime, SetTimeOf(what.Next));
     record.NextTime = what.Next;
     SetSlotText(record.Content, what.Content);
     WriteRecord(FImage, index, record);
+    if (FRules) {
+      if (!what.Rule.Text.isEmpty())
+        (*FRules)[id] = EntryFor(what.Rule, record);
+      else
+        FRules->erase(id);
+    }
     if (found == FIndex.end()) {
       TDataHeader header = ReadHeader(FImage);
       header.Count = index + 1;
@@ -467,6 +505,7 @@ class TImporter {
   TDateTime FNow;
   icaltimezone* FLocal;
   TImportReport& FReport;
+  TRuleBook* FRules;
   std::unordered_map<uint64_t, uint32_t> FIndex;
 };
 
@@ -537,16 +576,23 @@ uint64_t IdForUid(const QString& uid) {
   return id != 0 ? id : 1;
 }
 
-TDateTime UpcomingMoment(const TReminderRecord& record, TDateTime now) {
+TDateTime UpcomingMoment(const TReminderRecord& record, TDateTime now, const TRuleBook& rules) {
   if (!IsValidDateTime(record.NextTime) || !IsKnownMode(record.Mode) || !(record.NextTime < now))
     return record.NextTime;
+  if (const TRepeatRule* rule = RuleOf(rules, record)) {
+    if (const std::optional<TDateTime> next = RuleMomentAfter(*rule, now)) return *next;
+    // Run out: the catch-up leaves a once reminder that has rung.
+    QString dateText, timeText;
+    SplitMoment(record.NextTime, dateText, timeText);
+    return NextOccurrence(rmOnce, dateText, timeText, now);
+  }
   QString dateText, timeText;
   SplitMoment(record.NextTime, dateText, timeText);
   return NextOccurrence(record.Mode, dateText, timeText, now);
 }
 
 QByteArray ExportCalendar(const TDataImage& image, const TUidMap& uids, TDateTime now, const TExchangeZone& zone,
-                          int* exported) {
+                          int* exported, const TRuleBook& rules) {
   icalerror_set_errors_are_fatal(0);
   TComponentPtr calendar(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
   icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));
@@ -563,8 +609,9 @@ QByteArray ExportCalendar(const TDataImage& image, const TUidMap& uids, TDateTim
     const TReminderRecord record = ReadRecord(image, i);
     const uint64_t id = RecordId(record);
     if (id == 0 || !IsKnownMode(record.Mode) || !IsValidDateTime(record.NextTime)) continue;
-    const TDateTime next = UpcomingMoment(record, now);
-    const bool rung = HasRung(record.Mode, next, now);
+    const TRepeatRule* ownRule = RuleOf(rules, record);
+    const TDateTime next = UpcomingMoment(record, now, rules);
+    const bool rung = HasRung(record.Mode, next, now) || (ownRule && record.Mode == rmOnce);
     const QByteArray title = QString(gbk.decode(SlotView(record.Title))).toUtf8();
 
     icalcomponent* event = icalcomponent_new(ICAL_VEVENT_COMPONENT);
@@ -572,21 +619,28 @@ QByteArray ExportCalendar(const TDataImage& image, const TUidMap& uids, TDateTim
     icalcomponent_add_property(event, icalproperty_new_dtstamp(stamp));
     const icaltimetype start = Floating(rung ? WhenItRang(next) : next);
     icaltimetype ruleStart = start;
-    if (record.Mode == rmYearly && start.month == 2 && start.day == 29) {
+    const bool leapDay = !ownRule && record.Mode == rmYearly && start.month == 2 && start.day == 29;
+    if (leapDay) {
       ruleStart.year += 1;
       ruleStart.day = 28;
     }
+    // A rule goes out as it is, from its own start (COUNT counts from there).
+    if (ownRule) ruleStart = Floating(ownRule->Start);
     icalcomponent_add_property(event, icalproperty_new_dtstart(ruleStart));
     icalcomponent_add_property(event, icalproperty_new_summary(title.constData()));
     const QString content =
         QString(gbk.decode(SlotView(record.Content))).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     if (!content.isEmpty())
       icalcomponent_add_property(event, icalproperty_new_description(content.toUtf8().constData()));
-    if (icalproperty* rule = RuleOf(record.Mode, ruleStart)) icalcomponent_add_property(event, rule);
+    if (ownRule)
+      icalcomponent_add_property(event,
+                                 icalproperty_new_rrule(icalrecurrencetype_from_string(ownRule->Text.constData())));
+    else if (icalproperty* rule = RuleOf(record.Mode, ruleStart))
+      icalcomponent_add_property(event, rule);
     // Ours rings on 29 February once and on 28 February from the next year
     // on, also in leap years: the rule starts on the next 28th and the one
     // 29th is named apart.
-    if (record.Mode == rmYearly && start.month == 2 && start.day == 29) {
+    if (leapDay) {
       icaldatetimeperiodtype date{};
       date.time = start;
       date.period = icalperiodtype_null_period();
@@ -613,7 +667,7 @@ QByteArray ExportCalendar(const TDataImage& image, const TUidMap& uids, TDateTim
 }
 
 TImportReport ImportCalendar(const QByteArray& text, TDataImage& image, TUidMap& uids, TDateTime now,
-                             const TExchangeZone& zone) {
+                             const TExchangeZone& zone, TRuleBook* rules) {
   icalerror_set_errors_are_fatal(0);
   TImportReport report;
   // libical takes what it can of anything; a file that never says it is a
@@ -635,7 +689,9 @@ TImportReport ImportCalendar(const QByteArray& text, TDataImage& image, TUidMap&
   }
   TDataImage changed = image;
   TUidMap changedUids = uids;
-  TImporter importer(changed, changedUids, now, ZoneOf(zone), report);
+  std::optional<TRuleBook> changedRules;
+  if (rules) changedRules = *rules;
+  TImporter importer(changed, changedUids, now, ZoneOf(zone), report, changedRules ? &*changedRules : nullptr);
   for (icalcomponent* calendar : calendars)
     for (const icalcomponent_kind kind : {ICAL_VEVENT_COMPONENT, ICAL_VTODO_COMPONENT})
       for (icalcomponent* item = icalcomponent_get_first_component(calendar, kind); item;
@@ -643,6 +699,7 @@ TImportReport ImportCalendar(const QByteArray& text, TDataImage& image, TUidMap&
         importer.Item(calendar, item);
   image = std::move(changed);
   uids = std::move(changedUids);
+  if (rules) *rules = std::move(*changedRules);
   return report;
 }
 

@@ -24,6 +24,7 @@
 
 #include "platform/datetime.h"
 #include "store/datafile.h"
+#include "store/rulebook.h"
 
 // The UIDs reminders were imported with, by id; kept beside the data file.
 using TUidMap = std::map<uint64_t, QString>;
@@ -37,7 +38,7 @@ uint64_t IdForUid(const QString& uid);
 // Where a reminder rings next, seen from now: its moment, or for one past
 // due, where the catch-up would move it. A damaged moment or an unknown mode
 // stays as it is.
-TDateTime UpcomingMoment(const TReminderRecord& record, TDateTime now);
+TDateTime UpcomingMoment(const TReminderRecord& record, TDateTime now, const TRuleBook& rules = TRuleBook());
 
 // The wall-clock time of the computer: the zone's IANA name (the system's in
 // the program, a fixed one in tests); UTC when empty or unknown.
@@ -47,8 +48,10 @@ struct TExchangeZone {
 
 // The calendar text (UTF-8, CR LF, folded) for every record present; records
 // without an id are left out (give ids first). exported counts the VEVENTs.
+// A reminder with a rule goes out with its RRULE and DTSTART as the rule
+// has them.
 QByteArray ExportCalendar(const TDataImage& image, const TUidMap& uids, TDateTime now, const TExchangeZone& zone,
-                          int* exported = nullptr);
+                          int* exported = nullptr, const TRuleBook& rules = TRuleBook());
 
 struct TImportSkip {
   QString Title;
@@ -70,8 +73,11 @@ struct TImportReport {
 // Adds or updates the image's records from the calendar text and notes the
 // UIDs of our own form's strangers in uids. The image is changed only when
 // Error stays empty.
+// With rules, a rule that none of our modes expresses becomes the
+// reminder's rule (its entry put there) when our rule engine rings at the
+// moments libical's iterator gives for the alarm; without, it is skipped.
 TImportReport ImportCalendar(const QByteArray& text, TDataImage& image, TUidMap& uids, TDateTime now,
-                             const TExchangeZone& zone);
+                             const TExchangeZone& zone, TRuleBook* rules = nullptr);
 
 // "已导入 N 条提醒", then one line per skipped component (title: reason).
 QString ImportSummary(const TImportReport& report);

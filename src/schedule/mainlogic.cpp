@@ -37,6 +37,7 @@ bool TMainLogic::StartUp() {
   const QString path = FDir.DataFilePath();
   // What a save cut short by a crash left beside the file.
   RemoveStaleTempFiles(path);
+  RemoveStaleTempFiles(RuleFilePath(path));
   const QScopedValueRollback defer(FDeferNotes, true);
   try {
     if (DataFileExists(path)) {
@@ -111,6 +112,8 @@ void TMainLogic::AdoptImage(const TDataImage& image) {
   FImage = image;
   FShown = image;
   FStamp = FileStampOf(FDir.DataFilePath());
+  // The rule file is saved before the data file, so it is current whenever this image is.
+  FRules = LoadRules(RuleFilePath(FDir.DataFilePath()));
   FHaveImage = true;
   FindEarliestDue();
 }
@@ -223,6 +226,7 @@ bool TMainLogic::Tick() {
       NoteSecondsSeen(nowSecond - 1);
       FHaveImage = false;
       FImage = LoadDataImage(path);
+      FRules = LoadRules(RuleFilePath(path));
       FStamp = stamp;
       FHaveImage = true;
       FindEarliestDue();
@@ -292,7 +296,7 @@ namespace {
 // the rest from the same reading. A reminder the file no longer holds as it
 // rang is left to the catch-up.
 bool MoveRung(TDataImage& image, const std::vector<uint32_t>& due, const std::vector<TReminderRecord>& rung,
-              TDateTime now) {
+              const TRuleBook& rules, TDateTime now) {
   const uint32_t present = image.RecordsPresent();
   std::vector<bool> moved(present, false);
   bool changed = false;
@@ -303,12 +307,12 @@ bool MoveRung(TDataImage& image, const std::vector<uint32_t>& due, const std::ve
       if (!moved[i] && HoldsRecord(image, i, rung[k])) at = i;
     if (!at) continue;
     TReminderRecord record = rung[k];
-    record.NextTime = MoveOn(record.Mode, record.NextTime, now);
+    MoveRecordOn(record, rules, now);
     WriteRecord(image, *at, record);
     moved[*at] = true;
     changed = true;
   }
-  return !CatchUp(image, now).empty() || changed;
+  return !CatchUp(image, now, rules).empty() || changed;
 }
 
 }  // namespace
@@ -330,7 +334,7 @@ QString TMainLogic::Ring(const std::vector<uint32_t>& due, TDateTime now) {
   try {
     stamp = ChangeDataFile(path, [&](TDataImage& image) {
       // Nothing is written into what is no data file; the next tick says so.
-      const bool changed = CheckSignature(ReadHeader(image)) && MoveRung(image, due, rung, now);
+      const bool changed = CheckSignature(ReadHeader(image)) && MoveRung(image, due, rung, FRules, now);
       saved = image;
       return changed;
     });
@@ -338,7 +342,7 @@ QString TMainLogic::Ring(const std::vector<uint32_t>& due, TDateTime now) {
     // The moves stay in memory, so what rang does not ring again and rings
     // at its next moment; the next change saves them.
     TDataImage image = FImage;
-    MoveRung(image, due, rung, now);
+    MoveRung(image, due, rung, FRules, now);
     FImage = image;
     FSavePending = true;
     FShown = FImage;
@@ -383,7 +387,7 @@ void TMainLogic::UndoDelete() {
   TReminderRecord record = FLastDeleted->Record;
   const TDateTime now = FClock.Now();
   if (IsValidDateTime(record.NextTime) && record.NextTime < now && IsKnownMode(record.Mode))
-    record.NextTime = MoveOn(record.Mode, record.NextTime, now);
+    MoveRecordOn(record, FRules, now);
   const uint32_t at = InsertRecord(FDir.DataFilePath(), FLastDeleted->Index, record);
   FLastDeleted.reset();
   RefreshList(false);

@@ -137,6 +137,7 @@ class TMainLogic {
   // file when it was read or written.
   TDataImage FImage;
   TDataImage FShown;  // what the list shows
+  TRuleBook FRules;   // the rules beside FImage
   std::optional<TFileStamp> FStamp;
   bool FHaveImage = false;
   bool FChangePending = false;             // a watcher saw a change: look at the next turn of a second

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "calendar/calendar.h"
+#include "calendar/occurrences.h"
 #include "platform/errors.h"
 #include "platform/filestream.h"
 #include "platform/gbk.h"
@@ -74,7 +75,74 @@ TDateTime MoveOn(int32_t mode, TDateTime moment, TDateTime reference) {
   return next;
 }
 
-std::vector<TCaughtUp> CatchUp(TDataImage& image, TDateTime reference) {
+int64_t TimesDue(const TCaughtUp& caught, TDateTime end) {
+  if (caught.Rule) return RuleMomentsIn(*caught.Rule, caught.Due, end);
+  return OccurrencesBefore(caught.Mode, caught.Due, end);
+}
+
+void MoveRecordOn(TReminderRecord& record, const TRuleBook& rules, TDateTime reference) {
+  if (const TRepeatRule* rule = RuleOf(rules, record)) {
+    if (const std::optional<TDateTime> next = RuleMomentAfter(*rule, reference)) {
+      record.NextTime = *next;
+      return;
+    }
+    record.Mode = rmOnce;
+  }
+  record.NextTime = MoveOn(record.Mode, record.NextTime, reference);
+}
+
+namespace {
+
+// The moment the mode stepped from to reach the moment: one hour, day, week,
+// month or year before it.
+TDateTime StepBack(int32_t mode, TDateTime moment) {
+  int year, month, day;
+  DecodeDate(moment, year, month, day);
+  const TDateTime time = moment - double(int64_t(moment));
+  switch (mode) {
+    case rmHourly:
+      return moment - 1.0 / 24;
+    case rmDaily:
+      return moment - 1;
+    case rmWeekly:
+      return moment - 7;
+    case rmMonthly:
+      if (--month < 1) {
+        month = 12;
+        --year;
+      }
+      break;
+    case rmYearly:
+      --year;
+      break;
+    default:
+      return moment;
+  }
+  if (year < 1) return moment;
+  return EncodeDate(year, month, std::min(day, DaysInMonth(month, year))) + time;
+}
+
+}  // namespace
+
+bool PutRulesRight(TDataImage& image, const TRuleBook& rules) {
+  if (rules.empty()) return false;
+  bool moved = false;
+  const uint32_t present = image.RecordsPresent();
+  for (uint32_t i = 0; i < present; ++i) {
+    TReminderRecord record = ReadRecord(image, i);
+    const TRepeatRule* rule = RuleOf(rules, record);
+    if (!rule || !IsValidDateTime(record.NextTime)) continue;
+    const int64_t second = SecondOf(record.NextTime);
+    const std::optional<TDateTime> at = RuleMomentFrom(*rule, second);
+    if (at && SecondOf(*at) == second) continue;
+    MoveRecordOn(record, rules, StepBack(record.Mode, record.NextTime));
+    WriteRecord(image, i, record);
+    moved = true;
+  }
+  return moved;
+}
+
+std::vector<TCaughtUp> CatchUp(TDataImage& image, TDateTime reference, const TRuleBook& rules) {
   std::vector<TCaughtUp> moved;
   const uint32_t present = image.RecordsPresent();
   for (uint32_t i = 0; i < present; ++i) {
@@ -84,10 +152,13 @@ std::vector<TCaughtUp> CatchUp(TDataImage& image, TDateTime reference) {
     TReminderRecord record = ReadRecord(image, i);
     // A mode outside 0 to 5 would keep its moment for ever.
     if (!IsKnownMode(record.Mode)) continue;
+    const TRepeatRule* rule = RuleOf(rules, record);
+    std::optional<TRepeatRule> kept = rule ? std::optional<TRepeatRule>(*rule) : std::nullopt;
+    const int32_t mode = record.Mode;
     // One application always lands after the reference.
-    record.NextTime = MoveOn(record.Mode, record.NextTime, reference);
+    MoveRecordOn(record, rules, reference);
     WriteRecord(image, i, record);
-    moved.push_back({i, SlotText(record.Title), record.Mode, due, record.NextTime});
+    moved.push_back({i, SlotText(record.Title), mode, due, record.NextTime, std::move(kept)});
   }
   return moved;
 }
@@ -111,8 +182,10 @@ TDataImage RefreshList(TListRows& rows, TListBuffers& buffers, const QString& da
     shown = image;
     buffers.FHeader = ReadHeader(image);
     if (CheckSignature(buffers.FHeader) && catchUp) {
-      const std::vector<TCaughtUp> moved = CatchUp(image, reference ? *reference : clock.Now());
-      if (!moved.empty()) {
+      const TRuleBook rules = LoadRules(RuleFilePath(dataPath));
+      const bool putRight = PutRulesRight(image, rules);
+      const std::vector<TCaughtUp> moved = CatchUp(image, reference ? *reference : clock.Now(), rules);
+      if (!moved.empty() || putRight) {
         if (!openFailure.isEmpty()) {
           *saveFailure = openFailure;
         } else {

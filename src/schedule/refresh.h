@@ -14,6 +14,7 @@
 #include "platform/datetime.h"
 #include "schedule/seams.h"
 #include "store/datafile.h"
+#include "store/rulebook.h"
 
 // The main window's record and header buffers, which the refresh, the tick
 // and the deletion all reuse.
@@ -27,9 +28,14 @@ struct TCaughtUp {
   uint32_t Index = 0;
   QByteArray Title;  // GBK
   int32_t Mode = rmOnce;
-  TDateTime Due = 0;   // the moment it had
-  TDateTime Next = 0;  // the moment it has now
+  TDateTime Due = 0;                // the moment it had
+  TDateTime Next = 0;               // the moment it has now
+  std::optional<TRepeatRule> Rule;  // the rule it repeats by, beyond its mode
 };
+
+// How many times a reminder the catch-up moved on came due from its moment
+// up to end (not counted): by its rule when it has one.
+int64_t TimesDue(const TCaughtUp& caught, TDateTime end);
 
 // "仅此一次（" .. "每年提醒（" for modes 0 to 5, empty otherwise.
 QString ModeText(int mode);
@@ -58,12 +64,25 @@ std::vector<uint32_t> DamagedRecords(const TDataImage& image);
 // 03:59:50; 02:59:50 never comes, and would ring at the jump, seconds after.
 TDateTime MoveOn(int32_t mode, TDateTime moment, TDateTime reference);
 
+// Moves the record on from the reference: to its rule's first moment after
+// the reference when it has a rule, else by MoveOn. A rule with no moment
+// left leaves a once reminder that has rung (a hundred years on, as the
+// once mode moves), whose entry no longer holds.
+void MoveRecordOn(TReminderRecord& record, const TRuleBook& rules, TDateTime reference);
+
 // Moves every past-due reminder of the image on from the reference moment,
 // in the image only; damaged moments and modes outside 0 to 5 stay.
-std::vector<TCaughtUp> CatchUp(TDataImage& image, TDateTime reference);
+std::vector<TCaughtUp> CatchUp(TDataImage& image, TDateTime reference, const TRuleBook& rules = TRuleBook());
 
-// Reads the data file (held exclusively), catches up when asked (the clock
-// read once, or the reference handed in) and saves once if anything moved,
+// Puts right the reminders with a rule whose moment is not one of the rule's:
+// an older build rang one and moved it on by its nearest mode. It moves on
+// to the rule's first moment after the one that mode stepped from. True
+// when any moved.
+bool PutRulesRight(TDataImage& image, const TRuleBook& rules);
+
+// Reads the data file (held exclusively) and the rules beside it, catches up
+// when asked (the clock read once, or the reference handed in; rules put
+// right first) and saves once if anything moved,
 // then shows the records in the rows. A wrong signature shows no rows. Returns
 // the image shown; every reminder moved is added to caughtUp when given.
 //

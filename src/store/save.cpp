@@ -4,7 +4,11 @@
 #include <algorithm>
 
 #include "calendar/calendar.h"
+#include "platform/errors.h"
 #include "platform/gbk.h"
+#include "store/rulebook.h"
+
+const QString kRuleEndedText = QStringLiteral("这个重复规则以后不会再响了（次数或截止日期已过）");
 
 TDateTime FirstAlarmMoment(int mode, const TSetTimeFields& fields, const TClock& clock) {
   const QByteArray setTime = ComposeSetTime(fields);
@@ -13,10 +17,15 @@ TDateTime FirstAlarmMoment(int mode, const TSetTimeFields& fields, const TClock&
 }
 
 bool SaveReminder(const QString& dataPath, const TReminderInput& input, TReminderRecord& record, TDataHeader& header,
-                  const TClock& clock) {
+                  const TClock& clock, const TIdSource& ids) {
+  if (!input.Rule.isEmpty())
+    if (const QString problem = RuleProblem(input.Rule); !problem.isEmpty()) throw EPlatformError(problem);
   TReminderRecord composed = record;
   bool stillThere = true;
-  ChangeDataFile(dataPath, [&](TDataImage& image) {
+  const bool ours = !input.Rule.isEmpty() || input.NoticeMinutes > 0;
+  const bool hadEntry = input.OpenMode == omEdit && RecordId(record) != 0 &&
+                        LoadRules(RuleFilePath(dataPath)).count(RecordId(record)) > 0;
+  auto compose = [&](TDataImage& image, TRuleBook* rules) {
     const bool adding = input.OpenMode == omAdd;
     uint32_t index = uint32_t(input.EditIndex);
     if (!adding && !HoldsRecord(image, index, record)) {
@@ -32,10 +41,30 @@ bool SaveReminder(const QString& dataPath, const TReminderInput& input, TReminde
 
     SetSlotText(composed.Title, GbkLeftBytes(input.Title, kMaxTitleBytes));
     composed.Active = 1;
-    composed.Mode = input.Mode;
+    composed.Mode = input.Rule.isEmpty() ? input.Mode : NearestMode(input.Rule);
     SetSlotText(composed.SetTime, ComposeSetTime(input.SetTime));
 
-    composed.NextTime = FirstAlarmMoment(input.Mode, input.SetTime, clock);
+    TRepeatRule rule;
+    if (input.Rule.isEmpty()) {
+      composed.NextTime = FirstAlarmMoment(input.Mode, input.SetTime, clock);
+    } else {
+      const QByteArray setTime = SlotText(composed.SetTime);
+      const QString dateText = SetTimeDateText(setTime, DateToday(clock).left(4));
+      const QString timeText = SetTimeTimeText(setTime);
+      const TFormatSettings& own = ProgramFormatSettings();
+      rule = {NormalRuleText(input.Rule), ComposeDateTime(StrToDate(dateText, own), StrToTime(timeText, own))};
+      const std::optional<TDateTime> next = RuleMomentFrom(rule, SecondOf(clock.Now()));
+      if (!next) throw EPlatformError(kRuleEndedText);
+      composed.NextTime = *next;
+    }
+    if (rules) {
+      if (ours) {
+        if (RecordId(composed) == 0) SetRecordId(composed, NewId(image, ids));
+        (*rules)[RecordId(composed)] = EntryFor(rule, composed, input.NoticeMinutes);
+      } else {
+        rules->erase(RecordId(composed));
+      }
+    }
     SetSlotText(composed.Content, GbkLeftBytes(input.Content, kMaxContentBytes));
 
     WriteRecord(image, index, composed);
@@ -46,7 +75,11 @@ bool SaveReminder(const QString& dataPath, const TReminderInput& input, TReminde
       header = raised;
     }
     return true;
-  });
+  };
+  if (ours || hadEntry)
+    ChangeDataAndRules(dataPath, [&](TDataImage& image, TRuleBook& rules) { return compose(image, &rules); });
+  else
+    ChangeDataFile(dataPath, [&](TDataImage& image) { return compose(image, nullptr); });
   if (stillThere) record = composed;
   return stillThere;
 }

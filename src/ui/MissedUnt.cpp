@@ -62,7 +62,7 @@ TMissedFrm::TMissedFrm(QWidget* owner, const std::vector<TCaughtUp>& missed, TDa
   lblHeading->setBuddy(lvMissed);
   for (int row = 0; row < int(missed.size()); ++row) {
     const TCaughtUp& caught = missed[size_t(row)];
-    const int64_t times = OccurrencesBefore(caught.Mode, caught.Due, std::min(caught.Next, startedAt + kOneMs));
+    const int64_t times = TimesDue(caught, std::min(caught.Next, startedAt + kOneMs));
     lvMissed->setItem(row, colTitle, Cell(FromGbk(caught.Title)));
     lvMissed->setItem(row, colDue, Cell(DateTimeToStr(caught.Due)));
     lvMissed->setItem(row, colMode, Cell(PlainModeText(caught.Mode)));

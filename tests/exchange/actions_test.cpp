@@ -12,6 +12,7 @@
 #include "calendar/calendar.h"
 #include "exchangetest.h"
 #include "platform/gbk.h"
+#include "store/rulebook.h"
 #include "testutil.h"
 
 namespace {
@@ -226,6 +227,99 @@ TEST(ImportAction, WhatIsNoCalendarLeavesTheDataFileUntouched) {
     EXPECT_FALSE(r.Err.isEmpty());
     EXPECT_FALSE(QFile::exists(f.Dir.DataFile()));
   }
+}
+
+// The repeat and next moment of each listed reminder, "repeat @ next".
+QStringList Listed(TFixture& f) {
+  const TActionResult r = ListAction(f.Context(), true);
+  QStringList listed;
+  for (const auto& item : QJsonDocument::fromJson(r.Out.toUtf8()).array())
+    listed << item[QStringLiteral("repeat")].toString() + QStringLiteral(" @ ") +
+                  item[QStringLiteral("next")].toString();
+  return listed;
+}
+
+TEST(RuleActions, AnRruleIsAddedListedExportedAndImportedAsARule) {
+  TFixture f;
+  // 2026-06-15 is a Monday, 12:00: working days ring next on Tuesday.
+  EXPECT_EQ(0, AddAction(f.Context(), QStringLiteral("standup"), QStringLiteral("2026-06-15 09:30:00"),
+                         QStringLiteral("FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR"), QString())
+                   .ExitCode);
+  EXPECT_EQ(0, AddAction(f.Context(), QStringLiteral("rent"), QStringLiteral("2026-06-01 19:00:00"),
+                         QStringLiteral("FREQ=MONTHLY;BYDAY=-1FR;COUNT=12"), QString())
+                   .ExitCode);
+  const TReminderRecord standup = RecordAt(ReadAll(f.Dir.DataFile()), 0);
+  EXPECT_EQ(rmDaily, standup.Mode);
+  EXPECT_EQ(QStringLiteral("2026-06-16 09:30:00"), Text(standup.NextTime));
+  const QStringList want = {QStringLiteral("FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR @ 2026-06-16 09:30:00"),
+                            QStringLiteral("FREQ=MONTHLY;COUNT=12;BYDAY=-1FR @ 2026-06-26 19:00:00")};
+  EXPECT_EQ(want, Listed(f));
+  EXPECT_EQ(QStringLiteral("2026-06-16 09:30:00\tFREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR\tstandup\n"),
+            ListAction(f.Context(), false).Out.section(QLatin1Char('\n'), 0, 0) + QLatin1Char('\n'));
+
+  const QString out = f.Dir.Path(QStringLiteral("out.ics"));
+  ASSERT_EQ(0, ExportAction(f.Context(), out).ExitCode);
+  const QByteArray ics = ReadAll(out);
+  EXPECT_TRUE(ics.contains("RRULE:FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR\r\n")) << ics.constData();
+  // The series starts at its first moment: the last Friday of June, counted from there.
+  EXPECT_TRUE(ics.contains("DTSTART:20260626T190000\r\n")) << ics.constData();
+
+  TFixture other;
+  const TActionResult imported = ImportAction(other.Context(), out);
+  EXPECT_EQ(QStringLiteral("已导入 2 条提醒\n"), imported.Err);
+  EXPECT_EQ(want, Listed(other));
+}
+
+TEST(RuleActions, AnRruleWeCannotKeepIsRefusedAndTheFileStaysAsItWas) {
+  // Each row: the rule, the moment, the message.
+  const struct {
+    const char* Rule;
+    const char* At;
+    const char* Error;
+  } kCases[] = {
+      {"FREQ=SECONDLY", "2026-06-20 12:30:00", "重复规则最短每分钟一次"},
+      {"FREQ=DAILY;INTERVAL=0x", "2026-06-20 12:30:00", "读不懂重复规则“FREQ=DAILY;INTERVAL=0X”"},
+      {"FREQ=DAILY;COUNT=2", "2026-06-01 08:00:00", "这个重复规则以后不会再响了（次数或截止日期已过）"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.Rule);
+    TFixture f;
+    const QByteArray before = MakeDataFile({MakeRecord("kept", rmDaily, "0616080000", "2026-06-16 08:00:00")});
+    WriteAll(f.Dir.DataFile(), before);
+    const TActionResult r =
+        AddAction(f.Context(), QStringLiteral("t"), QString::fromLatin1(c.At), QString::fromLatin1(c.Rule), QString());
+    EXPECT_EQ(1, r.ExitCode);
+    EXPECT_EQ(QString::fromUtf8(c.Error) + QLatin1Char('\n'), r.Err);
+    EXPECT_EQ(before, ReadAll(f.Dir.DataFile()));
+    EXPECT_FALSE(QFile::exists(RuleFilePath(f.Dir.DataFile())));
+  }
+}
+
+TEST(RuleActions, RulesThatNoModeExpressesAreImportedAsRules) {
+  TFixture f;
+  const QString ics = f.Dir.Path(QStringLiteral("in.ics"));
+  auto event = [](const char* uid, const char* start, const char* rule) {
+    return QByteArray("BEGIN:VEVENT\r\nUID:") + uid + "\r\nDTSTAMP:20260601T000000Z\r\nDTSTART:" + start +
+           "\r\nRRULE:" + rule + "\r\nSUMMARY:" + uid +
+           "\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:x\r\nTRIGGER:PT0S\r\nEND:VALARM\r\nEND:VEVENT\r\n";
+  };
+  WriteAll(ics, Ics(event("mwf", "20260601T070000", "FREQ=WEEKLY;BYDAY=MO,WE,FR") +
+                    event("every-2-days", "20260601T080000", "FREQ=DAILY;INTERVAL=2") +
+                    event("second-tuesday", "20260609T100000", "FREQ=MONTHLY;BYDAY=2TU") +
+                    event("five-times", "20260614T090000", "FREQ=DAILY;COUNT=5"))
+                    .toUtf8());
+  const TActionResult r = ImportAction(f.Context(), ics);
+  EXPECT_EQ(QStringLiteral("已导入 4 条提醒\n"), r.Err);
+  EXPECT_EQ(QStringList({QStringLiteral("FREQ=WEEKLY;BYDAY=MO,WE,FR @ 2026-06-17 07:00:00"),
+                         QStringLiteral("FREQ=DAILY;INTERVAL=2 @ 2026-06-17 08:00:00"),
+                         QStringLiteral("FREQ=MONTHLY;BYDAY=2TU @ 2026-07-14 10:00:00"),
+                         QStringLiteral("FREQ=DAILY;COUNT=5 @ 2026-06-16 09:00:00")}),
+            Listed(f));
+  // The same file again changes nothing.
+  const QByteArray data = ReadAll(f.Dir.DataFile()), rules = ReadAll(RuleFilePath(f.Dir.DataFile()));
+  EXPECT_EQ(0, ImportAction(f.Context(), ics).ExitCode);
+  EXPECT_EQ(data, ReadAll(f.Dir.DataFile()));
+  EXPECT_EQ(rules, ReadAll(RuleFilePath(f.Dir.DataFile())));
 }
 
 }  // namespace

@@ -82,9 +82,24 @@ TEST_F(CommandLineRun, ExitStatusesWithoutAnyDisplay) {
       {{"--data-dir", dir, "--import", QStringLiteral(KORAVEL_TEST_DATA "/mixed-lf.ics")},
        0,
        "",
-       "已导入 8 条提醒（1 个字符 GBK 无法保存，换成了“?”）\n跳过 10 项："},
+       // The rules no mode expresses are kept as rules; they used to be skipped.
+       "已导入 15 条提醒（1 个字符 GBK 无法保存，换成了“?”）\n跳过 3 项："},
       {{"--data-dir", dir, "--delete", "no-such@example.org"}, 1, "", "没有 UID 为“no-such@example.org”的提醒"},
       {{"--data-dir", dir, "--delete", "floating-daily@example.org"}, 0, "", ""},
+      {{"--data-dir", dir, "--add", "站会", "--at", "2026-06-15 09:30:00", "--repeat",
+        "FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR"},
+       0,
+       "@koravel\n",
+       ""},
+      {{"--data-dir", dir, "--add", "t", "--at", "2026-06-15 09:30:00", "--repeat", "FREQ=SECONDLY"},
+       1,
+       "",
+       "重复规则最短每分钟一次"},
+      {{"--data-dir", dir, "--add", "t", "--at", "2026-06-15 09:30:00", "--repeat", "fortnightly"},
+       2,
+       "",
+       "或一条 RRULE"},
+      {{"--data-dir", dir, "--list", "--json"}, 0, "\"repeat\": \"FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR\"", ""},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.Arguments.join(QLatin1Char(' ')).toStdString());
@@ -101,8 +116,8 @@ TEST_F(CommandLineRun, ExitStatusesWithoutAnyDisplay) {
       EXPECT_EQ(QString(), run.Err);
     }
   }
-  // Nine reminders: lunch and eight of the file, one of which was deleted.
-  EXPECT_EQ(8u + 320u * 8, uint32_t(ReadAll(Data.filePath(QStringLiteral("Vesk.Dat"))).size()));
+  // Sixteen reminders: lunch, fifteen of the file (one of which was deleted) and the stand-up.
+  EXPECT_EQ(8u + 320u * 16, uint32_t(ReadAll(Data.filePath(QStringLiteral("Vesk.Dat"))).size()));
   // Not one file in the home folder: nothing looked for a desktop there.
   EXPECT_TRUE(QDir(Home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }

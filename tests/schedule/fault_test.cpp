@@ -19,6 +19,7 @@
 #include "schedule/mainlogic.h"
 #include "store/recordid.h"
 #include "store/remove.h"
+#include "store/rulebook.h"
 #include "store/save.h"
 #include "testutil.h"
 
@@ -130,7 +131,26 @@ struct TOperation {
   std::vector<TReminderRecord> Also;
   // Identities that may be gone afterwards.
   std::set<QByteArray> MayGo;
+  // What else must hold afterwards; empty when it does.
+  std::function<QString(const TTempDataDir& dir)> AlsoHolds = nullptr;
 };
+
+const QByteArray kWeekdays = "FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR";
+
+// A reminder's rule is on it exactly when the record is the one saved with
+// it, and on no other record.
+QString RuleAgrees(const TTempDataDir& dir, const TReminderRecord& ruled) {
+  const TDataImage image = LoadDataImage(dir.DataFile());
+  const TRuleBook rules = LoadRules(RuleFilePath(dir.DataFile()));
+  for (uint32_t i = 0; i < image.RecordsPresent(); ++i) {
+    const TReminderRecord record = ReadRecord(image, i);
+    const bool isRuled = Identity(record) == Identity(ruled);
+    const TRepeatRule* rule = RuleOf(rules, record);
+    if (isRuled && (!rule || rule->Text != kWeekdays)) return QStringLiteral("the reminder saved with a rule has none");
+    if (!isRuled && rule) return QStringLiteral("record %1 has a rule it was never given").arg(i);
+  }
+  return QString();
+}
 
 TReminderInput AddInput() {
   TReminderInput input;
@@ -156,6 +176,10 @@ std::vector<TOperation> Operations() {
   SetSlotText(edited.Content, "edited text");
   SetSlotText(edited.SetTime, "0620090000");
   edited.Mode = rmWeekly;
+  TReminderRecord ruled = stored[2];
+  SetSlotText(ruled.Title, "ruled");
+  SetSlotText(ruled.SetTime, "0620090000");
+  ruled.Mode = rmDaily;
   TReminderRecord given1 = stored[1], given4 = stored[4];
   SetRecordId(given1, kGivenIds[0]);
   SetRecordId(given4, kGivenIds[1]);
@@ -184,6 +208,23 @@ std::vector<TOperation> Operations() {
        },
        {edited},
        {Identity(stored[2])}},
+      // Both files: the rule file first, then the data file.
+      {"save, giving a rule",
+       false,
+       [](const TTempDataDir& dir, const TClock& clock) {
+         TReminderInput input = AddInput();
+         input.OpenMode = omEdit;
+         input.EditIndex = 2;
+         input.Title = "ruled";
+         input.Content = "text 2";
+         input.Rule = kWeekdays;
+         TReminderRecord record = ReadRecordFromFile(dir.DataFile(), TFileMode::fmOpenReadWriteExclusive, 2);
+         TDataHeader header{};
+         SaveReminder(dir.DataFile(), input, record, header, clock);
+       },
+       {ruled},
+       {Identity(stored[2])},
+       [ruled](const TTempDataDir& dir) { return RuleAgrees(dir, ruled); }},
       {"delete into the archive",
        false,
        [](const TTempDataDir& dir, const TClock& clock) {
@@ -305,7 +346,7 @@ QString Check(const TOperation& op, const TTempDataDir& dir, const std::vector<T
   } catch (const std::exception& e) {
     return QStringLiteral("the file does not open: ") + QString::fromLocal8Bit(e.what());
   }
-  return QString();
+  return op.AlsoHolds ? op.AlsoHolds(dir) : QString();
 }
 
 TEST(FaultInjection, NoOperationLosesDuplicatesOrTearsAReminder) {
@@ -333,8 +374,11 @@ TEST(FaultInjection, NoOperationLosesDuplicatesOrTearsAReminder) {
         EXPECT_EQ(QString(), Check(op, dir, stored));
         // The next start clears what a crash left behind.
         RemoveStaleTempFiles(dir.DataFile());
+        RemoveStaleTempFiles(RuleFilePath(dir.DataFile()));
         EXPECT_EQ(QStringList(),
-                  QDir(dir.Dir().Dir()).entryList({QStringLiteral(".Vesk.Dat.*")}, QDir::Files | QDir::Hidden));
+                  QDir(dir.Dir().Dir())
+                      .entryList({QStringLiteral(".Vesk.Dat.*"), QStringLiteral(".Koravel-rules.json.*")},
+                                 QDir::Files | QDir::Hidden));
         ++points;
       }
     }

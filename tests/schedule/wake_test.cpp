@@ -59,12 +59,13 @@ QStringList BoxTexts(const TTicker& ticker) {
 // second for the given number of seconds, applying the changes before the
 // readings they are keyed to.
 TRun RunBoth(const std::vector<TReminderRecord>& records, const char* start, int seconds,
-             const std::map<int, TChange>& changes,
-             const std::function<QByteArray(const QByteArray&)>& spoil = nullptr) {
+             const std::map<int, TChange>& changes, const std::function<QByteArray(const QByteArray&)>& spoil = nullptr,
+             const TRuleBook& rules = {}) {
   TFixedClock clock(Moment(QString::fromLatin1(start)));
   TTicker everySecond(clock), sleeping(clock);
   for (TTicker* t : {&everySecond, &sleeping}) {
     WriteAll(t->Dir.DataFile(), spoil ? spoil(MakeDataFile(records)) : MakeDataFile(records));
+    SaveRules(RuleFilePath(t->Dir.DataFile()), rules);
     EXPECT_TRUE(t->Logic.StartUp());
     // As the window does once its timer runs.
     t->Logic.ShowFileNotes();
@@ -241,6 +242,63 @@ TEST(WakeTest, SleepingRingsAndMovesExactlyAsTickingEverySecond) {
     if (c.sleeps) {
       EXPECT_LT(run.SleepingTicks, run.EverySecondTicks) << run.SleepingTicks << " of " << run.EverySecondTicks;
     }
+  }
+}
+
+// The same for reminders that repeat by a rule.
+TEST(WakeTest, SleepingRingsRulesExactlyAsTickingEverySecond) {
+  const struct {
+    const char* name;
+    const char* rule;
+    const char* start;
+    const char* next;
+    int seconds;
+    std::map<int, TChange> changes;
+    QStringList rings;
+  } kCases[] = {
+      {"every minute",
+       "FREQ=MINUTELY",
+       "2003-06-01 09:00:00",
+       "2003-06-01 10:00:00",
+       150,
+       {},
+       {"r @ 2003-06-01 10:00:00", "r @ 2003-06-01 10:01:00", "r @ 2003-06-01 10:02:00"}},
+      {"twice, then never again",
+       "FREQ=MINUTELY;INTERVAL=2;COUNT=2",
+       "2003-06-01 09:58:00",
+       "2003-06-01 10:00:00",
+       300,
+       {},
+       {"r @ 2003-06-01 10:00:00"}},
+      // 2003-06-01 is a Sunday: the clock jumps into Monday.
+      {"working days, the clock a day on",
+       "FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR",
+       "2003-05-26 10:00:20",
+       "2003-06-02 10:00:20",
+       40,
+       {{10, {nullptr, false, 86400}}},
+       {"r @ 2003-06-02 10:00:20"}},
+      // The first Sunday of the month rings once, though its second comes round again.
+      {"the first Sunday, the clock set back over it",
+       "FREQ=MONTHLY;BYDAY=1SU",
+       "2003-05-04 10:00:05",
+       "2003-06-01 10:00:05",
+       40,
+       {{25, {nullptr, false, -20}}},
+       {"r @ 2003-06-01 10:00:05"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TRuleBook rules;
+    const std::vector<TReminderRecord> records{MakeRuleRecord("r", 0x77, {c.rule, Moment(QString::fromLatin1(c.start))},
+                                                              Moment(QString::fromLatin1(c.next)), rules),
+                                               MakeRecord("plain", rmHourly, "0601100030", "2003-06-01 10:00:30")};
+    const TRun run = RunBoth(records, "2003-06-01 09:59:59.500", c.seconds, c.changes, nullptr, rules);
+    QStringList rings = run.EverySecondLog.filter(QStringLiteral("r @"));
+    EXPECT_EQ(c.rings, rings);
+    EXPECT_EQ(run.EverySecondLog, run.SleepingLog);
+    EXPECT_EQ(run.EverySecondFile, run.SleepingFile);
+    EXPECT_LT(run.SleepingTicks, run.EverySecondTicks);
   }
 }
 

@@ -1,0 +1,142 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "store/rulebook.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <cstring>
+
+#include "store/recordid.h"
+#include "store/save.h"
+#include "testutil.h"
+
+namespace {
+
+const char kNow[] = "2026-12-09 12:00:00.250";  // a Wednesday
+const QByteArray kWeekdays = "FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR";
+
+TReminderInput RuleInput(TOpenMode openMode, const QByteArray& rule, int editIndex = 0, int notice = 0) {
+  TReminderInput input;
+  input.OpenMode = openMode;
+  input.EditIndex = editIndex;
+  input.Title = "wake up";
+  input.Mode = rmOnce;
+  input.SetTime = {QStringLiteral("12"), QStringLiteral("07"), QStringLiteral("07"), QStringLiteral("30"),
+                   QStringLiteral("00")};
+  input.Rule = rule;
+  input.NoticeMinutes = notice;
+  return input;
+}
+
+bool Save(const QString& path, const TReminderInput& input, uint64_t id = 0x5151) {
+  TReminderRecord record;
+  std::memset(&record, 0, sizeof record);
+  TDataHeader header{};
+  if (input.OpenMode == omEdit)
+    record = ReadRecordFromFile(path, TFileMode::fmOpenReadWriteExclusive, uint32_t(input.EditIndex));
+  return SaveReminder(path, input, record, header, TFixedClock(Moment(QString::fromLatin1(kNow))), [id] { return id; });
+}
+
+TEST(RuleBook, AReminderSavedWithARuleGetsAnIdItsEntryAndTheRulesNextMoment) {
+  TTempDataDir dir;
+  WriteAll(dir.DataFile(), MakeDataFile({MakeRecord("plain", rmDaily, "1201080000", "2026-12-10 08:00:00")}));
+  ASSERT_TRUE(Save(dir.DataFile(), RuleInput(omAdd, kWeekdays)));
+
+  const TDataImage image = LoadDataImage(dir.DataFile());
+  const TReminderRecord saved = ReadRecord(image, 1);
+  EXPECT_EQ(0x5151u, RecordId(saved));
+  // The nearest mode for builds without rules; the rule's own next moment.
+  EXPECT_EQ(rmDaily, saved.Mode);
+  EXPECT_EQ(QStringLiteral("2026-12-10 07:30:00"), Text(saved.NextTime));
+  const TRuleBook rules = LoadRules(RuleFilePath(dir.DataFile()));
+  ASSERT_EQ(1u, rules.size());
+  const TRepeatRule* rule = RuleOf(rules, saved);
+  ASSERT_NE(nullptr, rule);
+  EXPECT_EQ(kWeekdays, rule->Text);
+  EXPECT_EQ(QStringLiteral("2026-12-07 07:30:00"), Text(rule->Start));
+  // The record without a rule has none, and kept no id.
+  EXPECT_EQ(nullptr, RuleOf(rules, ReadRecord(image, 0)));
+  EXPECT_EQ(0u, RecordId(ReadRecord(image, 0)));
+}
+
+TEST(RuleBook, WithoutRulesNoRuleFileIsReadOrWrittenAndTheBytesAreTheOldOnes) {
+  TTempDataDir dir;
+  WriteAll(dir.DataFile(), MakeDataFile({}));
+  TReminderInput plain = RuleInput(omAdd, QByteArray());
+  plain.Mode = rmDaily;
+  ASSERT_TRUE(Save(dir.DataFile(), plain));
+  EXPECT_FALSE(QFile::exists(RuleFilePath(dir.DataFile())));
+  TReminderRecord expected = MakeRecord("wake up", rmDaily, "1207073000", QStringLiteral("2026-12-10 07:30:00"));
+  EXPECT_EQ(MakeDataFile({expected}), ReadAll(dir.DataFile()));
+}
+
+TEST(RuleBook, EditingTheRuleAwayDropsItsEntryAndTheFile) {
+  TTempDataDir dir;
+  WriteAll(dir.DataFile(), MakeDataFile({}));
+  ASSERT_TRUE(Save(dir.DataFile(), RuleInput(omAdd, kWeekdays, 0, 10)));
+  EXPECT_EQ(10, LoadRules(RuleFilePath(dir.DataFile())).at(0x5151).NoticeMinutes);
+  TReminderInput plain = RuleInput(omEdit, QByteArray());
+  plain.Mode = rmWeekly;
+  ASSERT_TRUE(Save(dir.DataFile(), plain));
+  EXPECT_FALSE(QFile::exists(RuleFilePath(dir.DataFile())));
+  const TReminderRecord saved = ReadRecord(LoadDataImage(dir.DataFile()), 0);
+  EXPECT_EQ(rmWeekly, saved.Mode);
+  EXPECT_EQ(QStringLiteral("2026-12-16 07:30:00"), Text(saved.NextTime));
+}
+
+TEST(RuleBook, ARuleWithNoMomentLeftOrNotOursIsRefusedAndNothingIsWritten) {
+  TTempDataDir dir;
+  const QByteArray before = MakeDataFile({});
+  WriteAll(dir.DataFile(), before);
+  EXPECT_EQ(kRuleEndedText, ErrorText([&] { Save(dir.DataFile(), RuleInput(omAdd, "FREQ=DAILY;COUNT=2")); }));
+  EXPECT_EQ(QStringLiteral("重复规则最短每分钟一次"),
+            ErrorText([&] { Save(dir.DataFile(), RuleInput(omAdd, "FREQ=SECONDLY")); }));
+  EXPECT_EQ(before, ReadAll(dir.DataFile()));
+  EXPECT_FALSE(QFile::exists(RuleFilePath(dir.DataFile())));
+}
+
+TEST(RuleBook, AnEntryHoldsOnlyForItsIdWithTheModeAndSetTimeItWasSavedWith) {
+  TReminderRecord record = MakeRecord("r", rmDaily, "1207073000", QStringLiteral("2026-12-10 07:30:00"));
+  SetRecordId(record, 7);
+  const TRuleBook rules{{7, EntryFor({kWeekdays, Moment(QStringLiteral("2026-12-07 07:30:00"))}, record)}};
+  EXPECT_NE(nullptr, RuleOf(rules, record));
+  // Each row: what a build without rules (or a deletion) changed.
+  const struct {
+    const char* what;
+    std::function<void(TReminderRecord&)> change;
+  } kCases[] = {
+      {"another id", [](TReminderRecord& r) { SetRecordId(r, 8); }},
+      {"no id", [](TReminderRecord& r) { SetRecordId(r, 0); }},
+      {"another mode", [](TReminderRecord& r) { r.Mode = rmWeekly; }},
+      {"another set time", [](TReminderRecord& r) { SetSlotText(r.SetTime, "1207080000"); }},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TReminderRecord changed = record;
+    c.change(changed);
+    EXPECT_EQ(nullptr, RuleOf(rules, changed));
+    EXPECT_TRUE(KeptRules(rules, TDataImage(MakeDataFile({changed}))).empty());
+  }
+  // Its NextTime moved by an older build: still the same reminder.
+  TReminderRecord moved = record;
+  moved.NextTime += 1;
+  EXPECT_NE(nullptr, RuleOf(rules, moved));
+}
+
+TEST(RuleBook, ADamagedFileOrEntryGivesWhatCanBeRead) {
+  TTempDataDir dir;
+  const QString path = RuleFilePath(dir.DataFile());
+  WriteAll(path,
+           "{\"0000000000000007\": {\"rrule\": \"FREQ=DAILY\", \"start\": \"2026-12-07 07:30:00\", \"mode\": 2, "
+           "\"set\": \"1207073000\"}, \"0000000000000008\": {\"rrule\": \"FREQ=NEVER\", \"start\": "
+           "\"2026-12-07 07:30:00\", \"mode\": 2, \"set\": \"1207073000\"}, \"zz\": {}}");
+  const TRuleBook rules = LoadRules(path);
+  ASSERT_EQ(1u, rules.size());
+  EXPECT_EQ("FREQ=DAILY", rules.at(7).Rule.Text);
+  WriteAll(path, "{not json");
+  EXPECT_TRUE(LoadRules(path).empty());
+  SaveRules(path, rules);
+  EXPECT_EQ(rules, LoadRules(path));
+}
+
+}  // namespace

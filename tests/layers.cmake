@@ -1,8 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a source folder includes a header of a folder above it. The
 # logic library is platform < calendar < store < schedule; the exchange of
-# iCalendar files sits on it, and ui on top.
-set(layers platform calendar store schedule exchange ui)
+# iCalendar files sits on it, the CalDAV sync on that, and ui on top.
+set(layers platform calendar store schedule exchange sync ui)
 set(failures "")
 foreach(layer IN LISTS layers)
   list(FIND layers ${layer} level)

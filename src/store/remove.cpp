@@ -68,9 +68,7 @@ std::optional<QString> ArchiveFile(const QString& archivePath) {
   return target;
 }
 
-std::optional<TArchiveMark> AppendMarked(const QString& archivePath, const TReminderRecord& record,
-                                         TDateTime deletionTime) {
-  const QByteArray entry = ArchiveEntry(record, deletionTime);
+std::optional<TArchiveMark> AppendMarked(const QString& archivePath, const QByteArray& entry) {
   const std::optional<QString> path = ArchiveFile(archivePath);
   if (!path) return std::nullopt;
   const bool existed = QFileInfo(*path).isSymLink() || QFileInfo::exists(*path);
@@ -98,7 +96,11 @@ void TakeBack(const TArchiveMark& mark) {
 }  // namespace
 
 bool AppendArchiveEntry(const QString& archivePath, const TReminderRecord& record, TDateTime deletionTime) {
-  return AppendMarked(archivePath, record, deletionTime).has_value();
+  return AppendMarked(archivePath, ArchiveEntry(record, deletionTime)).has_value();
+}
+
+bool AppendArchiveText(const QString& archivePath, const QByteArray& entry) {
+  return AppendMarked(archivePath, entry).has_value();
 }
 
 TDeleteResult DeleteRecord(const QString& dataPath, const QString* archivePath, uint32_t row, uint32_t rowCount,
@@ -134,7 +136,7 @@ TDeleteResult DeleteRecord(const QString& dataPath, const QString* archivePath, 
         record = deleted;
         // The archive first, then the data file, as the whole image. Kept
         // when it could not be archived: the user asked for a copy.
-        archived = AppendMarked(*archivePath, deleted, clock.Now());
+        archived = AppendMarked(*archivePath, ArchiveEntry(deleted, clock.Now()));
         if (!archived) {
           result = TDeleteResult::ArchiveFailed;
           return false;

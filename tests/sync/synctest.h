@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// A device of the sync tests: a data folder of its own, a set clock and the
+// account of one test calendar on a real server.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "davserver.h"
+#include "store/datafile.h"
+#include "sync/sync.h"
+#include "testutil.h"
+
+inline const TExchangeZone kUtcZone{QByteArrayLiteral("UTC")};
+
+class TDevice {
+ public:
+  TDevice(const TDavServer& server, const QString& calendar, TFixedClock& clock)
+      : FClock(clock), FContext{FDir.Dir(), clock, kUtcZone, [this] { return ++FNextId * 0x9E3779B97F4A7C15ull; },
+                                {},         {}} {
+    FAccount.Url = server.Url();
+    FAccount.User = server.User();
+    FAccount.Password = server.Password();
+    FAccount.Calendar = calendar;
+    FNextId = uint64_t(reinterpret_cast<uintptr_t>(this)) & 0xffff;
+  }
+  TSyncReport Sync() { return RunSync(FContext, FAccount); }
+  std::vector<TReminderRecord> Records() const;
+  void Write(const std::vector<TReminderRecord>& records) const { WriteAll(FDir.DataFile(), MakeDataFile(records)); }
+  const TTempDataDir& Dir() const { return FDir; }
+  TSyncContext& Context() { return FContext; }
+  TSyncAccount& Account() { return FAccount; }
+
+ private:
+  TTempDataDir FDir;
+  TFixedClock& FClock;
+  uint64_t FNextId = 0;
+  TSyncContext FContext;
+  TSyncAccount FAccount;
+};
+
+// A new calendar of its own for one test, on the server.
+QString NewCalendar(const TDavServer& server);

@@ -40,7 +40,8 @@ TDavServer::TDavServer(TDavServerKind kind) : FKind(kind) {
         {QStringLiteral("--config"), QString(), QStringLiteral("--server-hosts"), QStringLiteral("127.0.0.1:") + port,
          QStringLiteral("--auth-type"), QStringLiteral("htpasswd"), QStringLiteral("--auth-htpasswd-filename"),
          users.fileName(), QStringLiteral("--auth-htpasswd-encryption"), QStringLiteral("plain"),
-         QStringLiteral("--rights-type"), QStringLiteral("owner_only"), QStringLiteral("--storage-filesystem-folder"),
+         QStringLiteral("--auth-delay"), QStringLiteral("0"), QStringLiteral("--rights-type"),
+         QStringLiteral("owner_only"), QStringLiteral("--storage-filesystem-folder"),
          FTemp.filePath(QStringLiteral("store")), QStringLiteral("--logging-level"), QStringLiteral("info")});
   } else {
     ready = "Running on http";

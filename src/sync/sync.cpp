@@ -623,9 +623,7 @@ QString TSyncReport::Summary() const {
   if (Deleted) parts << QStringLiteral("删除 %1").arg(Deleted);
   QString text = parts.isEmpty() ? QStringLiteral("已同步，没有变化")
                                  : QStringLiteral("已同步：") + parts.join(QStringLiteral("，"));
-  if (!Conflicts.isEmpty())
-    text += QStringLiteral("；%1 条提醒两边都改了，保留了服务器上的版本，本机的版本在备忘录.rtf（同步冲突）")
-                .arg(Conflicts.size());
+  if (!Conflicts.isEmpty()) text += QStringLiteral("；%1 条冲突，本机的版本存入了备忘录.rtf").arg(Conflicts.size());
   return text;
 }
 

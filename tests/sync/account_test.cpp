@@ -5,8 +5,10 @@
 
 #include <QProcess>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include "sync/scheduler.h"
 #include "synctest.h"
 
 namespace {
@@ -116,6 +118,43 @@ TEST(SyncCommandLine, SyncsWithThePasswordOfTheCommandAndKeepsTheCalendar) {
   const TRun again = RunKoravel(home.path(), arguments);
   EXPECT_EQ(again.Status, 0);
   EXPECT_EQ(again.Err, QStringLiteral("已同步，没有变化\n"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SyncScheduler, SyncsOnItsOwnThreadAndSaysHowItWent) {
+  TDavServer& server = TDavServer::Shared(TDavServerKind::Radicale);
+  ASSERT_TRUE(server.Problem().isEmpty()) << server.Problem().toStdString();
+  QTemporaryDir home;
+  TTempDataDir dir;
+  WriteAll(home.filePath(QStringLiteral("pw")), server.Password().toUtf8());
+  TSyncSettings settings;
+  settings.Url = server.Url().toString();
+  settings.User = server.User();
+  settings.Calendar = NewCalendar(server);
+  settings.PasswordCommand = QStringLiteral("cat ") + home.filePath(QStringLiteral("pw"));
+  SaveSyncSettings(dir.Dir().SettingsPath(), settings);
+  WriteAll(dir.DataFile(),
+           MakeDataFile({MakeRecord("Tea", rmDaily, "0601160000", QStringLiteral("2026-06-01 16:00:00"))}));
+  TFixedClock clock(Moment(QStringLiteral("2026-06-01 09:00:00")));
+  TSyncScheduler scheduler(dir.Dir(), clock, kUtcZone);
+  QSignalSpy synced(&scheduler, &TSyncScheduler::Synced);
+  scheduler.SyncNow();
+  // SyncNow came back before the server was asked anything.
+  EXPECT_TRUE(scheduler.Busy());
+  EXPECT_EQ(scheduler.Status(), QStringLiteral("正在同步…"));
+  // A second request while one runs is one more sync after it, not a second thread.
+  scheduler.SyncNow();
+  ASSERT_TRUE(synced.wait(20000));
+  if (synced.size() < 2) {
+    ASSERT_TRUE(synced.wait(20000));
+  }
+  EXPECT_EQ(synced.size(), 2);
+  EXPECT_TRUE(scheduler.LastReport().Ok) << scheduler.LastReport().Error.toStdString();
+  EXPECT_TRUE(scheduler.Status().endsWith(QStringLiteral("已同步，没有变化"))) << scheduler.Status().toStdString();
+  EXPECT_EQ(TRaw(server).Objects(settings.Calendar).size(), 1u);
 }
 
 }  // namespace

@@ -52,27 +52,6 @@ std::vector<QString> Shown(const std::vector<TReminderRecord>& records, TDateTim
   return shown;
 }
 
-// The objects in the collection: href -> text, read with a raw multiget.
-struct TRaw {
-  explicit TRaw(const TDavServer& server) : Client(server.Url(), server.User(), server.Password(), {}) {}
-  std::map<QString, QByteArray> Objects(const QString& calendar) {
-    std::map<QString, QByteArray> objects;
-    const TDavAnswer list =
-        Client.Send("PROPFIND", QUrl(calendar), PropfindBody({DavKey(kDav, "getetag")}), {{"Depth", "1"}});
-    EXPECT_EQ(list.Status, 207) << list.Error.toStdString();
-    for (const TDavResponse& r : ParseMultiStatus(list.Body).Responses) {
-      const QUrl at = QUrl(calendar).resolved(QUrl(r.Href));
-      if (at.path().endsWith(QLatin1Char('/'))) continue;
-      objects[at.path()] = Client.Send("GET", at).Body;
-    }
-    return objects;
-  }
-  TDavAnswer Put(const QString& calendar, const QString& name, const QByteArray& text) {
-    return Client.Send("PUT", QUrl(calendar).resolved(QUrl(name)), text);
-  }
-  TDavClient Client;
-};
-
 // A phone's event: a daily alarm, with what Koravel cannot hold.
 QByteArray PhoneEvent(const QByteArray& uid, const QByteArray& summary) {
   return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//Phone//EN\r\nBEGIN:VEVENT\r\nUID:" + uid +

@@ -9,6 +9,8 @@
 
 #include "davserver.h"
 #include "store/datafile.h"
+#include "sync/davclient.h"
+#include "sync/davxml.h"
 #include "sync/sync.h"
 #include "testutil.h"
 
@@ -38,6 +40,27 @@ class TDevice {
   uint64_t FNextId = 0;
   TSyncContext FContext;
   TSyncAccount FAccount;
+};
+
+// The objects in the collection: href -> text, read with a raw multiget.
+struct TRaw {
+  explicit TRaw(const TDavServer& server) : Client(server.Url(), server.User(), server.Password(), {}) {}
+  std::map<QString, QByteArray> Objects(const QString& calendar) const {
+    std::map<QString, QByteArray> objects;
+    const TDavAnswer list =
+        Client.Send("PROPFIND", QUrl(calendar), PropfindBody({DavKey(kDav, "getetag")}), {{"Depth", "1"}});
+    EXPECT_EQ(list.Status, 207) << list.Error.toStdString();
+    for (const TDavResponse& r : ParseMultiStatus(list.Body).Responses) {
+      const QUrl at = QUrl(calendar).resolved(QUrl(r.Href));
+      if (at.path().endsWith(QLatin1Char('/'))) continue;
+      objects[at.path()] = Client.Send("GET", at).Body;
+    }
+    return objects;
+  }
+  TDavAnswer Put(const QString& calendar, const QString& name, const QByteArray& text) {
+    return Client.Send("PUT", QUrl(calendar).resolved(QUrl(name)), text);
+  }
+  mutable TDavClient Client;
 };
 
 // A new calendar of its own for one test, on the server.

@@ -522,7 +522,7 @@ void TMainFrm::N5Click() {
 }
 
 void TMainFrm::N6Click() {
-  std::unique_ptr<TSetFrm> settings(new TSetFrm(this, FSettings, FDesktop.Sound, FDesktop.Files, FDesktop.Boxes));
+  std::unique_ptr<TSetFrm> settings(new TSetFrm(this, FSettings, FDesktop.Sound, FDesktop.Files, FDesktop.Boxes, FSync));
   settings->exec();
 }
 

@@ -15,12 +15,13 @@
 #include <QTemporaryDir>
 
 #include "platform/filestream.h"
-#include "store/soundfile.h"
 #include "schedule/alarmview.h"
+#include "store/soundfile.h"
 #include "ui/ArlamUnt.h"
 #include "ui/alarmpopups.h"
 #include "ui/application.h"
 #include "ui/desktop.h"
+#include "ui/syncgroup.h"
 
 namespace {
 
@@ -37,7 +38,8 @@ QString RingTimeText(int minutes) {
 }
 
 QString ReRingText(int minutes) {
-  return minutes == TSettings::kNoReRing ? QStringLiteral("不再响") : QStringLiteral("每 %1").arg(SnoozeSpanText(minutes));
+  return minutes == TSettings::kNoReRing ? QStringLiteral("不再响")
+                                         : QStringLiteral("每 %1").arg(SnoozeSpanText(minutes));
 }
 
 // Selects the item of value, adding it when the list does not offer it (a
@@ -53,22 +55,24 @@ void SelectData(QComboBox* box, int value, const QString& text) {
 
 }  // namespace
 
-TSetFrm::TSetFrm(QWidget* owner, TSettingsStore& settings, TAlarmSound& sound, TFilePicker& files, TMessageBoxes& boxes)
+TSetFrm::TSetFrm(QWidget* owner, TSettingsStore& settings, TAlarmSound& sound, TFilePicker& files, TMessageBoxes& boxes,
+                 TSyncScheduler* sync)
     : QDialog(owner), FSettings(settings), FSound(sound), FFiles(files), FBoxes(boxes) {
   setObjectName(QStringLiteral("SetFrm"));
   setWindowTitle(QStringLiteral("设置"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
-  setFixedSize(360, 356);
+  const int syncHeight = sync ? TSyncGroup::kHeight + 6 : 0;
+  setFixedSize(360, 356 + syncHeight);
   setFont(SongFont(12));
-  CreateControls();
+  CreateControls(sync);
   ShowValues(FSettings.Values());
   if (QScreen* s = owner ? owner->screen() : screen()) move(s->availableGeometry().center() - rect().center());
 }
 
 TSetFrm::~TSetFrm() = default;
 
-void TSetFrm::CreateControls() {
+void TSetFrm::CreateControls(TSyncScheduler* sync) {
   GroupBox1 = new QGroupBox(QStringLiteral("提醒声音"), this);
   GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
   GroupBox1->setGeometry(8, 6, 344, 196);
@@ -118,10 +122,16 @@ void TSetFrm::CreateControls() {
   chkNotify = Make<QCheckBox>(GroupBox3, "chkNotify", QRect(150, 22, 190, 18));
   chkNotify->setText(QStringLiteral("同时显示桌面通知"));
 
-  btnOK = Make<QPushButton>(this, "btnOK", QRect(196, 324, 72, 24));
+  int buttonsAt = 324;
+  if (sync) {
+    GroupBox4 = new TSyncGroup(this, *sync, FSettings.Path(), FBoxes);
+    GroupBox4->setGeometry(8, 320, 344, TSyncGroup::kHeight);
+    buttonsAt += TSyncGroup::kHeight + 6;
+  }
+  btnOK = Make<QPushButton>(this, "btnOK", QRect(196, buttonsAt, 72, 24));
   btnOK->setText(QStringLiteral("确定"));
   btnOK->setDefault(true);
-  btnCancel = Make<QPushButton>(this, "btnCancel", QRect(280, 324, 72, 24));
+  btnCancel = Make<QPushButton>(this, "btnCancel", QRect(280, buttonsAt, 72, 24));
   btnCancel->setText(QStringLiteral("取消"));
 
   connect(chkSound, &QCheckBox::clicked, this, &TSetFrm::chkSoundClick);
@@ -245,6 +255,7 @@ void TSetFrm::btnOKClick() {
     edtFile->setText(file);
   }
   FSettings.Save(values);
+  if (GroupBox4) GroupBox4->Save();
   accept();
 }
 

@@ -57,6 +57,15 @@ struct TRaw {
     }
     return objects;
   }
+  // How many objects the collection holds, from one listing.
+  size_t Count(const QString& calendar) const {
+    const TDavAnswer list =
+        Client.Send("PROPFIND", QUrl(calendar), PropfindBody({DavKey(kDav, "getetag")}), {{"Depth", "1"}});
+    size_t count = 0;
+    for (const TDavResponse& r : ParseMultiStatus(list.Body).Responses)
+      if (!QUrl(calendar).resolved(QUrl(r.Href)).path().endsWith(QLatin1Char('/'))) ++count;
+    return count;
+  }
   TDavAnswer Put(const QString& calendar, const QString& name, const QByteArray& text) {
     return Client.Send("PUT", QUrl(calendar).resolved(QUrl(name)), text);
   }

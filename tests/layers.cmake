@@ -1,10 +1,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a source folder includes a header of a folder above it. The
 # logic library is platform < calendar < store < schedule; the exchange of
-# iCalendar files sits on it, then ui; the sound plugin on ui's interface for
-# it, and app (start-up, command line, the one copy) on top, below main.cpp
-# alone.
-set(layers platform calendar store schedule exchange ui soundplugin app)
+# iCalendar files sits on it, the CalDAV sync on that, then ui; the sound
+# plugin on ui's interface for it, and app (start-up, command line, the one
+# copy) on top, below main.cpp alone.
+set(layers platform calendar store schedule exchange sync ui soundplugin app)
 set(failures "")
 foreach(layer IN LISTS layers)
   list(FIND layers ${layer} level)

@@ -14,9 +14,11 @@ done
 # libical-dev reads and writes the iCalendar files of import and export.
 # libfaketime sets the clock of the command-line tests' real program; groff
 # checks the manual page; shellcheck the scripts; ccache speeds a rerun.
+# qtkeychain-qt6-dev keeps the sync's password in the desktop's key store;
+# radicale and xandikos are the real servers the sync tests start.
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev qt6-multimedia-dev libqt6multimedia6 libgl-dev
   libical-dev libgtest-dev libbenchmark-dev fonts-arphic-uming clang-tidy desktop-file-utils appstream dbus-daemon python3
-  libxcb1-dev qt6-translations-l10n libfaketime groff-base shellcheck ccache
+  libxcb1-dev qt6-translations-l10n libfaketime groff-base shellcheck ccache qtkeychain-qt6-dev radicale xandikos
   "${extra[@]}")
 missing=()
 for p in "${packages[@]}"; do

@@ -12,6 +12,7 @@
 #include "platform/datadir.h"
 #include "platform/errors.h"
 #include "store/settings.h"
+#include "sync/account.h"
 #include "version.h"
 
 namespace {
@@ -34,6 +35,7 @@ QString Usage(const QString& program) {
              "  --delete <UID>          删除这条提醒（不存入备忘录）\n"
              "  --export <文件>         把全部提醒导出为 iCalendar（.ics）文件\n"
              "  --import <文件>         从 iCalendar（.ics）文件导入提醒\n"
+             "  --sync                  用“设置”里的帐号和 CalDAV 服务器同步一次\n"
              "\n"
              "退出状态：0 完成，1 出错（原因写在标准错误），2 选项不对。\n"
              "\n"
@@ -105,6 +107,8 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
   const QCommandLineOption remove(QStringLiteral("delete"), QString(), QStringLiteral("uid"));
   const QCommandLineOption exportTo(QStringLiteral("export"), QString(), QStringLiteral("file"));
   const QCommandLineOption importFrom(QStringLiteral("import"), QString(), QStringLiteral("file"));
+  // Qt's X11 switch "-sync" has the same name: ours is "--sync" alone.
+  const QCommandLineOption sync(QStringLiteral("sync"));
   QCommandLineParser parser;
   // "-platform offscreen" is one of Qt's options, not "-p -l -a ...".
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -136,15 +140,13 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
   }
   result.Minimized = parser.isSet(minimized);
 
-  const std::pair<const QCommandLineOption*, TCommandAction> actions[] = {{&add, TCommandAction::Add},
-                                                                          {&list, TCommandAction::List},
-                                                                          {&remove, TCommandAction::Delete},
-                                                                          {&exportTo, TCommandAction::Export},
-                                                                          {&importFrom, TCommandAction::Import}};
+  const std::pair<const QCommandLineOption*, TCommandAction> actions[] = {
+      {&add, TCommandAction::Add},         {&list, TCommandAction::List},         {&remove, TCommandAction::Delete},
+      {&exportTo, TCommandAction::Export}, {&importFrom, TCommandAction::Import}, {&sync, TCommandAction::Sync}};
   for (const auto& [option, action] : actions) {
-    if (!parser.isSet(*option)) continue;
+    if (!parser.isSet(*option) || (option == &sync && !arguments.contains(QStringLiteral("--sync")))) continue;
     if (result.Action != TCommandAction::None)
-      return Failure(program, QStringLiteral("--add、--list、--delete、--export、--import 一次只能用一个"));
+      return Failure(program, QStringLiteral("--add、--list、--delete、--export、--import、--sync 一次只能用一个"));
     result.Action = action;
   }
   if (result.Action != TCommandAction::None && result.Minimized)
@@ -207,6 +209,9 @@ TCommandLine RunCommandAction(const TCommandLine& commandLine) {
       break;
     case TCommandAction::Import:
       done = ImportAction(context, commandLine.File);
+      break;
+    case TCommandAction::Sync:
+      done = SyncAction(context);
       break;
     case TCommandAction::None:
       break;

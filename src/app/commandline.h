@@ -2,7 +2,7 @@
 #pragma once
 // The command line: --help, --version, --minimized and --data-dir DIR, and
 // the actions that change or read the data folder without a window (--add,
-// --list, --delete, --export, --import). Read before anything else happens,
+// --list, --delete, --export, --import, --sync). Read before anything else happens,
 // so that a wrong option changes nothing, not even a running copy's window,
 // and needs no display. Qt's own options (-platform, -style, ...) are let
 // through for the application object to take.
@@ -11,7 +11,7 @@
 #include <QStringList>
 
 // What the program is to do without a window; None starts the window.
-enum class TCommandAction { None, Add, List, Delete, Export, Import };
+enum class TCommandAction { None, Add, List, Delete, Export, Import, Sync };
 
 struct TCommandLine {
   // False: the program ends at once with ExitCode, after printing Out and Err.

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDir>
+#include <QTimeZone>
 #include <QTimer>
 #include <cstdio>
 
@@ -15,6 +16,7 @@
 #include "platform/datetime.h"
 #include "schedule/snoozes.h"
 #include "store/settings.h"
+#include "sync/scheduler.h"
 #include "ui/MainUnt.h"
 #include "ui/alarmpopups.h"
 #include "ui/alarmsound.h"
@@ -23,6 +25,9 @@
 #include "ui/notifier.h"
 
 namespace {
+
+// The first sync waits until the window and the alarms have settled.
+constexpr int kFirstSyncDelayMs = 4000;
 
 QStringList ArgumentsOf(int argc, char** argv) {
   QStringList arguments;
@@ -111,6 +116,19 @@ int RunKoravel(int argc, char** argv) {
     TQtTray tray;
     TMainFrm MainFrm(dir, clock, TDesktop{boxes, alarms, menus, links, timer, tray, desktopSettings, sound, files},
                      settings, snoozes);
+    // The sync with the calendar server, on a thread of its own; the window
+    // sees what it changes through its file watch.
+    TSyncScheduler sync(dir, clock, {QTimeZone::systemTimeZoneId()});
+    MainFrm.SetSync(&sync);
+    QObject::connect(&sync, &TSyncScheduler::Synced, &MainFrm, [&sync, &boxes] {
+      const QStringList& conflicts = sync.LastReport().Conflicts;
+      if (conflicts.isEmpty()) return;
+      boxes.Show(QStringLiteral("同步冲突：这些提醒在这台电脑和服务器上都改过了，保留了服务器上的版本；"
+                                "这台电脑上的版本存进了备忘录.rtf：\n\n%1")
+                     .arg(conflicts.join(QLatin1Char('\n'))),
+                 QStringLiteral("信息"), TMsgIcon::Information, TMsgButtons::Ok);
+    });
+    sync.Start(kFirstSyncDelayMs);
     QObject::connect(&instance, &TSingleInstance::Activated, &MainFrm, &TMainFrm::RestoreFromTray);
     QObject::connect(&MainFrm, &TMainFrm::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     if (commandLine.Minimized)

@@ -101,7 +101,11 @@ void TakeBack(const TArchiveMark& mark) {
 }  // namespace
 
 bool AppendArchiveEntry(const QString& archivePath, const TReminderRecord& record, TDateTime deletionTime) {
-  return AppendMarked(archivePath, record, deletionTime).has_value();
+  return AppendMarked(archivePath, ArchiveEntry(record, deletionTime)).has_value();
+}
+
+bool AppendArchiveText(const QString& archivePath, const QByteArray& entry) {
+  return AppendMarked(archivePath, entry).has_value();
 }
 
 TDeleteResult DeleteRecord(const QString& dataPath, const QString* archivePath, uint32_t row, uint32_t rowCount,
@@ -137,7 +141,7 @@ TDeleteResult DeleteRecord(const QString& dataPath, const QString* archivePath, 
         record = deleted;
         // The archive first, then the data file, as the whole image. Kept
         // when it could not be archived: the user asked for a copy.
-        archived = AppendMarked(*archivePath, deleted, clock.Now());
+        archived = AppendMarked(*archivePath, ArchiveEntry(deleted, clock.Now()));
         if (!archived) {
           result = TDeleteResult::ArchiveFailed;
           return false;

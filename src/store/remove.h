@@ -26,6 +26,8 @@ QByteArray ArchiveEntry(const TReminderRecord& record, TDateTime deletionTime);
 // cannot be opened, created or fully written, and when it is a symbolic link
 // to anything but a file in the same folder.
 bool AppendArchiveEntry(const QString& archivePath, const TReminderRecord& record, TDateTime deletionTime);
+// The same for an entry composed elsewhere (a sync's conflict).
+bool AppendArchiveText(const QString& archivePath, const QByteArray& entry);
 
 // ListChanged: the file no longer holds the list's rows (another program
 // changed it); nothing was deleted or archived.

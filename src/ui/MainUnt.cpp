@@ -653,7 +653,7 @@ void TMainFrm::mnuClearRungClick() {
 }
 
 void TMainFrm::N6Click() {
-  std::unique_ptr<TSetFrm> settings(new TSetFrm(this, FSettings, FDesktop.Sound, FDesktop.Files, FDesktop.Boxes));
+  std::unique_ptr<TSetFrm> settings(new TSetFrm(this, FSettings, FDesktop.Sound, FDesktop.Files, FDesktop.Boxes, FSync));
   ExecModal(*settings);
 }
 

@@ -28,6 +28,8 @@ class QSystemTrayIcon;
 class QTimer;
 class QToolButton;
 
+class TSyncScheduler;
+
 class TMainFrm : public QWidget {
   Q_OBJECT
 
@@ -60,6 +62,8 @@ class TMainFrm : public QWidget {
   // Starts with only the tray icon showing (minimised where there is no
   // notification area); the reminders load and the timer runs all the same.
   void StartMinimized();
+  // The sync the settings dialog shows and starts ("同步"); none: no group.
+  void SetSync(TSyncScheduler* sync) { FSync = sync; }
   // Where DeleteMenu opens for the window's present place.
   QPoint DeleteMenuPoint() const;
 
@@ -180,6 +184,7 @@ class TMainFrm : public QWidget {
   std::unique_ptr<TSettingsStore> FOwnSettings;  // when none was handed in
   std::unique_ptr<TSnoozeList> FOwnSnoozes;
   TSettingsStore& FSettings;
+  TSyncScheduler* FSync = nullptr;
   TSnoozeList& FSnoozes;
   std::unique_ptr<TListViewRows> FRows;
   std::unique_ptr<TMainLogic> FLogic;

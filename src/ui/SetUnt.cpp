@@ -22,6 +22,7 @@
 #include "ui/controls.h"
 #include "ui/desktop.h"
 #include "ui/placement.h"
+#include "ui/syncgroup.h"
 
 namespace {
 
@@ -47,22 +48,24 @@ void SelectData(QComboBox* box, int value, const QString& text) {
 
 }  // namespace
 
-TSetFrm::TSetFrm(QWidget* owner, TSettingsStore& settings, TAlarmSound& sound, TFilePicker& files, TMessageBoxes& boxes)
+TSetFrm::TSetFrm(QWidget* owner, TSettingsStore& settings, TAlarmSound& sound, TFilePicker& files, TMessageBoxes& boxes,
+                 TSyncScheduler* sync)
     : QDialog(owner), FSettings(settings), FSound(sound), FFiles(files), FBoxes(boxes) {
   setObjectName(QStringLiteral("SetFrm"));
   setWindowTitle(QStringLiteral("设置"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
-  setFixedSize(360, 356);
+  const int syncHeight = sync ? TSyncGroup::kHeight + 6 : 0;
+  setFixedSize(360, 356 + syncHeight);
   setFont(SongFont(12));
-  CreateControls();
+  CreateControls(sync);
   ShowValues(FSettings.Values());
   CentreOnScreen(this);
 }
 
 TSetFrm::~TSetFrm() = default;
 
-void TSetFrm::CreateControls() {
+void TSetFrm::CreateControls(TSyncScheduler* sync) {
   gbSound = new QGroupBox(QStringLiteral("提醒声音"), this);
   gbSound->setObjectName(QStringLiteral("gbSound"));
   gbSound->setGeometry(8, 6, 344, 196);
@@ -112,10 +115,16 @@ void TSetFrm::CreateControls() {
   chkNotify = NewControl<QCheckBox>(gbDesktop, "chkNotify", QRect(150, 22, 190, 18));
   chkNotify->setText(QStringLiteral("同时显示桌面通知"));
 
-  btnOK = NewControl<QPushButton>(this, "btnOK", QRect(196, 324, 72, 24));
+  int buttonsAt = 324;
+  if (sync) {
+    gbSync = new TSyncGroup(this, *sync, FSettings.Path(), FBoxes);
+    gbSync->setGeometry(8, 320, 344, TSyncGroup::kHeight);
+    buttonsAt += TSyncGroup::kHeight + 6;
+  }
+  btnOK = NewControl<QPushButton>(this, "btnOK", QRect(196, buttonsAt, 72, 24));
   btnOK->setText(QStringLiteral("确定"));
   btnOK->setDefault(true);
-  btnCancel = NewControl<QPushButton>(this, "btnCancel", QRect(280, 324, 72, 24));
+  btnCancel = NewControl<QPushButton>(this, "btnCancel", QRect(280, buttonsAt, 72, 24));
   btnCancel->setText(QStringLiteral("取消"));
 
   connect(chkSound, &QCheckBox::clicked, this, &TSetFrm::chkSoundClick);
@@ -239,6 +248,7 @@ void TSetFrm::btnOKClick() {
     edtFile->setText(file);
   }
   FSettings.Save(values);
+  if (gbSync) gbSync->Save();
   accept();
 }
 

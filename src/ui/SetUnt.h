@@ -4,7 +4,8 @@
 // the chime or a WAV file of the person's own, with "试听" to hear it), whether
 // it plays once or over and over, for how long, and how often it rings again
 // after that while a popup is open; the default snooze, and the two desktop
-// settings (start with the session, desktop notifications). The opener
+// settings (start with the session, desktop notifications), and the sync
+// with a calendar server (ui/syncgroup.h). The opener
 // creates it for one modal showing. "确定" writes the settings file; "取消"
 // leaves it alone.
 //
@@ -30,6 +31,8 @@ class TAlarmSound;
 class TFilePicker;
 class TMessageBoxes;
 class QTemporaryDir;
+class TSyncGroup;
+class TSyncScheduler;
 
 class TSetFrm : public QDialog {
   Q_OBJECT
@@ -38,7 +41,9 @@ class TSetFrm : public QDialog {
   // The converted copy of the person's sound, beside the settings file.
   static constexpr const char* kConvertedSound = "Koravel-sound.wav";
 
-  TSetFrm(QWidget* owner, TSettingsStore& settings, TAlarmSound& sound, TFilePicker& files, TMessageBoxes& boxes);
+  // With a sync scheduler the dialog also has the group "同步".
+  TSetFrm(QWidget* owner, TSettingsStore& settings, TAlarmSound& sound, TFilePicker& files, TMessageBoxes& boxes,
+          TSyncScheduler* sync = nullptr);
   ~TSetFrm() override;
 
   // The settings as the dialog's controls hold them.
@@ -77,10 +82,11 @@ class TSetFrm : public QDialog {
   QGroupBox* gbDesktop;
   QCheckBox* chkAutostart;
   QCheckBox* chkNotify;
+  TSyncGroup* gbSync = nullptr;
   QPushButton* btnOK;
   QPushButton* btnCancel;
 
-  void CreateControls();
+  void CreateControls(TSyncScheduler* sync);
   void ShowValues(const TSettings& values);
   void UpdateEnabled();
   // The file to play for the chosen one, converted into folder when it must

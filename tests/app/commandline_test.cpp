@@ -53,7 +53,7 @@ TEST(CommandLine, OptionsAndWhatTheyGive) {
        false,
        2,
        "",
-       "koravel：--add、--list、--delete、--export、--import 一次只能用一个",
+       "koravel：--add、--list、--delete、--export、--import、--sync 一次只能用一个",
        false,
        ""},
       {{"--add", "t"}, false, 2, "", "koravel：--add 要用 --at 写出时间", false, ""},
@@ -117,6 +117,10 @@ TEST(CommandLine, ActionsCarryTheirValues) {
   EXPECT_EQ(QStringLiteral("out.ics"), ParseCommandLine({"koravel", "--export", "out.ics"}).File);
   EXPECT_EQ(QStringLiteral("in.ics"), ParseCommandLine({"koravel", "--import", "in.ics"}).File);
   EXPECT_EQ(TCommandAction::Import, ParseCommandLine({"koravel", "--import", "in.ics"}).Action);
+  EXPECT_EQ(TCommandAction::Sync, ParseCommandLine({"koravel", "--sync"}).Action);
+  EXPECT_EQ(2, ParseCommandLine({"koravel", "--sync", "--list"}).ExitCode);
+  // Qt's X11 switch of the same name stays Qt's.
+  EXPECT_EQ(TCommandAction::None, ParseCommandLine({"koravel", "-sync"}).Action);
   EXPECT_EQ(TCommandAction::None, ParseCommandLine({"koravel", "--minimized"}).Action);
 }
 

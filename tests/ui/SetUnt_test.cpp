@@ -13,10 +13,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTest>
 #include <memory>
 
 #include "store/soundfile.h"
+#include "sync/scheduler.h"
 #include "ui/alarmpopups.h"
 #include "uitest.h"
 
@@ -417,6 +419,31 @@ TEST_F(SetFrmTest, AFileThatCannotBeWrittenKeepsTheDialogOpen) {
   EXPECT_EQ(QString("Cannot create file %1").arg(unwritable.Path()), ErrorText([&] { frm.btnOKClick(); }));
   EXPECT_TRUE(frm.isVisible());
   EXPECT_FALSE(unwritable.Values().Autostart);
+}
+
+TEST_F(SetFrmTest, TheSyncGroupKeepsTheAccountInTheFileAndNoPassword) {
+  TFixedClock clock(Moment(QStringLiteral("2026-06-01 09:00:00")));
+  TSyncScheduler sync(Dir.Dir(), clock, {});
+  Frm = std::make_unique<TSetFrm>(nullptr, Settings, Fakes.Sound, Fakes.Files, Fakes.Boxes, &sync);
+  Frm->show();
+  // Below the other groups, with the buttons under it.
+  EXPECT_GT(Find<QGroupBox>("gbSync")->geometry().top(), Find<QGroupBox>("gbDesktop")->geometry().bottom());
+  EXPECT_GT(Find<QPushButton>("btnOK")->geometry().top(), Find<QGroupBox>("gbSync")->geometry().bottom());
+  EXPECT_EQ(Find<QLabel>("lblSyncStatus")->text(), QStringLiteral("没有设置同步"));
+  EXPECT_EQ(Find<QSpinBox>("spSyncInterval")->value(), TSyncSettings::kDefaultInterval);
+  Find<QLineEdit>("edtSyncUrl")->setText(QStringLiteral(" https://dav.example.com/ "));
+  Find<QLineEdit>("edtSyncUser")->setText(QStringLiteral("anna"));
+  Find<QComboBox>("cbSyncCalendar")->setEditText(QStringLiteral("https://dav.example.com/anna/work/"));
+  Find<QSpinBox>("spSyncInterval")->setValue(30);
+  Click("btnOK");
+  EXPECT_FALSE(Frm->isVisible());
+  const TSyncSettings saved = LoadSyncSettings(Dir.Dir().SettingsPath());
+  EXPECT_EQ(saved.Url, QStringLiteral("https://dav.example.com/"));
+  EXPECT_EQ(saved.User, QStringLiteral("anna"));
+  EXPECT_EQ(saved.Calendar, QStringLiteral("https://dav.example.com/anna/work/"));
+  EXPECT_EQ(saved.Interval, 30);
+  // The sound settings were saved beside it, as before.
+  EXPECT_EQ(Told.size(), 1u);
 }
 
 }  // namespace

@@ -1,0 +1,182 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "sync/account.h"
+
+#include <qt6keychain/keychain.h>
+
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSettings>
+#include <QTimer>
+
+#include "platform/errors.h"
+#include "platform/filestream.h"
+
+namespace {
+
+const QString kGroup = QStringLiteral("Sync");
+const QString kKeyService = QStringLiteral("Koravel");
+
+}  // namespace
+
+TSyncSettings LoadSyncSettings(const QString& iniPath) {
+  TSyncSettings settings;
+  // The INI reader would wait for ever on a FIFO.
+  if (QFileInfo(iniPath).exists() && !QFileInfo(iniPath).isFile()) return settings;
+  QSettings ini(iniPath, QSettings::IniFormat);
+  ini.beginGroup(kGroup);
+  settings.Url = ini.value(QStringLiteral("Url")).toString().trimmed();
+  settings.User = ini.value(QStringLiteral("User")).toString();
+  settings.Calendar = ini.value(QStringLiteral("Calendar")).toString().trimmed();
+  bool ok = false;
+  const int interval = ini.value(QStringLiteral("Interval"), TSyncSettings::kDefaultInterval).toInt(&ok);
+  if (ok && interval >= 0 && interval <= TSyncSettings::kMaxInterval) settings.Interval = interval;
+  settings.PasswordCommand = ini.value(QStringLiteral("PasswordCommand")).toString();
+  settings.Trusted = ini.value(QStringLiteral("Trusted")).toStringList();
+  return settings;
+}
+
+void SaveSyncSettings(const QString& iniPath, const TSyncSettings& settings) {
+  if (QFileInfo(iniPath).exists() && !QFileInfo(iniPath).isFile()) throw EFCreateError(iniPath);
+  {
+    QSettings ini(iniPath, QSettings::IniFormat);
+    ini.beginGroup(kGroup);
+    ini.setValue(QStringLiteral("Url"), settings.Url);
+    ini.setValue(QStringLiteral("User"), settings.User);
+    ini.setValue(QStringLiteral("Calendar"), settings.Calendar);
+    ini.setValue(QStringLiteral("Interval"), settings.Interval);
+    ini.setValue(QStringLiteral("PasswordCommand"), settings.PasswordCommand);
+    if (settings.Trusted.isEmpty())
+      ini.remove(QStringLiteral("Trusted"));
+    else
+      ini.setValue(QStringLiteral("Trusted"), settings.Trusted);
+    ini.endGroup();
+    ini.sync();
+    if (ini.status() == QSettings::AccessError) throw EFCreateError(iniPath);
+  }
+}
+
+QString RunPasswordCommand(const QString& command, QString& error, int timeoutMs) {
+  QStringList words = QProcess::splitCommand(command);
+  if (words.isEmpty()) {
+    error = QStringLiteral("取密码的命令是空的");
+    return {};
+  }
+  QProcess process;
+  process.setProcessChannelMode(QProcess::SeparateChannels);
+  process.setStandardInputFile(QProcess::nullDevice());
+  const QString program = words.takeFirst();
+  process.start(program, words);
+  if (!process.waitForStarted(timeoutMs)) {
+    error = QStringLiteral("无法运行取密码的命令“%1”").arg(program);
+    return {};
+  }
+  if (!process.waitForFinished(timeoutMs)) {
+    process.kill();
+    process.waitForFinished(timeoutMs);
+    error = QStringLiteral("取密码的命令“%1”没有结束").arg(program);
+    return {};
+  }
+  if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    error = QStringLiteral("取密码的命令“%1”失败（退出码 %2）").arg(program).arg(process.exitCode());
+    return {};
+  }
+  const QByteArray out = process.readAllStandardOutput();
+  const qsizetype end = out.indexOf('\n');
+  QByteArray line = end < 0 ? out : out.left(end);
+  if (line.endsWith('\r')) line.chop(1);
+  if (line.isEmpty()) error = QStringLiteral("取密码的命令“%1”没有输出密码").arg(program);
+  return QString::fromUtf8(line);
+}
+
+QString StoredPasswordKey(const TSyncSettings& settings) {
+  return settings.User + QLatin1Char('@') + QUrl(settings.Url).host();
+}
+
+namespace {
+
+// Runs a key store job to its end, in a local loop, for at most ten seconds.
+bool RunJob(QKeychain::Job& job, QString& error) {
+  QEventLoop loop;
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  bool finished = false;
+  QObject::connect(&job, &QKeychain::Job::finished, &loop, [&] {
+    finished = true;
+    loop.quit();
+  });
+  QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+  job.setAutoDelete(false);
+  job.start();
+  deadline.start(10000);
+  if (!finished) loop.exec(QEventLoop::ExcludeUserInputEvents);
+  if (!finished) {
+    error = QStringLiteral("密钥库没有回答");
+    return false;
+  }
+  if (job.error() != QKeychain::NoError) {
+    error = job.error() == QKeychain::EntryNotFound ? QStringLiteral("密钥库里没有这个帐号的密码")
+                                                    : QStringLiteral("无法使用密钥库：%1").arg(job.errorString());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+QString ReadStoredPassword(const QString& key, QString& error) {
+  QKeychain::ReadPasswordJob job(kKeyService);
+  job.setKey(key);
+  if (!RunJob(job, error)) return {};
+  return job.textData();
+}
+
+bool WriteStoredPassword(const QString& key, const QString& password, QString& error) {
+  QKeychain::WritePasswordJob job(kKeyService);
+  job.setKey(key);
+  job.setTextData(password);
+  return RunJob(job, error);
+}
+
+QString AccountPassword(const TSyncSettings& settings, QString& error) {
+  if (settings.User.isEmpty()) return {};
+  if (!settings.PasswordCommand.trimmed().isEmpty()) return RunPasswordCommand(settings.PasswordCommand, error);
+  return ReadStoredPassword(StoredPasswordKey(settings), error);
+}
+
+TSyncAccount AccountOf(const TSyncSettings& settings, const QString& password) {
+  TSyncAccount account;
+  account.Url = QUrl(settings.Url);
+  account.User = settings.User;
+  account.Password = password;
+  account.Calendar = settings.Calendar;
+  account.Trusted = settings.Trusted;
+  return account;
+}
+
+TActionResult SyncAction(const TExchangeContext& context) {
+  const QString iniPath = context.Dir.SettingsPath();
+  TSyncSettings settings = LoadSyncSettings(iniPath);
+  if (!settings.Configured())
+    return {
+        1, QString(),
+        QStringLiteral("还没有设置同步：在“设置”的“同步”里填服务器地址，或在 %1 的 [Sync] 里写 Url\n").arg(iniPath)};
+  QString error;
+  const QString password = AccountPassword(settings, error);
+  if (!error.isEmpty()) return {1, QString(), QStringLiteral("同步失败：%1\n").arg(error)};
+  const TSyncContext syncContext{context.Dir, context.Clock, context.Zone, context.Ids, {}, {}};
+  const TSyncReport report = RunSync(syncContext, AccountOf(settings, password));
+  if (report.Ok && settings.Calendar.isEmpty() && !report.Calendar.isEmpty()) {
+    settings.Calendar = report.Calendar;
+    try {
+      SaveSyncSettings(iniPath, settings);
+    } catch (const EPlatformError& e) {
+      return {1, QString(), QStringLiteral("同步好了，但无法保存设置：%1\n").arg(e.Message())};
+    }
+  }
+  QString text = report.Summary();
+  if (!report.UntrustedFingerprint.isEmpty())
+    text += QStringLiteral("\n要信任这个证书，在“设置”的“同步”里确认，或在 %1 的 [Sync] 里写 Trusted=%2")
+                .arg(iniPath, report.UntrustedFingerprint);
+  return {report.Ok ? 0 : 1, QString(), text + QLatin1Char('\n')};
+}

@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The sync account: the settings of group [Sync] in Koravel.ini, and where
+// its password comes from. The password is never in the file and never in a
+// log: it is the first line a command prints (PasswordCommand, run without a
+// shell, as calendar command-line tools do), or it lives in the desktop's key
+// store (QtKeychain: Secret Service or KWallet).
+//
+//   [Sync]
+//   Url=https://cloud.example.com/     ; the server as the person gave it
+//   User=anna
+//   Calendar=https://cloud.example.com/remote.php/dav/calendars/anna/koravel/
+//   Interval=15                        ; minutes; 0: only at start and on 立即同步
+//   PasswordCommand=pass show dav/anna ; optional
+//   Trusted=AB:CD:...                  ; certificates trusted for this server
+
+#include <QString>
+#include <QStringList>
+
+#include "exchange/actions.h"
+#include "sync/sync.h"
+
+struct TSyncSettings {
+  static constexpr int kDefaultInterval = 15;
+  static constexpr int kMaxInterval = 24 * 60;
+  QString Url;
+  QString User;
+  QString Calendar;
+  int Interval = kDefaultInterval;
+  QString PasswordCommand;
+  QStringList Trusted;
+  bool Configured() const { return !Url.isEmpty(); }
+  bool operator==(const TSyncSettings&) const = default;
+};
+
+TSyncSettings LoadSyncSettings(const QString& iniPath);
+// Writes group [Sync] only; the other groups stay as they are. Raises the
+// platform's file error when the file cannot be written.
+void SaveSyncSettings(const QString& iniPath, const TSyncSettings& settings);
+
+// The password of the command's first line of output; error says why not.
+// The command is split like a shell would split it, and run without one.
+QString RunPasswordCommand(const QString& command, QString& error, int timeoutMs = 10000);
+
+// The key store: the entry of this account ("Koravel", user@host).
+QString StoredPasswordKey(const TSyncSettings& settings);
+QString ReadStoredPassword(const QString& key, QString& error);
+bool WriteStoredPassword(const QString& key, const QString& password, QString& error);
+
+// The password of the account: from its command, else the key store; empty
+// with error set when neither gives one. No user: no password.
+QString AccountPassword(const TSyncSettings& settings, QString& error);
+
+TSyncAccount AccountOf(const TSyncSettings& settings, const QString& password);
+
+// koravel --sync: one sync with the configured account. Saves the calendar
+// it found or made. 0 done, 1 an error (the message on standard error).
+TActionResult SyncAction(const TExchangeContext& context);

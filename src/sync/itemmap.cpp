@@ -1,0 +1,293 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "sync/itemmap.h"
+
+#include <libical/ical.h>
+
+#include <QCryptographicHash>
+#include <algorithm>
+#include <iterator>
+#include <memory>
+
+#include "schedule/refresh.h"
+#include "store/recordid.h"
+
+namespace {
+
+struct TComponentFree {
+  void operator()(icalcomponent* c) const { icalcomponent_free(c); }
+};
+using TComponentPtr = std::unique_ptr<icalcomponent, TComponentFree>;
+
+// The texts of the exchange that say an item will not ring again.
+const QString kOncePast = QStringLiteral("一次性提醒的时间已过");
+const QString kSeriesEnded = QStringLiteral("重复已经结束");
+
+TDataImage OneRecordImage(const TReminderRecord* record) {
+  TDataImage image;
+  WriteHeader(image, TDataHeader{record ? 1u : 0u, {'V', 'Q', 0, 0}});
+  if (record) WriteRecord(image, 0, *record);
+  return image;
+}
+
+// The event or to-do of the text that carries the item (not an overridden
+// instance of it).
+icalcomponent* MainItem(icalcomponent* root) {
+  auto search = [](icalcomponent* calendar) -> icalcomponent* {
+    for (const icalcomponent_kind kind : {ICAL_VEVENT_COMPONENT, ICAL_VTODO_COMPONENT})
+      for (icalcomponent* item = icalcomponent_get_first_component(calendar, kind); item;
+           item = icalcomponent_get_next_component(calendar, kind))
+        if (!icalcomponent_get_first_property(item, ICAL_RECURRENCEID_PROPERTY)) return item;
+    return nullptr;
+  };
+  if (!root) return nullptr;
+  if (icalcomponent_isa(root) == ICAL_VCALENDAR_COMPONENT) return search(root);
+  for (icalcomponent* c = icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT); c;
+       c = icalcomponent_get_next_component(root, ICAL_VCALENDAR_COMPONENT))
+    if (icalcomponent* found = search(c)) return found;
+  return nullptr;
+}
+
+TComponentPtr Parse(const QByteArray& text) {
+  icalerror_set_errors_are_fatal(0);
+  return TComponentPtr(icalparser_parse_string(text.constData()));
+}
+
+void RemoveAll(icalcomponent* item, icalproperty_kind kind) {
+  while (icalproperty* p = icalcomponent_get_first_property(item, kind)) {
+    icalcomponent_remove_property(item, p);
+    icalproperty_free(p);
+  }
+}
+
+// Puts ours' properties of that kind in place of the item's.
+void Replace(icalcomponent* item, icalcomponent* ours, icalproperty_kind kind) {
+  RemoveAll(item, kind);
+  for (icalproperty* p = icalcomponent_get_first_property(ours, kind); p;
+       p = icalcomponent_get_next_property(ours, kind))
+    icalcomponent_add_property(item, icalproperty_new_clone(p));
+}
+
+bool IsRingingAlarm(icalcomponent* alarm) {
+  icalproperty* action = icalcomponent_get_first_property(alarm, ICAL_ACTION_PROPERTY);
+  if (!action) return false;
+  const icalproperty_action kind = icalproperty_get_action(action);
+  return kind == ICAL_ACTION_DISPLAY || kind == ICAL_ACTION_AUDIO;
+}
+
+std::vector<icalcomponent*> RingingAlarms(icalcomponent* item) {
+  std::vector<icalcomponent*> alarms;
+  for (icalcomponent* a = icalcomponent_get_first_component(item, ICAL_VALARM_COMPONENT); a;
+       a = icalcomponent_get_next_component(item, ICAL_VALARM_COMPONENT))
+    if (IsRingingAlarm(a)) alarms.push_back(a);
+  return alarms;
+}
+
+icaltimetype UtcNow(TDateTime now, const TExchangeZone& zone) {
+  int year, month, day, hour, minute, second, msec;
+  DecodeDate(now, year, month, day);
+  DecodeTime(now, hour, minute, second, msec);
+  icaltimetype t = icaltime_null_time();
+  t.year = year;
+  t.month = month;
+  t.day = day;
+  t.hour = hour;
+  t.minute = minute;
+  t.second = second;
+  icaltimezone* local =
+      zone.LocalZone.isEmpty() ? nullptr : icaltimezone_get_builtin_timezone(zone.LocalZone.constData());
+  if (!local) local = icaltimezone_get_utc_timezone();
+  t = icaltime_set_timezone(&t, local);
+  return icaltime_convert_to_zone(t, icaltimezone_get_utc_timezone());
+}
+
+// The times change: ours take the place of the item's, and its ringing alarms
+// keep their distances to one another with the first of them at the new
+// moment. An alarm at a fixed moment belongs to the old time and goes.
+void PutTimes(icalcomponent* item, icalcomponent* ours) {
+  int endMinusStart = 0;
+  {
+    icalproperty* start = icalcomponent_get_first_property(item, ICAL_DTSTART_PROPERTY);
+    icalproperty* end = icalcomponent_get_first_property(item, ICAL_DTEND_PROPERTY);
+    if (!end) end = icalcomponent_get_first_property(item, ICAL_DUE_PROPERTY);
+    if (start && end) {
+      const icaltimetype s = icalproperty_get_dtstart(start);
+      const icaltimetype e =
+          icalcomponent_isa(item) == ICAL_VTODO_COMPONENT ? icalproperty_get_due(end) : icalproperty_get_dtend(end);
+      endMinusStart = icaldurationtype_as_int(icaltime_subtract(e, s));
+    } else if (icalproperty* d = icalcomponent_get_first_property(item, ICAL_DURATION_PROPERTY)) {
+      endMinusStart = icaldurationtype_as_int(icalproperty_get_duration(d));
+    }
+  }
+  for (const icalproperty_kind kind :
+       {ICAL_DTSTART_PROPERTY, ICAL_DTEND_PROPERTY, ICAL_DUE_PROPERTY, ICAL_DURATION_PROPERTY, ICAL_RRULE_PROPERTY,
+        ICAL_RDATE_PROPERTY, ICAL_EXDATE_PROPERTY, ICAL_EXRULE_PROPERTY})
+    RemoveAll(item, kind);
+  for (const icalproperty_kind kind : {ICAL_DTSTART_PROPERTY, ICAL_RRULE_PROPERTY, ICAL_RDATE_PROPERTY})
+    Replace(item, ours, kind);
+
+  struct TKept {
+    icalcomponent* Alarm;
+    int Offset;
+  };
+  std::vector<TKept> kept;
+  for (icalcomponent* alarm : RingingAlarms(item)) {
+    icalproperty* trigger = icalcomponent_get_first_property(alarm, ICAL_TRIGGER_PROPERTY);
+    const icaltriggertype value = trigger ? icalproperty_get_trigger(trigger) : icaltriggertype{};
+    if (!trigger || !icaltime_is_null_time(value.time)) {
+      icalcomponent_remove_component(item, alarm);
+      icalcomponent_free(alarm);
+      continue;
+    }
+    int offset = icaldurationtype_as_int(value.duration);
+    icalparameter* related = icalproperty_get_first_parameter(trigger, ICAL_RELATED_PARAMETER);
+    if (related && icalparameter_get_related(related) == ICAL_RELATED_END) offset += endMinusStart;
+    kept.push_back({alarm, offset});
+  }
+  if (kept.empty()) {
+    for (icalcomponent* a : RingingAlarms(ours)) icalcomponent_add_component(item, icalcomponent_new_clone(a));
+    return;
+  }
+  int lead = kept.front().Offset;
+  for (const TKept& k : kept) lead = std::min(lead, k.Offset);
+  for (const TKept& k : kept) {
+    RemoveAll(k.Alarm, ICAL_TRIGGER_PROPERTY);
+    RemoveAll(k.Alarm, ICAL_ACKNOWLEDGED_PROPERTY);
+    icaltriggertype trigger{};
+    trigger.time = icaltime_null_time();
+    trigger.duration = icaldurationtype_from_int(k.Offset - lead);
+    icalcomponent_add_property(k.Alarm, icalproperty_new_trigger(trigger));
+  }
+}
+
+QByteArray Serialised(icalcomponent* root) {
+  char* text = icalcomponent_as_ical_string_r(root);
+  QByteArray result(text);
+  icalmemory_free_buffer(text);
+  return result;
+}
+
+}  // namespace
+
+bool HasRungOnce(const TReminderRecord& record, TDateTime now) {
+  return record.Mode == rmOnce && IsValidDateTime(record.NextTime) && UpcomingMoment(record, now) > now + 99 * 366;
+}
+
+QByteArray ReminderHash(const TReminderRecord& record, TDateTime now) {
+  QByteArray key = SlotView(record.Title).toByteArray() + '\0' + SlotView(record.Content).toByteArray() + '\0' +
+                   QByteArray::number(record.Mode) + '\0';
+  if (HasRungOnce(record, now)) {
+    key += "rung";
+  } else if (IsValidDateTime(record.NextTime)) {
+    const TDateTime next = UpcomingMoment(record, now);
+    int year, month, day, hour, minute, second, msec;
+    DecodeDate(next, year, month, day);
+    DecodeTime(next, hour, minute, second, msec);
+    switch (record.Mode) {
+      case rmHourly:
+        key += QByteArray::number(minute * 60 + second);
+        break;
+      case rmDaily:
+        key += QByteArray::number((hour * 60 + minute) * 60 + second);
+        break;
+      case rmWeekly:
+        key += QByteArray::number(DayOfWeek(next)) + ' ' + QByteArray::number((hour * 60 + minute) * 60 + second);
+        break;
+      case rmMonthly:
+        key += QByteArray::number(day) + ' ' + QByteArray::number((hour * 60 + minute) * 60 + second);
+        break;
+      case rmYearly:
+        key += QByteArray::number(month * 100 + day) + ' ' + QByteArray::number((hour * 60 + minute) * 60 + second);
+        break;
+      default:
+        key += QByteArray::number(SecondOf(next));
+    }
+  } else {
+    key += "damaged";
+  }
+  return QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(32);
+}
+
+TReminderRecord MarkedRung(const TReminderRecord& record, TDateTime now) {
+  TReminderRecord rung = record;
+  if (record.Mode == rmOnce && IsValidDateTime(record.NextTime) && !(record.NextTime > now + 99 * 366))
+    rung.NextTime = MoveOn(rmOnce, record.NextTime, std::max(now, record.NextTime));
+  return rung;
+}
+
+QString UidOfText(const QByteArray& text) {
+  const TComponentPtr root = Parse(text);
+  icalcomponent* item = MainItem(root.get());
+  const char* uid = item ? icalcomponent_get_uid(item) : nullptr;
+  return uid ? QString::fromUtf8(uid) : QString();
+}
+
+TServerItem ReadServerItem(const QByteArray& text, const TReminderRecord* local, TDateTime now,
+                           const TExchangeZone& zone) {
+  TServerItem item;
+  item.Uid = UidOfText(text);
+  if (item.Uid.isEmpty()) {
+    item.Reason = QStringLiteral("没有 UID");
+    return item;
+  }
+  TDataImage scratch = OneRecordImage(local);
+  TUidMap uids;
+  const TImportReport report = ImportCalendar(text, scratch, uids, now, zone);
+  if (!report.Error.isEmpty()) {
+    item.Reason = report.Error;
+    return item;
+  }
+  const int64_t index = FindRecordById(scratch, IdForUid(item.Uid));
+  if (report.Imported() > 0 && index >= 0) {
+    item.Kind = TServerKind::Held;
+    item.Record = ReadRecord(scratch, uint32_t(index));
+    return item;
+  }
+  for (const TImportSkip& skip : report.Skipped) {
+    if (skip.Reason == kOncePast || skip.Reason == kSeriesEnded) {
+      item.Kind = TServerKind::Rung;
+      return item;
+    }
+    item.Reason = skip.Reason;
+  }
+  return item;
+}
+
+QByteArray ItemForServer(const TReminderRecord& record, const QString& uid, const QByteArray& server, TDateTime now,
+                         const TExchangeZone& zone) {
+  const TDataImage one = OneRecordImage(&record);
+  TUidMap uids;
+  if (ReminderUid(RecordId(record), {}) != uid) uids[RecordId(record)] = uid;
+  const QByteArray oursText = ExportCalendar(one, uids, now, zone);
+  if (server.isEmpty()) return oursText;
+  const TComponentPtr root = Parse(server);
+  icalcomponent* item = MainItem(root.get());
+  const char* serverUid = item ? icalcomponent_get_uid(item) : nullptr;
+  if (!serverUid || QString::fromUtf8(serverUid) != uid) return oursText;
+  const TComponentPtr oursRoot = Parse(oursText);
+  icalcomponent* ours = MainItem(oursRoot.get());
+  if (!ours) return oursText;
+
+  const TServerItem was = ReadServerItem(server, &record, now, zone);
+  const bool held = was.Kind == TServerKind::Held;
+  const bool rung = HasRungOnce(record, now);
+  if (!held || SlotView(was.Record.Title) != SlotView(record.Title)) Replace(item, ours, ICAL_SUMMARY_PROPERTY);
+  if (!held || SlotView(was.Record.Content) != SlotView(record.Content)) Replace(item, ours, ICAL_DESCRIPTION_PROPERTY);
+  // The times are ours to change only when they differ in what Koravel holds.
+  TReminderRecord sameTexts = held ? was.Record : record;
+  std::copy(std::begin(record.Title), std::end(record.Title), std::begin(sameTexts.Title));
+  std::copy(std::begin(record.Content), std::end(record.Content), std::begin(sameTexts.Content));
+  const bool timesDiffer =
+      held ? ReminderHash(sameTexts, now) != ReminderHash(record, now) : !(was.Kind == TServerKind::Rung && rung);
+  if (rung) {
+    // Rung here: no device rings it again, and the alarms stay as they were.
+    for (icalcomponent* alarm : RingingAlarms(item))
+      if (!icalcomponent_get_first_property(alarm, ICAL_ACKNOWLEDGED_PROPERTY))
+        icalcomponent_add_property(alarm, icalproperty_new_acknowledged(UtcNow(now, zone)));
+  } else if (timesDiffer) {
+    PutTimes(item, ours);
+  }
+  Replace(item, ours, ICAL_DTSTAMP_PROPERTY);
+  if (icalproperty* sequence = icalcomponent_get_first_property(item, ICAL_SEQUENCE_PROPERTY))
+    icalproperty_set_sequence(sequence, icalproperty_get_sequence(sequence) + 1);
+  return Serialised(root.get());
+}

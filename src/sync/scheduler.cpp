@@ -1,0 +1,161 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "sync/scheduler.h"
+
+#include <QDateTime>
+#include <QNetworkInformation>
+#include <QThread>
+
+#include "exchange/actions.h"
+#include "store/recordid.h"
+
+namespace {
+
+// Thrown from a stop point to end a sync the program no longer waits for.
+struct TStopped : std::exception {
+  const char* what() const noexcept override { return "stopped"; }
+};
+
+}  // namespace
+
+TSyncScheduler::TSyncScheduler(TDataDir dir, const TClock& clock, TExchangeZone zone, QObject* parent)
+    : QObject(parent), FDir(std::move(dir)), FClock(clock), FZone(std::move(zone)) {
+  FTimer.setSingleShot(true);
+  FTimer.setTimerType(Qt::VeryCoarseTimer);
+  connect(&FTimer, &QTimer::timeout, this, &TSyncScheduler::SyncNow);
+}
+
+TSyncScheduler::~TSyncScheduler() {
+  if (FThread) {
+    FStop->store(true);
+    FThread->wait();
+    delete FThread;
+  }
+}
+
+void TSyncScheduler::Start(int firstDelayMs) {
+  FStarted = true;
+  if (!LoadSyncSettings(FDir.SettingsPath()).Configured()) return;
+  FTimer.start(firstDelayMs);
+  if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
+    connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
+            [this](QNetworkInformation::Reachability reachability) {
+              // Back online after a sync that could not reach the server.
+              if (reachability == QNetworkInformation::Reachability::Online && !FLast.Ok &&
+                  LoadSyncSettings(FDir.SettingsPath()).Configured())
+                SyncNow();
+            });
+}
+
+void TSyncScheduler::SettingsChanged() {
+  if (FStarted && !Busy()) Arm();
+}
+
+void TSyncScheduler::Arm() {
+  const TSyncSettings settings = LoadSyncSettings(FDir.SettingsPath());
+  FTimer.stop();
+  if (!settings.Configured() || settings.Interval <= 0) return;
+  int wait = settings.Interval * 60 * 1000;
+  // The server asked to wait longer.
+  if (!FLast.Ok && FLast.RetryAfterSeconds * 1000 > wait) wait = std::min(FLast.RetryAfterSeconds, 24 * 3600) * 1000;
+  FTimer.start(wait);
+}
+
+void TSyncScheduler::RunOnThread(std::function<void()> work, std::function<void()> done) {
+  FThread = QThread::create(std::move(work));
+  connect(FThread, &QThread::finished, this, [this, done = std::move(done)] {
+    FThread->deleteLater();
+    FThread = nullptr;
+    done();
+  });
+  FThread->start(QThread::LowPriority);
+}
+
+void TSyncScheduler::SyncNow() {
+  if (Busy()) {
+    FAgain = true;
+    return;
+  }
+  FTimer.stop();
+  const TSyncSettings settings = LoadSyncSettings(FDir.SettingsPath());
+  if (!settings.Configured()) return;
+  FStatus = QStringLiteral("正在同步…");
+  emit StatusChanged(FStatus);
+  auto report = std::make_shared<TSyncReport>();
+  RunOnThread(
+      [report, settings, dir = FDir, zone = FZone, &clock = FClock, stop = FStop] {
+        QString error;
+        const QString password = AccountPassword(settings, error);
+        if (!error.isEmpty()) {
+          report->Error = error;
+          return;
+        }
+        TSyncContext context{dir, clock, zone, RandomId, {}, {}};
+        context.OnPoint = [stop](int) {
+          if (stop->load()) throw TStopped();
+        };
+        *report = RunSync(context, AccountOf(settings, password));
+      },
+      [this, report, settings] {
+        if (report->Ok && settings.Calendar.isEmpty() && !report->Calendar.isEmpty()) {
+          TSyncSettings chosen = LoadSyncSettings(FDir.SettingsPath());
+          if (chosen.Url == settings.Url && chosen.Calendar.isEmpty()) {
+            chosen.Calendar = report->Calendar;
+            try {
+              SaveSyncSettings(FDir.SettingsPath(), chosen);
+            } catch (const std::exception&) {
+              // Found again next time.
+            }
+          }
+        }
+        Finish(*report);
+      });
+}
+
+void TSyncScheduler::Finish(const TSyncReport& report) {
+  FLast = report;
+  FStatus =
+      QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm")) + QLatin1Char(' ') + report.Summary();
+  emit StatusChanged(FStatus);
+  emit Synced();
+  if (FAgain) {
+    FAgain = false;
+    SyncNow();
+    return;
+  }
+  Arm();
+}
+
+void TSyncScheduler::Discover(const TSyncSettings& settings, const QString& password) {
+  if (Busy()) {
+    emit Discovered(QStringLiteral("正在同步，稍后再找"), {}, {});
+    return;
+  }
+  auto found = std::make_shared<TDiscovery>();
+  RunOnThread(
+      [found, settings, given = password] {
+        QString secret = given;
+        if (secret.isEmpty() && !settings.User.isEmpty()) {
+          QString error;
+          secret = AccountPassword(settings, error);
+        }
+        const QString refusal = CheckServerUrl(QUrl(settings.Url));
+        if (!refusal.isEmpty()) {
+          found->Error = refusal;
+          return;
+        }
+        TDavClient client(QUrl(settings.Url), settings.User, secret, settings.Trusted);
+        *found = DiscoverCalendars(client, QUrl(settings.Url));
+      },
+      [this, found] {
+        QStringList urls, names;
+        for (const TCalendarInfo& calendar : found->Calendars) {
+          urls << calendar.Url;
+          names << calendar.Name;
+        }
+        emit Discovered(found->Error, urls, names);
+        if (FAgain) {
+          FAgain = false;
+          SyncNow();
+        }
+      });
+}

@@ -1,0 +1,743 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "sync/sync.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QStringDecoder>
+#include <optional>
+#include <set>
+#include <unordered_map>
+
+#include "exchange/actions.h"
+#include "platform/errors.h"
+#include "platform/gbk.h"
+#include "store/remove.h"
+#include "sync/davxml.h"
+#include "sync/itemmap.h"
+#include "sync/syncstate.h"
+
+namespace {
+
+// Hrefs a multiget asks for at once.
+constexpr int kFetchBatch = 250;
+
+// Holds the folder's sync lock (flock) for the life of the object.
+class TSyncLock {
+ public:
+  explicit TSyncLock(const QString& path) {
+    FFd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    FHeld = FFd >= 0 && ::flock(FFd, LOCK_EX | LOCK_NB) == 0;
+  }
+  ~TSyncLock() {
+    if (FFd >= 0) ::close(FFd);
+  }
+  TSyncLock(const TSyncLock&) = delete;
+  TSyncLock& operator=(const TSyncLock&) = delete;
+  bool Held() const { return FHeld; }
+
+ private:
+  int FFd = -1;
+  bool FHeld = false;
+};
+
+QString PlainError(const TDavAnswer& answer, const QString& what) {
+  if (!answer.Error.isEmpty()) return answer.Error;
+  switch (answer.Status) {
+    case 401:
+      return QStringLiteral("服务器不接受这个用户名和密码");
+    case 403:
+      return QStringLiteral("服务器不允许%1").arg(what);
+    case 404:
+      return QStringLiteral("服务器上没有这个日历");
+    case 503:
+      return QStringLiteral("服务器暂时不可用");
+    default:
+      return QStringLiteral("%1时服务器回答 %2").arg(what).arg(answer.Status);
+  }
+}
+
+// Hrefs are compared as decoded paths.
+QString PathOf(const QUrl& base, const QString& href) {
+  return base.resolved(QUrl(href)).path(QUrl::FullyDecoded);
+}
+
+QUrl AtPath(const QUrl& base, const QString& path) {
+  QUrl url = base;
+  url.setPath(path, QUrl::DecodedMode);
+  url.setQuery(QString());
+  url.setFragment(QString());
+  return url;
+}
+
+QString Directory(QString path) {
+  if (!path.endsWith(QLatin1Char('/'))) path += QLatin1Char('/');
+  return path;
+}
+
+struct TFetched {
+  QString Href;
+  QByteArray Etag;
+  QByteArray Text;
+};
+
+class TSyncRun {
+ public:
+  TSyncRun(const TSyncContext& context, const TSyncAccount& account, TSyncReport& report)
+      : FContext(context),
+        FAccount(account),
+        FReport(report),
+        FClient(account.Url, account.User, account.Password, account.Trusted, context.Limits),
+        FNow(context.Clock.Now()) {
+    FClient.OnPoint = context.OnPoint;
+  }
+
+  void Run();
+  int Requests() const { return FClient.Requests(); }
+
+ private:
+  bool Fail(const TDavAnswer& answer, const QString& what) {
+    FReport.Error = PlainError(answer, what);
+    FReport.UntrustedFingerprint = answer.UntrustedFingerprint;
+    if (answer.Status == 503) FReport.RetryAfterSeconds = answer.Header("Retry-After").trimmed().toInt();
+    return false;
+  }
+  bool ChooseCalendar();
+  bool List();
+  bool ListFull();
+  bool Fetch(const QStringList& paths);
+  void ReadLocal();
+  void Decide();
+  void ApplyLocal();
+  bool SendRemote();
+  void SaveState() { SaveSyncState(SyncStatePath(FContext.Dir), FState); }
+
+  // The decisions.
+  struct TLocalOp {
+    enum Kind { Put, Remove } Op = Put;
+    QString Uid;
+    TReminderRecord Record{};
+    std::optional<QByteArray> Expected;  // the hash the record had when decided; none: absent
+    std::optional<TReminderRecord> Archive;
+    TSyncEntry Entry;  // what the state holds once done
+    bool HasEntry = true;
+  };
+  struct TRemoteOp {
+    enum Kind { Put, Delete } Op = Put;
+    QString Uid;
+    QString Href;
+    QByteArray IfMatch;  // empty: If-None-Match: *
+    QByteArray Body;
+    QByteArray Hash;
+  };
+
+  void Conflict(const QString& uid, const TReminderRecord& local, const TServerItem& server, const TSyncEntry& entry);
+
+  const TSyncContext& FContext;
+  const TSyncAccount& FAccount;
+  TSyncReport& FReport;
+  TDavClient FClient;
+  TDateTime FNow;
+  QUrl FCollection;
+  TSyncState FState;
+  std::map<QString, QByteArray> FServer;  // path -> ETag, the whole collection
+  std::map<QString, TFetched> FFetched;   // by UID
+  QString FNewToken;
+  TUidMap FUids;
+  std::map<QString, TReminderRecord> FLocal;  // by UID
+  std::set<QString> FUnsyncable;              // records of damaged moments: never deleted for it
+  std::vector<TLocalOp> FLocalOps;
+  std::vector<TRemoteOp> FRemoteOps;
+};
+
+bool TSyncRun::ChooseCalendar() {
+  if (!FAccount.Calendar.isEmpty()) {
+    FCollection = QUrl(FAccount.Calendar);
+    return true;
+  }
+  const TDiscovery found = DiscoverCalendars(FClient, FAccount.Url);
+  if (!found.Error.isEmpty()) {
+    FReport.Error = found.Error;
+    FReport.UntrustedFingerprint = found.UntrustedFingerprint;
+    return false;
+  }
+  for (const TCalendarInfo& calendar : found.Calendars)
+    if (calendar.Name == QLatin1String("Koravel")) {
+      FCollection = QUrl(calendar.Url);
+      return true;
+    }
+  QString error;
+  const QString made = CreateCalendar(FClient, found.Home, QStringLiteral("Koravel"), error);
+  if (made.isEmpty()) {
+    FReport.Error = error;
+    return false;
+  }
+  FCollection = QUrl(made);
+  return true;
+}
+
+bool TSyncRun::List() {
+  if (FState.Token.isEmpty()) return ListFull();
+  const TDavAnswer answer = FClient.Send("REPORT", FCollection, SyncCollectionBody(FState.Token));
+  if (answer.Error.isEmpty() && (answer.Status == 403 || answer.Status == 409 || answer.Status == 400)) {
+    // The token is no longer valid: list it all.
+    FState.Token.clear();
+    return ListFull();
+  }
+  if (answer.Status != 207) return Fail(answer, QStringLiteral("列出日历"));
+  const TMultiStatus status = ParseMultiStatus(answer.Body);
+  if (!status.Error.isEmpty()) {
+    FReport.Error = status.Error;
+    return false;
+  }
+  for (const auto& [uid, entry] : FState.Items) FServer[entry.Href] = entry.Etag;
+  const QString self = Directory(FCollection.path(QUrl::FullyDecoded));
+  for (const TDavResponse& response : status.Responses) {
+    const QString path = PathOf(FCollection, response.Href);
+    if (Directory(path) == self) continue;
+    if (response.Status == 404) {
+      FServer.erase(path);
+    } else if (const TDavProp* etag = response.Prop(DavKey(kDav, "getetag")); etag && etag->Status == 200) {
+      FServer[path] = etag->Text.toUtf8();
+    }
+  }
+  FNewToken = status.SyncToken;
+  return true;
+}
+
+bool TSyncRun::ListFull() {
+  TDavAnswer answer = FClient.Send("REPORT", FCollection, SyncCollectionBody(QString()));
+  bool usedToken = answer.Status == 207;
+  if (!usedToken) {
+    if (!answer.Error.isEmpty() || answer.Status == 401 || answer.Status == 404 || answer.Status >= 500)
+      return Fail(answer, QStringLiteral("列出日历"));
+    // No sync-collection here: the ETags of a PROPFIND.
+    answer = FClient.Send("PROPFIND", FCollection, PropfindBody({DavKey(kDav, "getetag")}), {{"Depth", "1"}});
+    if (answer.Status != 207) return Fail(answer, QStringLiteral("列出日历"));
+  }
+  const TMultiStatus status = ParseMultiStatus(answer.Body);
+  if (!status.Error.isEmpty()) {
+    FReport.Error = status.Error;
+    return false;
+  }
+  const QString self = Directory(FCollection.path(QUrl::FullyDecoded));
+  for (const TDavResponse& response : status.Responses) {
+    const QString path = PathOf(FCollection, response.Href);
+    if (Directory(path) == self || response.Status == 404) continue;
+    if (const TDavProp* etag = response.Prop(DavKey(kDav, "getetag")); etag && etag->Status == 200)
+      FServer[path] = etag->Text.toUtf8();
+  }
+  FNewToken = usedToken ? status.SyncToken : QString();
+  return true;
+}
+
+bool TSyncRun::Fetch(const QStringList& paths) {
+  for (qsizetype from = 0; from < paths.size(); from += kFetchBatch) {
+    QStringList hrefs;
+    for (const QString& path : paths.mid(from, kFetchBatch))
+      hrefs << AtPath(FCollection, path).path(QUrl::FullyEncoded);
+    const TDavAnswer answer = FClient.Send("REPORT", FCollection, MultigetBody(hrefs), {{"Depth", "1"}});
+    if (answer.Status != 207) return Fail(answer, QStringLiteral("取提醒"));
+    const TMultiStatus status = ParseMultiStatus(answer.Body);
+    if (!status.Error.isEmpty()) {
+      FReport.Error = status.Error;
+      return false;
+    }
+    for (const TDavResponse& response : status.Responses) {
+      const TDavProp* data = response.Prop(DavKey(kCalDav, "calendar-data"));
+      const TDavProp* etag = response.Prop(DavKey(kDav, "getetag"));
+      if (!data || data->Status != 200 || !etag) continue;
+      TFetched fetched{PathOf(FCollection, response.Href), etag->Text.toUtf8(), data->Text.toUtf8()};
+      const QString uid = UidOfText(fetched.Text);
+      if (uid.isEmpty()) continue;
+      FServer[fetched.Href] = fetched.Etag;
+      // One UID at two places: the first stays ours, the other is left alone.
+      FFetched.emplace(uid, std::move(fetched));
+    }
+  }
+  return true;
+}
+
+void TSyncRun::ReadLocal() {
+  const QString path = FContext.Dir.DataFilePath();
+  if (!DataFileExists(path)) return;
+  TDataImage image = LoadDataImage(path);
+  if (!CheckSignature(ReadHeader(image))) throw EPlatformError(QStringLiteral("数据文件格式不对!"));
+  bool missing = false;
+  for (uint32_t i = 0; i < image.RecordsPresent(); ++i) missing = missing || RecordId(ReadRecord(image, i)) == 0;
+  // Every reminder needs its UID on the server: ids first, in one short save.
+  if (missing)
+    ChangeDataFile(path, [&](TDataImage& held) {
+      const bool given = GiveIds(held, FContext.Ids);
+      image = held;
+      return given;
+    });
+  FUids = LoadUids(UidFilePath(FContext.Dir));
+  for (uint32_t i = 0; i < image.RecordsPresent(); ++i) {
+    const TReminderRecord record = ReadRecord(image, i);
+    const QString uid = ReminderUid(RecordId(record), FUids);
+    if (!IsKnownMode(record.Mode) || !IsValidDateTime(record.NextTime))
+      FUnsyncable.insert(uid);
+    else
+      FLocal.emplace(uid, record);
+  }
+}
+
+void TSyncRun::Conflict(const QString& uid, const TReminderRecord& local, const TServerItem& server,
+                        const TSyncEntry& entry) {
+  TLocalOp op;
+  op.Uid = uid;
+  op.Expected = ReminderHash(local, FNow);
+  op.Archive = local;
+  op.Entry = entry;
+  if (server.Kind == TServerKind::Held) {
+    op.Record = server.Record;
+  } else if (server.Kind == TServerKind::Rung) {
+    op.Record = MarkedRung(local, FNow);
+  } else {
+    op.Op = TLocalOp::Remove;
+  }
+  FLocalOps.push_back(op);
+}
+
+void TSyncRun::Decide() {
+  std::set<QString> uids;
+  for (const auto& [uid, record] : FLocal) uids.insert(uid);
+  for (const auto& [uid, entry] : FState.Items) uids.insert(uid);
+  for (const auto& [uid, fetched] : FFetched) uids.insert(uid);
+  const QString collectionPath = Directory(FCollection.path(QUrl::FullyDecoded));
+
+  for (const QString& uid : uids) {
+    if (FUnsyncable.count(uid)) continue;
+    const auto l = FLocal.find(uid);
+    const TReminderRecord* local = l != FLocal.end() ? &l->second : nullptr;
+    const auto e = FState.Items.find(uid);
+    const TSyncEntry* entry = e != FState.Items.end() ? &e->second : nullptr;
+    const auto f = FFetched.find(uid);
+    const TFetched* fetched = f != FFetched.end() ? &f->second : nullptr;
+    const QString href = entry ? entry->Href : fetched ? fetched->Href : QString();
+    const auto s = href.isEmpty() ? FServer.end() : FServer.find(href);
+    const bool onServer = s != FServer.end();
+    const bool serverChanged = onServer && (!entry || s->second != entry->Etag);
+    const QByteArray localHash = local ? ReminderHash(*local, FNow) : QByteArray();
+    const bool localChanged = local && (!entry || entry->Hash != localHash);
+
+    if (serverChanged && !fetched) {
+      // Listed but gone by the time we asked: the next sync sees it.
+      ++FReport.Deferred;
+      continue;
+    }
+    const std::optional<TServerItem> server =
+        serverChanged ? std::optional(ReadServerItem(fetched->Text, local, FNow, FContext.Zone)) : std::nullopt;
+    const QByteArray serverHash = !server                             ? QByteArray()
+                                  : server->Kind == TServerKind::Held ? ReminderHash(server->Record, FNow)
+                                  : server->Kind == TServerKind::Rung && local
+                                      ? ReminderHash(MarkedRung(*local, FNow), FNow)
+                                      : QByteArray();
+    const TSyncEntry serverEntry{href, onServer ? s->second : QByteArray(), serverHash};
+
+    auto localPut = [&](const TReminderRecord& record, const TSyncEntry& newEntry) {
+      TLocalOp op;
+      op.Uid = uid;
+      op.Record = record;
+      if (local) op.Expected = localHash;
+      op.Entry = newEntry;
+      FLocalOps.push_back(op);
+    };
+    auto localRemove = [&]() {
+      TLocalOp op;
+      op.Op = TLocalOp::Remove;
+      op.Uid = uid;
+      op.Expected = localHash;
+      op.HasEntry = false;
+      FLocalOps.push_back(op);
+    };
+    auto remotePut = [&](const QByteArray& serverCopy, const QByteArray& ifMatch, const QString& at) {
+      FRemoteOps.push_back(
+          {TRemoteOp::Put, uid, at, ifMatch, ItemForServer(*local, uid, serverCopy, FNow, FContext.Zone), localHash});
+    };
+    auto newHref = [&]() {
+      QString name = uid;
+      for (QChar& c : name)
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('-') && c != QLatin1Char('_') &&
+            c != QLatin1Char('.') && c != QLatin1Char('@'))
+          c = QLatin1Char('_');
+      return collectionPath + name + QStringLiteral(".ics");
+    };
+
+    if (!serverChanged) {
+      if (entry && !onServer) {
+        // Deleted on the server.
+        if (local && localChanged)
+          remotePut({}, {}, entry->Href);  // the change wins
+        else if (local)
+          localRemove();
+        else
+          FState.Items.erase(uid);
+        continue;
+      }
+      if (!entry) {
+        if (local) remotePut({}, {}, newHref());
+        continue;
+      }
+      if (entry->Foreign()) continue;
+      if (local && localChanged) {
+        // The server's copy is the start of what we send: fetched below.
+        FRemoteOps.push_back({TRemoteOp::Put, uid, entry->Href, entry->Etag, QByteArray(), localHash});
+      } else if (!local) {
+        FRemoteOps.push_back({TRemoteOp::Delete, uid, entry->Href, entry->Etag, {}, {}});
+      }
+      continue;
+    }
+
+    // The server changed it, or it is new there.
+    if (server->Kind == TServerKind::Foreign) {
+      if (local && HasRungOnce(*local, FNow) && !entry) {
+        // Ours, rung: it went out without an alarm.
+        FState.Items[uid] = {href, serverEntry.Etag, localHash};
+      } else if (local && localChanged && entry) {
+        Conflict(uid, *local, *server, serverEntry);
+      } else if (local && entry) {
+        TLocalOp op;
+        op.Op = TLocalOp::Remove;
+        op.Uid = uid;
+        op.Expected = localHash;
+        op.Entry = serverEntry;
+        FLocalOps.push_back(op);
+      } else if (local) {
+        Conflict(uid, *local, *server, serverEntry);
+      } else {
+        FState.Items[uid] = serverEntry;
+      }
+      continue;
+    }
+    if (!local) {
+      if (server->Kind == TServerKind::Rung) {
+        FState.Items[uid] = {href, serverEntry.Etag, QByteArray()};
+      } else if (entry && serverHash == entry->Hash) {
+        // Deleted here, and the server changed nothing of ours: the deletion stands.
+        FRemoteOps.push_back({TRemoteOp::Delete, uid, href, serverEntry.Etag, {}, {}});
+      } else {
+        localPut(server->Record, serverEntry);  // new there, or the change wins over our deletion
+      }
+      continue;
+    }
+    if (serverHash == localHash) {
+      if (server->Kind == TServerKind::Rung && !(local->NextTime > FNow + 99 * 366))
+        localPut(MarkedRung(*local, FNow), serverEntry);  // rung elsewhere: not missed here
+      else
+        FState.Items[uid] = serverEntry;
+    } else if (!localChanged) {
+      localPut(server->Kind == TServerKind::Held ? server->Record : MarkedRung(*local, FNow), serverEntry);
+    } else if (entry && serverHash == entry->Hash) {
+      // The server changed only what Koravel does not hold.
+      remotePut(fetched->Text, serverEntry.Etag, href);
+    } else if (server->Kind == TServerKind::Rung && local->Mode == rmOnce) {
+      // Rung elsewhere is no edit: ring it here no more.
+      localPut(MarkedRung(*local, FNow), serverEntry);
+    } else {
+      Conflict(uid, *local, *server, serverEntry);
+    }
+  }
+}
+
+QByteArray ConflictEntry(const TReminderRecord& record, TDateTime now) {
+  QByteArray entry = ArchiveEntry(record, now);
+  const QByteArray mark = ToGbk(QStringLiteral("同步冲突 : 服务器上的版本已保留，这是本机的版本")) + '\n';
+  return entry.insert(37, mark);
+}
+
+void TSyncRun::ApplyLocal() {
+  if (FLocalOps.empty()) return;
+  const QString path = FContext.Dir.DataFilePath();
+  if (!DataFileExists(path)) CreateDataFile(path);
+  std::vector<bool> done(FLocalOps.size(), false);
+  TUidMap uids = FUids;
+  ChangeDataFile(path, [&](TDataImage& image) {
+    if (!CheckSignature(ReadHeader(image))) throw EPlatformError(QStringLiteral("数据文件格式不对!"));
+    uids = LoadUids(UidFilePath(FContext.Dir));
+    bool changed = false;
+    for (size_t k = 0; k < FLocalOps.size(); ++k) {
+      const TLocalOp& op = FLocalOps[k];
+      const uint64_t id = op.Op == TLocalOp::Put && !op.Expected ? RecordId(op.Record) : IdForUid(op.Uid);
+      int64_t index = FindRecordById(image, id);
+      // Changed here since we looked: left for the next sync.
+      if (op.Expected ? index < 0 || ReminderHash(ReadRecord(image, uint32_t(index)), FNow) != *op.Expected
+                      : index >= 0)
+        continue;
+      if (op.Archive) {
+        if (!AppendArchiveText(FContext.Dir.ArchivePath(), ConflictEntry(*op.Archive, FNow))) continue;
+        FReport.Conflicts << FromGbk(SlotText(op.Archive->Title));
+      }
+      if (op.Op == TLocalOp::Remove) {
+        const uint32_t n = image.RecordsPresent();
+        for (uint32_t j = uint32_t(index); j + 1 < n; ++j) WriteRecord(image, j, ReadRecord(image, j + 1));
+        TDataHeader header = ReadHeader(image);
+        header.Count -= 1;
+        WriteHeader(image, header);
+        CutFile(image, kRecordSize);
+        ++FReport.Deleted;
+      } else if (index < 0) {
+        const uint32_t at = image.RecordsPresent();
+        TReminderRecord record = op.Record;
+        SetRecordId(record, id);
+        WriteRecord(image, at, record);
+        TDataHeader header = ReadHeader(image);
+        header.Count = at + 1;
+        WriteHeader(image, header);
+        ++FReport.Added;
+        if (!op.Uid.endsWith(QLatin1String("@koravel")) || IdForUid(op.Uid) != id) uids[id] = op.Uid;
+      } else {
+        TReminderRecord record = ReadRecord(image, uint32_t(index));
+        SetSlotText(record.Title, SlotView(op.Record.Title).toByteArray());
+        SetSlotText(record.Content, SlotView(op.Record.Content).toByteArray());
+        SetSlotText(record.SetTime, SlotView(op.Record.SetTime).toByteArray());
+        record.Mode = op.Record.Mode;
+        record.NextTime = op.Record.NextTime;
+        record.Active = 1;
+        WriteRecord(image, uint32_t(index), record);
+        ++FReport.Changed;
+      }
+      done[k] = true;
+      changed = true;
+    }
+    // The UIDs first: should the data file's save fail, they name nothing.
+    if (changed && uids != FUids) SaveUids(UidFilePath(FContext.Dir), uids);
+    return changed;
+  });
+  for (size_t k = 0; k < FLocalOps.size(); ++k) {
+    if (!done[k]) {
+      ++FReport.Deferred;
+      continue;
+    }
+    if (FLocalOps[k].HasEntry)
+      FState.Items[FLocalOps[k].Uid] = FLocalOps[k].Entry;
+    else
+      FState.Items.erase(FLocalOps[k].Uid);
+  }
+}
+
+bool TSyncRun::SendRemote() {
+  for (const TRemoteOp& op : FRemoteOps) {
+    const QUrl url = AtPath(FCollection, op.Href);
+    QByteArray body = op.Body;
+    if (op.Op == TRemoteOp::Put && body.isEmpty()) {
+      const auto found = FFetched.find(op.Uid);
+      body = ItemForServer(FLocal.at(op.Uid), op.Uid, found != FFetched.end() ? found->second.Text : QByteArray(), FNow,
+                           FContext.Zone);
+    }
+    QList<QPair<QByteArray, QByteArray>> headers;
+    if (op.IfMatch.isEmpty())
+      headers.append(qMakePair(QByteArray("If-None-Match"), QByteArray("*")));
+    else
+      headers.append(qMakePair(QByteArray("If-Match"), op.IfMatch));
+    const TDavAnswer answer =
+        FClient.Send(op.Op == TRemoteOp::Put ? QByteArray("PUT") : QByteArray("DELETE"), url, body, headers);
+    if (answer.Error.isEmpty() && answer.Status == 412) {
+      // Changed there in the meantime: the next sync decides again.
+      ++FReport.Deferred;
+      continue;
+    }
+    if (op.Op == TRemoteOp::Delete && answer.Error.isEmpty() && answer.Status == 404) {
+      FState.Items.erase(op.Uid);
+      continue;
+    }
+    if (!answer.Ok())
+      return Fail(answer, op.Op == TRemoteOp::Put ? QStringLiteral("保存提醒") : QStringLiteral("删除提醒"));
+    if (op.Op == TRemoteOp::Put) {
+      FState.Items[op.Uid] = {op.Href, answer.Header("ETag"), op.Hash};
+      ++FReport.Sent;
+    } else {
+      FState.Items.erase(op.Uid);
+      ++FReport.Removed;
+    }
+  }
+  return true;
+}
+
+void TSyncRun::Run() {
+  const QString refusal = CheckServerUrl(FAccount.Url);
+  if (!refusal.isEmpty()) {
+    FReport.Error = refusal;
+    return;
+  }
+  if (!ChooseCalendar()) return;
+  FReport.Calendar = FCollection.toString();
+  if (!SameOrigin(FCollection, FAccount.Url)) {
+    FReport.Error = QStringLiteral("日历“%1”不在服务器 %2 上").arg(FCollection.toString(), FAccount.Url.host());
+    return;
+  }
+  FState = LoadSyncState(SyncStatePath(FContext.Dir));
+  if (FState.Collection != FCollection.toString()) FState = TSyncState{FCollection.toString(), {}, {}};
+  if (!List()) return;
+  ReadLocal();
+
+  // What to fetch: all the server changed, and the last copy of all we change.
+  QStringList wanted;
+  std::unordered_map<QString, QByteArray> known;
+  for (const auto& [uid, entry] : FState.Items) known.emplace(entry.Href, entry.Etag);
+  for (const auto& [path, etag] : FServer) {
+    const auto found = known.find(path);
+    if (found == known.end() || found->second != etag) wanted << path;
+  }
+  const std::set<QString> asked(wanted.begin(), wanted.end());
+  for (const auto& [uid, entry] : FState.Items) {
+    const auto l = FLocal.find(uid);
+    if (l != FLocal.end() && !entry.Foreign() && entry.Hash != ReminderHash(l->second, FNow) &&
+        FServer.count(entry.Href) && !asked.count(entry.Href))
+      wanted << entry.Href;
+  }
+  if (!wanted.isEmpty() && !Fetch(wanted)) return;
+  Decide();
+  ApplyLocal();
+  SaveState();
+  const bool sent = SendRemote();
+  // A token is only good when all it stands for is in the state. After
+  // writes of our own the next sync lists the whole collection: a server may
+  // leave out of its changes since the old token an object we made after it
+  // and someone else deleted since.
+  FState.Token = sent && FReport.Deferred == 0 && FReport.Sent + FReport.Removed == 0 ? FNewToken : QString();
+  SaveState();
+  FReport.Ok = sent;
+}
+
+}  // namespace
+
+QString SyncStatePath(const TDataDir& dir) {
+  return QDir(dir.Dir()).filePath(QStringLiteral("Koravel-sync.json"));
+}
+
+QString SyncLockPath(const TDataDir& dir) {
+  return QDir(dir.Dir()).filePath(QStringLiteral(".koravel-sync.lock"));
+}
+
+QString TSyncReport::Summary() const {
+  if (!Ok) return QStringLiteral("同步失败：%1").arg(Error);
+  QStringList parts;
+  if (Sent) parts << QStringLiteral("上传 %1").arg(Sent);
+  if (Removed) parts << QStringLiteral("在服务器上删除 %1").arg(Removed);
+  if (Added) parts << QStringLiteral("新增 %1").arg(Added);
+  if (Changed) parts << QStringLiteral("更新 %1").arg(Changed);
+  if (Deleted) parts << QStringLiteral("删除 %1").arg(Deleted);
+  QString text = parts.isEmpty() ? QStringLiteral("已同步，没有变化")
+                                 : QStringLiteral("已同步：") + parts.join(QStringLiteral("，"));
+  if (!Conflicts.isEmpty()) text += QStringLiteral("；%1 条冲突，本机的版本存入了备忘录.rtf").arg(Conflicts.size());
+  return text;
+}
+
+TSyncReport RunSync(const TSyncContext& context, const TSyncAccount& account) {
+  TSyncReport report;
+  const TSyncLock lock(SyncLockPath(context.Dir));
+  if (!lock.Held()) {
+    report.Error = QStringLiteral("这个数据文件夹正在同步");
+    return report;
+  }
+  TSyncRun run(context, account, report);
+  try {
+    run.Run();
+  } catch (const EPlatformError& e) {
+    report.Ok = false;
+    report.Error = e.Message();
+  } catch (const std::exception& e) {
+    report.Ok = false;
+    report.Error = QString::fromLocal8Bit(e.what());
+  }
+  report.Requests = run.Requests();
+  return report;
+}
+
+// ---------------------------------------------------------------- discovery
+
+namespace {
+
+QString FirstHref(const TMultiStatus& status, const QString& key) {
+  for (const TDavResponse& response : status.Responses)
+    if (const TDavProp* prop = response.Prop(key); prop && prop->Status == 200 && !prop->Hrefs.isEmpty())
+      return prop->Hrefs.first();
+  return {};
+}
+
+TMultiStatus Propfind(TDavClient& client, const QUrl& url, const QStringList& props, const char* depth,
+                      TDiscovery& found) {
+  const TDavAnswer answer = client.Send("PROPFIND", url, PropfindBody(props), {{"Depth", depth}});
+  TMultiStatus status;
+  if (answer.Status != 207) {
+    found.Error = PlainError(answer, QStringLiteral("查找日历"));
+    found.UntrustedFingerprint = answer.UntrustedFingerprint;
+    status.Error = found.Error;
+    return status;
+  }
+  status = ParseMultiStatus(answer.Body);
+  if (!status.Error.isEmpty()) found.Error = status.Error;
+  return status;
+}
+
+}  // namespace
+
+TDiscovery DiscoverCalendars(TDavClient& client, const QUrl& url) {
+  TDiscovery found;
+  const QString principalKey = DavKey(kDav, "current-user-principal");
+  const QString homeKey = DavKey(kCalDav, "calendar-home-set");
+  QUrl at = url;
+  TMultiStatus status = Propfind(client, at, {principalKey, homeKey}, "0", found);
+  QString principal = status.Error.isEmpty() ? FirstHref(status, principalKey) : QString();
+  QString home = status.Error.isEmpty() ? FirstHref(status, homeKey) : QString();
+  if (principal.isEmpty() && home.isEmpty()) {
+    if (!found.UntrustedFingerprint.isEmpty()) return found;
+    at = url.resolved(QUrl(QStringLiteral("/.well-known/caldav")));
+    found.Error.clear();
+    status = Propfind(client, at, {principalKey, homeKey}, "0", found);
+    if (!status.Error.isEmpty()) return found;
+    principal = FirstHref(status, principalKey);
+    home = FirstHref(status, homeKey);
+  }
+  if (home.isEmpty() && !principal.isEmpty()) {
+    at = at.resolved(QUrl(principal));
+    status = Propfind(client, at, {homeKey}, "0", found);
+    if (!status.Error.isEmpty()) return found;
+    home = FirstHref(status, homeKey);
+  }
+  if (home.isEmpty()) {
+    found.Error = QStringLiteral("在 %1 上找不到日历（服务器没有说日历在哪里）").arg(url.toString());
+    return found;
+  }
+  const QUrl homeUrl = at.resolved(QUrl(home));
+  if (!SameOrigin(homeUrl, url)) {
+    found.Error = QStringLiteral("日历在另一个服务器上（%1），为保护密码没有去").arg(homeUrl.toString());
+    return found;
+  }
+  found.Home = homeUrl.toString();
+  status = Propfind(
+      client, homeUrl,
+      {DavKey(kDav, "resourcetype"), DavKey(kDav, "displayname"), DavKey(kCalDav, "supported-calendar-component-set")},
+      "1", found);
+  if (!status.Error.isEmpty()) return found;
+  for (const TDavResponse& response : status.Responses) {
+    const TDavProp* type = response.Prop(DavKey(kDav, "resourcetype"));
+    if (!type || !type->Names.contains(DavKey(kCalDav, "calendar"))) continue;
+    const TDavProp* components = response.Prop(DavKey(kCalDav, "supported-calendar-component-set"));
+    if (components && components->Status == 200 && !components->Names.isEmpty() &&
+        !components->Names.contains(QLatin1String("VEVENT")))
+      continue;
+    const TDavProp* name = response.Prop(DavKey(kDav, "displayname"));
+    const QUrl calendar = homeUrl.resolved(QUrl(response.Href));
+    found.Calendars.push_back({calendar.toString(), name && name->Status == 200 && !name->Text.isEmpty()
+                                                        ? name->Text
+                                                        : calendar.path().section(QLatin1Char('/'), -2, -2)});
+  }
+  return found;
+}
+
+QString CreateCalendar(TDavClient& client, const QString& home, const QString& name, QString& error) {
+  const QUrl homeUrl(home);
+  QString path = Directory(homeUrl.path(QUrl::FullyDecoded)) + name.toLower() + QLatin1Char('/');
+  const QUrl url = AtPath(homeUrl, path);
+  const TDavAnswer answer = client.Send("MKCALENDAR", url, MkcalendarBody(name));
+  if (answer.Status != 201) {
+    error = PlainError(answer, QStringLiteral("新建日历"));
+    return {};
+  }
+  return url.toString();
+}

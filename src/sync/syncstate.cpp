@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "sync/syncstate.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "platform/filestream.h"
+
+TSyncState LoadSyncState(const QString& path) {
+  TSyncState state;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return state;
+  const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+  state.Collection = root.value(QLatin1String("collection")).toString();
+  state.Token = root.value(QLatin1String("token")).toString();
+  const QJsonObject items = root.value(QLatin1String("items")).toObject();
+  for (auto it = items.begin(); it != items.end(); ++it) {
+    const QJsonObject item = it.value().toObject();
+    TSyncEntry entry;
+    entry.Href = item.value(QLatin1String("href")).toString();
+    entry.Etag = item.value(QLatin1String("etag")).toString().toUtf8();
+    entry.Hash = item.value(QLatin1String("hash")).toString().toLatin1();
+    if (!entry.Href.isEmpty()) state.Items.emplace(it.key(), entry);
+  }
+  return state;
+}
+
+void SaveSyncState(const QString& path, const TSyncState& state) {
+  QJsonObject items;
+  for (const auto& [uid, entry] : state.Items) {
+    QJsonObject item;
+    item.insert(QLatin1String("href"), entry.Href);
+    item.insert(QLatin1String("etag"), QString::fromUtf8(entry.Etag));
+    item.insert(QLatin1String("hash"), QString::fromLatin1(entry.Hash));
+    items.insert(uid, item);
+  }
+  QJsonObject root;
+  root.insert(QLatin1String("collection"), state.Collection);
+  root.insert(QLatin1String("token"), state.Token);
+  root.insert(QLatin1String("items"), items);
+  SaveFileImage(path, QJsonDocument(root).toJson(QJsonDocument::Compact));
+}

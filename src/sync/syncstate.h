@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// What the last sync agreed with the server, kept in Koravel-sync.json beside
+// the data file and saved whole like the other files there:
+//
+//   {"collection": "https://host/user/koravel/", "token": "<sync token>",
+//    "items": {"<UID>": {"href": "/user/koravel/x.ics", "etag": "\"1a\"", "hash": "<32 hex>"}}}
+//
+// hash is ReminderHash of the reminder both sides held; empty for an object
+// the server keeps that Koravel cannot hold (no alarm, a rule not ours).
+
+#include <QByteArray>
+#include <QString>
+#include <map>
+
+struct TSyncEntry {
+  QString Href;  // the path, decoded
+  QByteArray Etag;
+  QByteArray Hash;
+  bool Foreign() const { return Hash.isEmpty(); }
+};
+
+struct TSyncState {
+  QString Collection;
+  QString Token;
+  std::map<QString, TSyncEntry> Items;  // by UID
+};
+
+TSyncState LoadSyncState(const QString& path);
+void SaveSyncState(const QString& path, const TSyncState& state);

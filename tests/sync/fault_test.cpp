@@ -1,0 +1,184 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The fault table of the sync, against Radicale through the fault proxy: a
+// first sync, one with changes here and one with changes on the server are
+// each stopped before every request and after every answer (the sync ends
+// there, as a process killed there would: what it saved stays, nothing after
+// it happens), and have each request fail in each way a network fails. After
+// each, one clean sync must leave both sides with the same reminders, none
+// lost and none twice.
+#include <QSet>
+#include <algorithm>
+
+#include "faultproxy.h"
+#include "platform/gbk.h"
+#include "schedule/refresh.h"
+#include "sync/itemmap.h"
+#include "synctest.h"
+
+namespace {
+
+const TDateTime kNow = Moment(QStringLiteral("2026-06-01 09:00:00"));
+
+// Ends the sync at a point, as a killed process would stop there.
+struct TStoppedHere : std::exception {
+  const char* what() const noexcept override { return "stopped here"; }
+};
+
+std::vector<QString> Shown(const std::vector<TReminderRecord>& records) {
+  std::vector<QString> shown;
+  for (const TReminderRecord& r : records)
+    shown.push_back(FromGbk(SlotText(r.Title)) + QLatin1Char('|') + QString::number(r.Mode) + QLatin1Char('|') +
+                    (HasRungOnce(r, kNow) ? QStringLiteral("rung") : Text(UpcomingMoment(r, kNow))) + QLatin1Char('|') +
+                    FromGbk(SlotText(r.Content)));
+  std::sort(shown.begin(), shown.end());
+  return shown;
+}
+
+std::vector<TReminderRecord> Start() {
+  return {MakeRecord("Pay", rmOnce, "0610120000", QStringLiteral("2026-06-10 12:00:00")),
+          MakeRecord("Walk", rmDaily, "0601183000", QStringLiteral("2026-06-01 18:30:00")),
+          MakeRecord("Rent", rmMonthly, "0131090000", QStringLiteral("2026-07-31 09:00:00"))};
+}
+
+// One edit, one deletion, one addition.
+std::vector<TReminderRecord> Changed(std::vector<TReminderRecord> records, const char* by) {
+  for (auto& r : records)
+    if (SlotText(r.Title) == "Walk") SetSlotText(r.Content, QByteArray("edited by ") + by);
+  records.erase(
+      std::find_if(records.begin(), records.end(), [](const auto& r) { return SlotText(r.Title) == "Rent"; }));
+  records.push_back(
+      MakeRecord(QByteArray("New from ") + by, rmWeekly, "0607100000", QStringLiteral("2026-06-07 10:00:00")));
+  return records;
+}
+
+enum class TScenario { FirstSync, LocalChanges, ServerChanges };
+const char* ScenarioName(TScenario s) {
+  return s == TScenario::FirstSync      ? "first sync"
+         : s == TScenario::LocalChanges ? "changes here"
+                                        : "changes on the server";
+}
+
+struct TCase {
+  TDavServer& Server;
+  TFaultProxy& Proxy;
+  TFixedClock Clock{kNow};
+  QString Calendar;
+  QString Proxied;             // the calendar through the proxy
+  std::unique_ptr<TDevice> A;  // through the proxy, the one that meets the faults
+  std::vector<QString> Expected;
+
+  TCase(TDavServer& server, TFaultProxy& proxy, TScenario scenario) : Server(server), Proxy(proxy) {
+    Calendar = NewCalendar(server);
+    QUrl proxied(Calendar);
+    proxied.setPort(proxy.Port());
+    Proxied = proxied.toString();
+    A = std::make_unique<TDevice>(server, Proxied, Clock);
+    QUrl origin = server.Url();
+    origin.setPort(proxy.Port());
+    A->Account().Url = origin;
+    A->Context().Limits.TimeoutMs = 300;
+    A->Context().Limits.MaxAnswerBytes = 1024 * 1024;
+    A->Write(Start());
+    Expected = Shown(Start());
+    if (scenario == TScenario::FirstSync) return;
+    Proxy.Arm(TFault::None, -1);
+    EXPECT_TRUE(A->Sync().Ok);
+    if (scenario == TScenario::LocalChanges) {
+      A->Write(Changed(A->Records(), "here"));
+      Expected = Shown(A->Records());
+    } else {
+      TDevice b(server, Calendar, Clock);
+      EXPECT_TRUE(b.Sync().Ok);
+      b.Write(Changed(b.Records(), "phone"));
+      EXPECT_TRUE(b.Sync().Ok);
+      Expected = Shown(b.Records());
+    }
+  }
+
+  // After the fault: one clean sync, then a new device reads the server.
+  ::testing::AssertionResult Converges() {
+    Proxy.Arm(TFault::None, -1);
+    A->Context().OnPoint = nullptr;
+    const TSyncReport clean = A->Sync();
+    if (!clean.Ok) return ::testing::AssertionFailure() << "clean sync: " << clean.Error.toStdString();
+    const std::vector<QString> here = Shown(A->Records());
+    if (here != Expected) return ::testing::AssertionFailure() << "here: " << ::testing::PrintToString(here);
+    TDevice fresh(Server, Calendar, Clock);
+    if (!fresh.Sync().Ok) return ::testing::AssertionFailure() << "fresh device";
+    const std::vector<QString> there = Shown(fresh.Records());
+    if (there != Expected) return ::testing::AssertionFailure() << "server: " << ::testing::PrintToString(there);
+    if (TRaw(Server).Count(Calendar) != Expected.size()) return ::testing::AssertionFailure() << "objects";
+    if (QFile::exists(A->Dir().Archive())) return ::testing::AssertionFailure() << "a conflict was archived";
+    return ::testing::AssertionSuccess();
+  }
+};
+
+// Every case costs a dozen requests of a real server: the test command tries
+// every fifth point, turning through the scenarios; with
+// KORAVEL_FULL_FAULT_TABLE=1 it tries them all.
+TEST(SyncFaults, EveryStopAndEveryFailureConverges) {
+  const int every = qEnvironmentVariableIntValue("KORAVEL_FULL_FAULT_TABLE") ? 1 : 5;
+  int turn = 0;
+  TDavServer& server = TDavServer::Shared(TDavServerKind::Radicale);
+  ASSERT_TRUE(server.Problem().isEmpty()) << server.Problem().toStdString();
+  TFaultProxy proxy(quint16(server.Port()));
+  int tried = 0, lost = 0, duplicated = 0;
+  for (const TScenario scenario : {TScenario::FirstSync, TScenario::LocalChanges, TScenario::ServerChanges}) {
+    // How many requests the undisturbed sync makes.
+    int requests = 0;
+    QList<QByteArray> methods;
+    {
+      TCase clean(server, proxy, scenario);
+      proxy.Arm(TFault::None, -1);
+      const TSyncReport report = clean.A->Sync();
+      ASSERT_TRUE(report.Ok) << report.Error.toStdString();
+      requests = report.Requests;
+      methods = proxy.Methods();
+      ASSERT_TRUE(clean.Converges());
+    }
+    ASSERT_GT(requests, 1);
+    auto check = [&](TCase& c, const std::string& what) {
+      ++tried;
+      const ::testing::AssertionResult result = c.Converges();
+      if (!result) {
+        const std::vector<QString> here = Shown(c.A->Records());
+        if (here.size() < c.Expected.size()) ++lost;
+        if (QSet<QString>(here.begin(), here.end()).size() < qsizetype(here.size()) || here.size() > c.Expected.size())
+          ++duplicated;
+      }
+      EXPECT_TRUE(result) << ScenarioName(scenario) << ", " << what;
+    };
+    for (int point = 0; point < 2 * requests; ++point) {
+      if (turn++ % every) continue;
+      TCase c(server, proxy, scenario);
+      proxy.Arm(TFault::None, -1);
+      c.A->Context().OnPoint = [point](int at) {
+        if (at == point) throw TStoppedHere();
+      };
+      EXPECT_FALSE(c.A->Sync().Ok);
+      check(c, (point % 2 ? "stopped after answer " : "stopped before request ") + std::to_string(point / 2));
+    }
+    for (const TFault fault :
+         {TFault::Drop, TFault::Status500, TFault::Status503, TFault::Status412, TFault::Slow, TFault::Huge}) {
+      for (int at = 0; at < requests; ++at) {
+        // 412 is an answer to a write.
+        if (fault == TFault::Status412 && methods.value(at) != "PUT" && methods.value(at) != "DELETE") continue;
+        if (turn++ % every) continue;
+        TCase c(server, proxy, scenario);
+        proxy.Arm(fault, at);
+        const TSyncReport report = c.A->Sync();
+        if (!proxy.Applied()) continue;  // a 412 where nothing is written
+        if (fault == TFault::Status503 && !report.Ok) {
+          EXPECT_EQ(report.RetryAfterSeconds, 120);
+        }
+        check(c, std::string(FaultName(fault)) + " at request " + std::to_string(at));
+      }
+    }
+  }
+  std::printf("fault table: %d points tried, %d lost, %d duplicated\n", tried, lost, duplicated);
+  EXPECT_EQ(lost, 0);
+  EXPECT_EQ(duplicated, 0);
+  EXPECT_GT(tried, 60 / every);
+}
+
+}  // namespace

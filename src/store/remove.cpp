@@ -84,11 +84,6 @@ std::optional<TArchiveMark> AppendMarked(const QString& archivePath, const QByte
   return std::nullopt;
 }
 
-std::optional<TArchiveMark> AppendMarked(const QString& archivePath, const TReminderRecord& record,
-                                         TDateTime deletionTime) {
-  return AppendMarked(archivePath, ArchiveEntry(record, deletionTime));
-}
-
 void TakeBack(const TArchiveMark& mark) {
   if (!mark.Existed) {
     FileRemove(mark.Path);

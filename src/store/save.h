@@ -55,11 +55,9 @@ extern const QString kRuleEndedText;
 // reminder saved without either loses the entry it had. Without rules and
 // notices the rule file is neither read into the record nor written.
 bool SaveReminder(const QString& dataPath, const TReminderInput& input, TReminderRecord& record, TDataHeader& header,
-                  const TClock& clock);
+                  const TClock& clock, const TIdSource& ids = RandomId);
 
 // Puts a record back at index (behind the last record when the file holds
 // fewer), later records moving up one place and Count rising by one, in one
 // save. Returns the index it went to.
 uint32_t InsertRecord(const QString& dataPath, uint32_t index, const TReminderRecord& record);
-
-                  const TClock& clock, const TIdSource& ids = RandomId);

@@ -44,7 +44,7 @@ TDavClient::TDavClient(QUrl origin, QString user, QString password, QStringList 
       FTrusted(std::move(trusted)),
       FLimits(limits),
       FNetwork(std::make_unique<QNetworkAccessManager>()) {
-  if (!user.isEmpty()) FAuthorization = "Basic " + (user.toUtf8() + ':' + password.toUtf8()).toBase64();
+  if (!user.isEmpty()) FAuthorization = "Basic " + QByteArray(user.toUtf8() + ':' + password.toUtf8()).toBase64();
   // We follow redirects ourselves, and only within the origin.
   FNetwork->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
   FNetwork->setAutoDeleteReplies(false);

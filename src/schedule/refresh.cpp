@@ -78,7 +78,8 @@ TDataImage RefreshList(TListRows& rows, TListBuffers& buffers, const QString& da
     TDataImage image = ReadDataImage(*file);
     shown = image;
     buffers.FHeader = ReadHeader(image);
-    if (CheckSignature(buffers.FHeader) && catchUp) {
+    // A damaged file is shown as it is read and never written.
+    if (CheckSignature(buffers.FHeader) && catchUp && !image.LooksDamaged()) {
       const std::vector<TCaughtUp> moved = CatchUp(image, reference ? *reference : clock.Now());
       if (!moved.empty()) {
         if (!openFailure.isEmpty()) {

@@ -243,7 +243,11 @@ void LoadTimeSettings(const QLocale& locale) {
 }
 
 TDateTime TSystemClock::Now() const {
-  const QDateTime now = QDateTime::currentDateTime();
+  return LocalMomentOf(QDateTime::currentMSecsSinceEpoch());
+}
+
+TDateTime LocalMomentOf(int64_t msSinceEpoch) {
+  const QDateTime now = QDateTime::fromMSecsSinceEpoch(msSinceEpoch, Qt::LocalTime);
   const double day = double(QDate(1899, 12, 30).daysTo(now.date()));
   return ComposeDateTime(day, double(now.time().msecsSinceStartOfDay()) / double(kMsPerDay));
 }

@@ -69,6 +69,10 @@ class TSystemClock : public TClock {
   TDateTime Now() const override;
 };
 
+// The local moment the clock shows at a wall-clock time (milliseconds since
+// 1970, UTC): what TSystemClock reads.
+TDateTime LocalMomentOf(int64_t msSinceEpoch);
+
 // A clock that shows whatever it was set to.
 class TFixedClock : public TClock {
  public:

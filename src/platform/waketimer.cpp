@@ -50,6 +50,14 @@ std::optional<int64_t> WallClockOf(TDateTime moment) {
   return ms;
 }
 
+int64_t FireTimeOf(TDateTime moment, int64_t nowMs) {
+  if (const std::optional<int64_t> wall = WallClockOf(moment)) return *wall;
+  int64_t at = NextTurnMs(nowMs);
+  // A moment in a gap of the local clock: wake before the gap and look again.
+  if (const std::optional<int64_t> early = WallClockOf(moment - 3.0 / 24)) at = std::max(*early, at);
+  return at;
+}
+
 struct TWallClockTimer::TImpl {
   int Fd = -1;
   std::unique_ptr<QSocketNotifier> Notifier;
@@ -100,16 +108,9 @@ void TWallClockTimer::ArmAt(TDateTime moment) {
     FImpl->Fallback.start(int(NextTurnMs(now) - now));
     return;
   }
-  int64_t at = NextTurnMs(now);
-  if (const std::optional<int64_t> wall = WallClockOf(moment)) {
-    at = *wall;
-  } else if (const std::optional<int64_t> early = WallClockOf(moment - 3.0 / 24)) {
-    // A moment in a gap of the local clock: wake before the gap and look again.
-    at = std::max(*early, at);
-  }
-  itimerspec when{};
   // Zero would disarm the timer: a moment already past fires at once.
-  at = std::max<int64_t>(at, 1);
+  const int64_t at = std::max<int64_t>(FireTimeOf(moment, now), 1);
+  itimerspec when{};
   when.it_value.tv_sec = at / 1000;
   when.it_value.tv_nsec = long(at % 1000) * 1000000;
   if (SysCalls().TimerFdSetTime(FImpl->Fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &when, nullptr) != 0) {

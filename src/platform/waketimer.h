@@ -49,6 +49,12 @@ class TWallClockTimer : public TWakeTimer {
   std::unique_ptr<TImpl> FImpl;
 };
 
+// When a timer armed at now (milliseconds since 1970, UTC) for the local
+// moment fires: at its wall-clock time, just after the next turn of a second
+// when that has passed, and for a moment in a gap of the local clock, three
+// hours before it or else at the next turn, to look again.
+int64_t FireTimeOf(TDateTime moment, int64_t nowMs);
+
 // The wall-clock time (milliseconds since 1970, UTC) at which the local clock
 // first shows the moment; nothing when the moment is not a local time the
 // clock can show (it falls in a gap the clock jumps over).

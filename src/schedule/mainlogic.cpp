@@ -83,7 +83,14 @@ void TMainLogic::NoteFile() {
   const TDataHeader header = ReadHeader(FImage);
   if (!CheckSignature(header)) return;
   const uint32_t present = FImage.RecordsPresent();
-  if (present < header.Count)
+  if (FImage.LooksDamaged())
+    FNotes << QStringLiteral(
+                  "数据文件 %1 看起来已损坏：读到的 %2 条提醒中有 %3 条是空的（没有标题和时间）。"
+                  "Koravel 只显示读到的提醒，不会改写这个文件。")
+                  .arg(FDir.DataFilePath())
+                  .arg(present)
+                  .arg(FImage.EmptyRecords());
+  else if (present < header.Count)
     FNotes << QStringLiteral("数据文件不完整：应有 %1 条提醒，只找到 %2 条。").arg(header.Count).arg(present);
   if (!FDamaged.empty()) {
     QStringList numbers;

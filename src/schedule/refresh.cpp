@@ -181,7 +181,8 @@ TDataImage RefreshList(TListRows& rows, TListBuffers& buffers, const QString& da
     TDataImage image = ReadDataImage(*file);
     shown = image;
     buffers.FHeader = ReadHeader(image);
-    if (CheckSignature(buffers.FHeader) && catchUp) {
+    // A damaged file is shown as it is read and never written.
+    if (CheckSignature(buffers.FHeader) && catchUp && !image.LooksDamaged()) {
       const TRuleBook rules = LoadRules(RuleFilePath(dataPath));
       const bool putRight = PutRulesRight(image, rules);
       const std::vector<TCaughtUp> moved = CatchUp(image, reference ? *reference : clock.Now(), rules);

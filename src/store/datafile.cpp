@@ -84,9 +84,40 @@ void AdviseLargePages(char* data, int64_t size) {
   if (end > begin) ::madvise(data + (begin - start), end - begin, MADV_HUGEPAGE);
 }
 
+// The first read of a file; each further one reads as much again as all
+// before it, so that a damaged file is found out after a little of it.
+constexpr int64_t kFirstRead = int64_t{1024} * 1024;
+
+// A record with neither title nor moment.
+bool IsEmptyRecord(const char* record) {
+  if (record[offsetof(TReminderRecord, Title)] != 0) return false;
+  uint64_t moment;
+  std::memcpy(&moment, record + offsetof(TReminderRecord, NextTime), sizeof moment);
+  return moment == 0;
+}
+
+// Empty records come from damage (a file cut or extended with zeros), or by
+// the few from older builds. From this many on, when they are more than half
+// of the records, the file is no list a person made.
+constexpr uint32_t kManyEmpty = 1024;
+
 }  // namespace
 
-TDataImage::TDataImage(QByteArray bytes) : FBytes(std::move(bytes)), FFileSize(FBytes.size()) {}
+TDataImage::TDataImage(QByteArray bytes) : FBytes(std::move(bytes)), FFileSize(FBytes.size()) {
+  CountEmpty();
+}
+
+void TDataImage::CountEmpty() {
+  const uint32_t present = RecordsPresent();
+  for (; FCounted < present; ++FCounted)
+    if (IsEmptyRecord(FBytes.constData() + RecordStart(FCounted))) ++FEmpty;
+  FLooksDamaged = FEmpty >= kManyEmpty && uint64_t(FEmpty) * 2 > present;
+}
+
+EDamagedDataFile::EDamagedDataFile(const TDataImage& image)
+    : EPlatformError(QStringLiteral("数据文件看起来已损坏（读到的 %1 条提醒中有 %2 条是空的），Koravel 不会改写它")
+                         .arg(image.RecordsPresent())
+                         .arg(image.EmptyRecords())) {}
 
 uint32_t TDataImage::RecordsPresent() const {
   if (FBytes.size() < qsizetype(kHeaderSize)) return 0;
@@ -103,11 +134,17 @@ TDataImage ReadDataImage(TFileStream& file) {
   int64_t wanted = std::min(size, RecordStart(header.Count));
   if (size - wanted <= kCarriedTail) wanted = size;
   TDataImage image;
-  image.FBytes.resize(qsizetype(wanted));
-  AdviseLargePages(image.FBytes.data(), wanted);
-  file.Seek(0);
-  file.ReadBuffer(image.FBytes.data(), wanted);
   image.FFileSize = size;
+  int64_t have = 0;
+  while (have < wanted && !image.FLooksDamaged) {
+    const int64_t next = std::min(wanted, std::max(have * 2, kFirstRead));
+    image.FBytes.resize(qsizetype(next));
+    AdviseLargePages(image.FBytes.data(), next);
+    file.Seek(have);
+    file.ReadBuffer(image.FBytes.data() + have, next - have);
+    have = next;
+    image.CountEmpty();
+  }
   return image;
 }
 
@@ -117,12 +154,14 @@ TDataImage LoadDataImage(const QString& path) {
 }
 
 void SaveDataImage(const QString& path, const TDataImage& image) {
+  if (image.LooksDamaged()) throw EDamagedDataFile(image);
   if (!image.HasLongTail()) return SaveFileImage(path, image.Bytes());
   TFileStream file(path, TFileMode::fmOpenReadWriteExclusive);
   WriteFileInPlace(file, image.Bytes(), image.FileSize());
 }
 
 void SaveDataImage(TFileStream& held, const TDataImage& image, TFileStamp* written) {
+  if (image.LooksDamaged()) throw EDamagedDataFile(image);
   if (image.HasLongTail())
     WriteFileInPlace(held, image.Bytes(), image.FileSize(), written);
   else

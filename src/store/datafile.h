@@ -111,8 +111,17 @@ class TDataImage {
   bool HasLongTail() const { return FFileSize > FBytes.size(); }
   // How many of the records Count names are wholly here.
   uint32_t RecordsPresent() const;
+  // Most of the records read are empty (no title, no moment: zero bytes, as
+  // a hole in a file reads), and too many of them to be a few left by an
+  // older build: the file is damaged. Its reading stopped early, and it is
+  // never written (EDamagedDataFile), so that nothing of it is lost.
+  bool LooksDamaged() const { return FLooksDamaged; }
+  // How many of the records read are empty.
+  uint32_t EmptyRecords() const { return FEmpty; }
 
  private:
+  // Counts the empty records among those read since the last count.
+  void CountEmpty();
   friend TDataImage ReadDataImage(TFileStream&);
   friend TDataHeader ReadHeader(const TDataImage&);
   friend void WriteHeader(TDataImage&, const TDataHeader&);
@@ -122,9 +131,18 @@ class TDataImage {
   friend void CutFile(TDataImage&, int64_t);
   QByteArray FBytes;
   int64_t FFileSize = 0;
+  uint32_t FCounted = 0, FEmpty = 0;
+  bool FLooksDamaged = false;
 };
 
-// Reads the image from an open stream: the header, then only as far as Count says.
+// Raised instead of writing an image that LooksDamaged; says what was found.
+class EDamagedDataFile : public EPlatformError {
+ public:
+  explicit EDamagedDataFile(const TDataImage& image);
+};
+
+// Reads the image from an open stream: the header, then only as far as Count
+// says, and no further once what was read LooksDamaged.
 TDataImage ReadDataImage(TFileStream& file);
 // The same, the file opened readers-only and closed before return.
 TDataImage LoadDataImage(const QString& path);

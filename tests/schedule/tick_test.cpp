@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <sys/file.h>
 
+#include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <memory>
@@ -322,6 +323,36 @@ TEST_F(TickTest, AFileFarLongerThanItsRecordsIsReadOnlyAsFarAsCount) {
   EXPECT_EQ(QString("2003-06-02 10:00:01"), Text(RecordAt(file.read(records.size()), 0).NextTime));
   ASSERT_TRUE(file.seek(records.size() + tail - 4));
   EXPECT_EQ(QByteArray("tail"), file.read(4));
+}
+
+// A file of zero bytes whose Count named every record it could hold (4 GiB,
+// 13,421,772 records) took 23 GiB of memory, and its catch-up wrote back
+// 13.4 million empty reminders.
+TEST_F(TickTest, AFileOfEmptyRecordsIsSaidToLookDamagedAndIsNeverWritten) {
+  const qint64 size = qint64(256) << 20;
+  {
+    QFile file(Dir.DataFile());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(size));
+    ASSERT_EQ(8, file.write(MakeDataFile(uint32_t((size - 8) / 320), {})));
+  }
+  const QByteArray head = [&] {
+    QFile file(Dir.DataFile());
+    return file.open(QIODevice::ReadOnly) ? file.read(4096) : QByteArray();
+  }();
+  StartAt("2003-06-01 10:00:00");
+  Logic.ShowFileNotes();
+  ASSERT_EQ(1u, Boxes.Shown.size());
+  EXPECT_TRUE(Boxes.Shown[0].Text.contains(Dir.DataFile())) << Boxes.Shown[0].Text.toStdString();
+  EXPECT_TRUE(Boxes.Shown[0].Text.contains(QStringLiteral("看起来已损坏"))) << Boxes.Shown[0].Text.toStdString();
+  EXPECT_TRUE(TickAt("2003-06-01 10:00:01.005"));
+  EXPECT_TRUE(Alarms.Opened.empty());
+  QFile file(Dir.DataFile());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(size, file.size());
+  EXPECT_EQ(head, file.read(4096));
+  EXPECT_EQ(QStringList(),
+            QDir(Dir.Dir().Dir()).entryList({QStringLiteral(".Vesk.Dat.*")}, QDir::Files | QDir::Hidden));
 }
 
 }  // namespace

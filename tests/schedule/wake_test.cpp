@@ -10,7 +10,9 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 
+#include "platform/waketimer.h"
 #include "schedule/mainlogic.h"
 #include "testutil.h"
 
@@ -57,11 +59,17 @@ QStringList BoxTexts(const TTicker& ticker) {
 
 // Starts both at start, then reads the clock just after each turn of a
 // second for the given number of seconds, applying the changes before the
-// readings they are keyed to.
+// readings they are keyed to. Time runs as the system's does, in
+// milliseconds since 1970; the clock reads it as local time and the sleeping
+// one's timer fires at a wall-clock time, both through the program's own
+// conversions, so that daylight saving time comes out as it does there.
 TRun RunBoth(const std::vector<TReminderRecord>& records, const char* start, int seconds,
              const std::map<int, TChange>& changes, const std::function<QByteArray(const QByteArray&)>& spoil = nullptr,
              const TRuleBook& rules = {}) {
-  TFixedClock clock(Moment(QString::fromLatin1(start)));
+  const std::optional<int64_t> startMs = WallClockOf(Moment(QString::fromLatin1(start)));
+  EXPECT_TRUE(startMs.has_value());
+  if (!startMs) return {};
+  TFixedClock clock(LocalMomentOf(*startMs));
   TTicker everySecond(clock), sleeping(clock);
   for (TTicker* t : {&everySecond, &sleeping}) {
     WriteAll(t->Dir.DataFile(), spoil ? spoil(MakeDataFile(records)) : MakeDataFile(records));
@@ -70,17 +78,22 @@ TRun RunBoth(const std::vector<TReminderRecord>& records, const char* start, int
     // As the window does once its timer runs.
     t->Logic.ShowFileNotes();
   }
-  double offset = 0;
-  const int64_t baseSecond = SecondOf(Moment(QString::fromLatin1(start)));
+  int64_t offsetMs = 0;
+  const int64_t baseMs = *startMs - *startMs % 1000;
   // Just after the turn of second k, a little later some times than others.
-  auto reading = [&](int k) { return (double(baseSecond + k) + offset + 0.005 + (k % 7) * 0.01) / 86400; };
+  auto reading = [&](int k) { return baseMs + int64_t(k) * 1000 + offsetMs + 5 + (k % 7) * 10; };
   // Where the sleeping one's timer stands: armed when it last ticked or was told of a change.
-  std::optional<TDateTime> armed = sleeping.Logic.NextWake();
+  auto arm = [&](int64_t nowMs) -> std::optional<int64_t> {
+    const std::optional<TDateTime> wake = sleeping.Logic.NextWake();
+    if (!wake) return std::nullopt;
+    return FireTimeOf(*wake, nowMs);
+  };
+  std::optional<int64_t> fires = arm(*startMs);
   for (int k = 1; k <= seconds; ++k) {
     if (const auto change = changes.find(k); change != changes.end()) {
-      offset += change->second.ClockSetBy;
+      offsetMs += int64_t(change->second.ClockSetBy * 1000);
       // Half a second before the reading, on the clock as it now stands.
-      clock.Set(reading(k) - 0.5 / 86400);
+      clock.Set(LocalMomentOf(reading(k) - 500));
       for (TTicker* t : {&everySecond, &sleeping}) {
         if (change->second.Write) {
           const QByteArray present = QFile::exists(t->Dir.DataFile()) ? ReadAll(t->Dir.DataFile()) : QByteArray();
@@ -91,17 +104,17 @@ TRun RunBoth(const std::vector<TReminderRecord>& records, const char* start, int
       // What the watcher and the wall-clock timer tell the sleeping one.
       if (change->second.Write || change->second.Remove) sleeping.Logic.FileMayHaveChanged();
       if (change->second.ClockSetBy != 0) sleeping.Logic.ClockMayHaveChanged();
-      armed = sleeping.Logic.NextWake();
+      fires = arm(reading(k) - 500);
     }
-    clock.Set(reading(k));
+    clock.Set(LocalMomentOf(reading(k)));
     if (everySecond.Running) {
       ++everySecond.Ticks;
       everySecond.Running = everySecond.Logic.Tick();
     }
-    if (sleeping.Running && armed && clock.Now() >= *armed) {
+    if (sleeping.Running && fires && reading(k) >= *fires) {
       ++sleeping.Ticks;
       sleeping.Running = sleeping.Logic.Tick();
-      armed = sleeping.Logic.NextWake();
+      fires = arm(reading(k));
     }
   }
   TRun run;
@@ -140,6 +153,8 @@ TEST(WakeTest, SleepingRingsAndMovesExactlyAsTickingEverySecond) {
     QStringList boxes;
     std::function<QByteArray(const QByteArray&)> spoil = nullptr;  // the file at the start
     bool sleeps = true;                                            // false: the first tick is all either runs
+    const char* start = "2003-06-01 09:59:59.500";                 // local time
+    const char* zone = nullptr;                                    // TZ, when not the machine's
   } kCases[] = {
       {"reminders at their seconds, two in one second",
        {MakeRecord("daily", rmDaily, "0601100000", "2003-06-01 10:00:00"),
@@ -229,10 +244,43 @@ TEST(WakeTest, SleepingRingsAndMovesExactlyAsTickingEverySecond) {
          std::memcpy(bad.data() + 8 + 320 + 56, &nan, sizeof nan);
          return bad;
        }},
+      // The clock shows 02:00 to 02:59:59 twice: each moment in that hour
+      // rings the first time it comes, and an hourly one then waits for 03:59:50.
+      {"autumn: the hour that comes twice",
+       {MakeRecord("daily", rmDaily, "1025023000", "2026-10-25 02:30:00"),
+        MakeRecord("hourly", rmHourly, "1025025950", "2026-10-25 02:59:50"),
+        MakeRecord("after", rmDaily, "1025031000", "2026-10-25 03:10:00")},
+       3 * 3600 + 60,
+       {},
+       {"daily @ 2026-10-25 02:30:00", "hourly @ 2026-10-25 02:59:50", "after @ 2026-10-25 03:10:00",
+        "hourly @ 2026-10-25 03:59:50"},
+       {},
+       nullptr,
+       true,
+       "2026-10-25 01:59:59.500",
+       "Europe/Berlin"},
+      // The clock jumps from 01:59:59 to 03:00:00: a moment in between rings
+      // at the jump, an hourly one at 01:59:50 rings once before it and next
+      // at 03:59:50.
+      {"spring: the hour the clock skips",
+       {MakeRecord("hourly", rmHourly, "0329015950", "2026-03-29 01:59:50"),
+        MakeRecord("skipped", rmDaily, "0329023000", "2026-03-29 02:30:00"),
+        MakeRecord("daily", rmDaily, "0329031500", "2026-03-29 03:15:00")},
+       2 * 3600,
+       {},
+       {"hourly @ 2026-03-29 01:59:50", "skipped @ 2026-03-29 03:00:00", "daily @ 2026-03-29 03:15:00",
+        "hourly @ 2026-03-29 03:59:50"},
+       {},
+       nullptr,
+       true,
+       "2026-03-29 01:59:40.500",
+       "Europe/Berlin"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    const TRun run = RunBoth(c.records, "2003-06-01 09:59:59.500", c.seconds, c.changes, c.spoil);
+    std::unique_ptr<TTimeZoneScope> zone;
+    if (c.zone) zone = std::make_unique<TTimeZoneScope>(c.zone);
+    const TRun run = RunBoth(c.records, c.start, c.seconds, c.changes, c.spoil);
     EXPECT_EQ(c.rings, run.EverySecondLog);
     EXPECT_EQ(run.EverySecondLog, run.SleepingLog);
     EXPECT_EQ(run.EverySecondFile, run.SleepingFile);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <cstring>
 
 #include "storetest.h"
@@ -120,6 +122,56 @@ TEST(DataFile, ReadersTakeCountRecordsByPosition) {
     EXPECT_EQ(c.titles, fromImage.Titles);
     EXPECT_EQ(QString::fromLatin1(c.error), fromImage.Error);
   }
+}
+
+// A file of mostly empty records (a 4 GiB hole with a Count to match) used
+// to be read whole and written back as millions of empty reminders.
+TEST(DataFile, AFileOfMostlyEmptyRecordsLooksDamagedAndIsNeverWritten) {
+  // Each row: real records, then empty ones (zero bytes), and whether that
+  // is damage. Older builds accept them all, so only a file no person made
+  // is refused.
+  const struct {
+    const char* name;
+    int real, empty;
+    bool damaged;
+  } kCases[] = {
+      {"no records", 0, 0, false},
+      {"a few empty among real ones", 5, 3, false},
+      {"empty ones alone, a few", 0, 2, false},
+      {"one fewer than the number that counts", 10, 1023, false},
+      {"half of them empty", 1100, 1100, false},
+      {"mostly empty", 100, 1024, true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TTempDataDir dir;
+    std::vector<TReminderRecord> records(size_t(c.real), kFirst);
+    records.resize(size_t(c.real + c.empty), TReminderRecord{});
+    const QByteArray file = MakeDataFile(records);
+    WriteAll(dir.DataFile(), file);
+    EXPECT_EQ(c.damaged, LoadDataImage(dir.DataFile()).LooksDamaged());
+    EXPECT_EQ(c.damaged, TDataImage(file).LooksDamaged());
+    const QString error = ErrorText([&] { ChangeDataFile(dir.DataFile(), [](TDataImage&) { return true; }); });
+    EXPECT_EQ(c.damaged, error.contains(QStringLiteral("看起来已损坏"))) << error.toStdString();
+    EXPECT_EQ(file, ReadAll(dir.DataFile()));
+  }
+
+  // A hole of 256 MiB whose Count names every record it could hold: a little
+  // of it is read, and it stays as it was.
+  TTempDataDir dir;
+  const qint64 size = qint64(256) << 20;
+  {
+    QFile hole(dir.DataFile());
+    ASSERT_TRUE(hole.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(hole.resize(size));
+    const QByteArray header = MakeDataFile(uint32_t((size - 8) / 320), {});
+    ASSERT_EQ(8, hole.write(header));
+  }
+  const TDataImage image = LoadDataImage(dir.DataFile());
+  EXPECT_TRUE(image.LooksDamaged());
+  EXPECT_LE(image.Bytes().size(), qsizetype(4) << 20);
+  EXPECT_TRUE(ErrorText([&] { SaveDataImage(dir.DataFile(), image); }).contains(QStringLiteral("看起来已损坏")));
+  EXPECT_EQ(size, QFileInfo(dir.DataFile()).size());
 }
 
 TEST(DataFile, RecordStartIsComputedIn64Bits) {

@@ -139,7 +139,8 @@ class TSoundWorker : public QObject {
   bool FStarted = false;  // a Start asked for sound, no Stop since
 };
 
-class TThreadedPlayer : public TAlarmSound {
+// Final: its destructor stops the sound through its own Stop.
+class TThreadedPlayer final : public TAlarmSound {
  public:
   explicit TThreadedPlayer(const QUrl& fallback) {
     FThread.setObjectName(QStringLiteral("KoravelSound"));

@@ -43,6 +43,7 @@ TEST(RecordId, LivesInTheEightReservedBytesAndNowhereElse) {
 
 TEST(RecordId, GivesFreshNonZeroIdsOnlyToRecordsWithoutOne) {
   std::vector<TReminderRecord> records;
+  records.reserve(3);
   for (int i = 0; i < 3; ++i)
     records.push_back(MakeRecord("r" + QByteArray::number(i), rmOnce, "0615110000", "2026-06-15 11:00:00"));
   SetRecordId(records[1], 7);

@@ -253,8 +253,9 @@ TEST_F(MainFrmTest, TheMainWindowAndTheDialogsOpenCentredFrameAndAll) {
   TAddFrm editor(&frm, Dir.Dir(), Clock, Boxes);
   TSetFrm settings(&frm, frm.Settings(), Fakes.Sound, Fakes.Files, Boxes);
   TMissedFrm missed(&frm, {}, Clock.Now());
-  for (QWidget* window : std::initializer_list<QWidget*>{&frm, &editor, &settings, &missed}) {
-    window->show();
+  const std::initializer_list<QWidget*> windows{&frm, &editor, &settings, &missed};
+  for (QWidget* window : windows) window->show();
+  for (QWidget* window : windows) {
     SCOPED_TRACE(window->windowTitle().toStdString());
     const QRect area = window->screen()->availableGeometry();
     const QRect outer = window->windowHandle()->frameGeometry();

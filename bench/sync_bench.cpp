@@ -74,8 +74,10 @@ int main(int argc, char** argv) {
   const QString floorCalendar = NewCalendar(server, QStringLiteral("floor"));
   QFile config(work.filePath(QStringLiteral("curl.conf")));
   if (!config.open(QIODevice::WriteOnly)) return 1;
-  config.write("user = \"" + server.User().toUtf8() + ':' + server.Password().toUtf8() + "\"\n");
-  config.write("header = \"Content-Type: text/calendar; charset=utf-8\"\nheader = \"If-None-Match: *\"\nsilent\n");
+  // Each "next" starts a fresh set of options: every PUT says them again.
+  const QByteArray options = "user = \"" + server.User().toUtf8() + ':' + server.Password().toUtf8() +
+                             "\"\nheader = \"Content-Type: text/calendar; charset=utf-8\"\n"
+                             "header = \"If-None-Match: *\"\nfail\nsilent\n";
   for (int i = 0; i < count; ++i) {
     const TReminderRecord r = ReadRecord(image, uint32_t(i));
     const QString uid = IdText(RecordId(r)) + QStringLiteral("@koravel");
@@ -83,8 +85,8 @@ int main(int argc, char** argv) {
     QFile out(file);
     if (!out.open(QIODevice::WriteOnly)) return 1;
     out.write(ItemForServer(r, uid, {}, clock.Now(), zone));
-    config.write("next\nupload-file = \"" + file.toUtf8() + "\"\nurl = \"" + floorCalendar.toUtf8() + uid.toUtf8() +
-                 ".ics\"\noutput = /dev/null\n");
+    config.write((i ? "next\n" : "") + options + "upload-file = \"" + file.toUtf8() + "\"\nurl = \"" +
+                 floorCalendar.toUtf8() + uid.toUtf8() + ".ics\"\noutput = /dev/null\n");
   }
   config.close();
   QElapsedTimer timer;
@@ -118,7 +120,11 @@ int main(int argc, char** argv) {
   const double idleSeconds = double(timer.nsecsElapsed()) / 1e9;
 
   std::printf("reminders                 %d\n", count);
-  std::printf("curl keep-alive PUTs      %.2f s (exit %d)\n", floorSeconds, curl.exitCode());
+  std::printf("curl keep-alive PUTs      %.2f s (exit %d, %lld objects)\n", floorSeconds, curl.exitCode(),
+              qlonglong(QDir(server.StoragePath() + QStringLiteral("/store/collection-root/") + server.User() +
+                             QStringLiteral("/floor"))
+                            .entryList(QDir::Files)
+                            .size()));
   std::printf("first sync                %.2f s, %d requests, %d sent\n", firstSeconds, first.Requests, first.Sent);
   std::printf("ratio to the floor        %.2f\n", firstSeconds / floorSeconds);
   std::printf("no-change sync            %d request(s), %.1f ms CPU, %.1f ms wall, %s\n", idle.Requests, idleCpu * 1000,

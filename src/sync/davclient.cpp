@@ -39,7 +39,8 @@ QByteArray TDavAnswer::Header(const QByteArray& name) const {
   return {};
 }
 
-TDavClient::TDavClient(QUrl origin, QString user, QString password, QStringList trusted, TDavLimits limits)
+TDavClient::TDavClient(QUrl origin, const QString& user, const QString& password, QStringList trusted,
+                       TDavLimits limits)
     : FOrigin(std::move(origin)),
       FTrusted(std::move(trusted)),
       FLimits(limits),
@@ -133,7 +134,7 @@ TDavAnswer TDavClient::SendOnce(const QByteArray& method, const QUrl& url, const
   answer.Status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   for (const auto& pair : reply->rawHeaderPairs()) answer.Headers.append(pair);
   if (tooLarge) {
-    answer.Error = QStringLiteral("服务器的回答太大（超过 %1 MB）").arg(FLimits.MaxAnswerBytes / (1024 * 1024));
+    answer.Error = QStringLiteral("服务器的回答太大（超过 %1 MB）").arg(FLimits.MaxAnswerBytes / (qint64(1024) * 1024));
   } else if (timedOut || reply->error() == QNetworkReply::OperationCanceledError) {
     answer.Error = QStringLiteral("服务器 %1 秒内没有回答").arg(FLimits.TimeoutMs / 1000);
   } else if (!answer.UntrustedFingerprint.isEmpty()) {

@@ -49,7 +49,7 @@ class TDavClient {
  public:
   // origin: the configured server; trusted: fingerprints ("AB:CD:..") of
   // certificates the person chose to trust for it.
-  TDavClient(QUrl origin, QString user, QString password, QStringList trusted, TDavLimits limits = {});
+  TDavClient(QUrl origin, const QString& user, const QString& password, QStringList trusted, TDavLimits limits = {});
   ~TDavClient();
   TDavClient(const TDavClient&) = delete;
   TDavClient& operator=(const TDavClient&) = delete;

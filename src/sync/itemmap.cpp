@@ -257,7 +257,7 @@ QByteArray ItemForServer(const TReminderRecord& record, const QString& uid, cons
   const TDataImage one = OneRecordImage(&record);
   TUidMap uids;
   if (ReminderUid(RecordId(record), {}) != uid) uids[RecordId(record)] = uid;
-  const QByteArray oursText = ExportCalendar(one, uids, now, zone);
+  QByteArray oursText = ExportCalendar(one, uids, now, zone);
   if (server.isEmpty()) return oursText;
   const TComponentPtr root = Parse(server);
   icalcomponent* item = MainItem(root.get());

@@ -397,17 +397,16 @@ void TSyncRun::Decide() {
       if (local && HasRungOnce(*local, FNow) && !entry) {
         // Ours, rung: it went out without an alarm.
         FState.Items[uid] = {href, serverEntry.Etag, localHash};
-      } else if (local && localChanged && entry) {
+      } else if (local && (localChanged || !entry)) {
         Conflict(uid, *local, *server, serverEntry);
-      } else if (local && entry) {
+      } else if (local) {
+        // No longer one Koravel can hold, and unchanged here: it leaves the list.
         TLocalOp op;
         op.Op = TLocalOp::Remove;
         op.Uid = uid;
         op.Expected = localHash;
         op.Entry = serverEntry;
         FLocalOps.push_back(op);
-      } else if (local) {
-        Conflict(uid, *local, *server, serverEntry);
       } else {
         FState.Items[uid] = serverEntry;
       }

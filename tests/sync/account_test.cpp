@@ -99,7 +99,9 @@ TEST(SyncCommandLine, SyncsWithThePasswordOfTheCommandAndKeepsTheCalendar) {
   SaveSyncSettings(dir.Dir().SettingsPath(), settings);
   const TRun refused = RunKoravel(home.path(), arguments);
   EXPECT_EQ(refused.Status, 1);
-  EXPECT_EQ(refused.Err, QStringLiteral("同步失败：服务器不接受这个用户名和密码\n"));
+  // The first line; Qt may add a line of its own at the exit (QThreadStorage).
+  EXPECT_TRUE(refused.Err.startsWith(QStringLiteral("同步失败：服务器不接受这个用户名和密码\n")))
+      << refused.Err.toStdString();
 
   // As a password manager would: the command reads it from where it keeps it.
   WriteAll(home.filePath(QStringLiteral("pw")), server.Password().toUtf8() + "\n");

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "davserver.h"
 
-#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QFileSystemWatcher>
 #include <QTcpServer>
+#include <QTimer>
 #include <map>
 
 namespace {
@@ -29,7 +31,14 @@ TDavServer::TDavServer(TDavServerKind kind) : FKind(kind) {
   FPort = FreePort();
   const QString port = QString::number(FPort);
   QByteArray ready;
+  QFile log(FTemp.filePath(QStringLiteral("log")));
+  if (log.open(QIODevice::WriteOnly)) log.close();
   FProcess.setProcessChannelMode(QProcess::MergedChannels);
+  FProcess.setStandardOutputFile(log.fileName(), QIODevice::Append);
+  // Python buffers what goes to a file: the ready line must come at once.
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("PYTHONUNBUFFERED"), QStringLiteral("1"));
+  FProcess.setProcessEnvironment(env);
   if (kind == TDavServerKind::Radicale) {
     QFile users(FTemp.filePath(QStringLiteral("users")));
     if (users.open(QIODevice::WriteOnly)) users.write("tester:secret\n");
@@ -50,22 +59,28 @@ TDavServer::TDavServer(TDavServerKind kind) : FKind(kind) {
                     QStringLiteral("-l"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"), port,
                     QStringLiteral("--current-user-principal"), QStringLiteral("/user/")});
   }
-  // Ready when it says so; its lines are read as they come, never waited for
-  // longer than the bound.
+  // Ready when it says so in its log, a file (a pipe nobody reads while the
+  // test waits elsewhere would fill and stop the server); the file is
+  // watched, never polled, for at most the bound.
+  QEventLoop loop;
+  QFileSystemWatcher watcher({log.fileName()});
+  QTimer deadline;
+  deadline.setSingleShot(true);
   QByteArray said;
-  const QDeadlineTimer deadline(20000);
-  while (!said.contains(ready)) {
-    if (FProcess.state() == QProcess::NotRunning || deadline.hasExpired()) {
-      FProblem = QStringLiteral("%1 did not start: %2")
-                     .arg(QString::fromLatin1(KindName(kind)), QString::fromLocal8Bit(said + FProcess.readAll()));
-      return;
-    }
-    FProcess.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
-    said += FProcess.readAll();
-  }
-  // Radicale writes a line for every request: read and dropped whenever the
-  // test's event loop runs, so the pipe never fills.
-  QObject::connect(&FProcess, &QProcess::readyRead, &FProcess, [this] { FProcess.readAll(); });
+  auto look = [&] {
+    QFile file(log.fileName());
+    if (file.open(QIODevice::ReadOnly)) said = file.readAll();
+    if (said.contains(ready) || FProcess.state() == QProcess::NotRunning) loop.quit();
+  };
+  QObject::connect(&watcher, &QFileSystemWatcher::fileChanged, &loop, look);
+  QObject::connect(&FProcess, &QProcess::finished, &loop, &QEventLoop::quit);
+  QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+  deadline.start(20000);
+  look();
+  if (!said.contains(ready) && FProcess.state() != QProcess::NotRunning) loop.exec();
+  if (!said.contains(ready))
+    FProblem =
+        QStringLiteral("%1 did not start: %2").arg(QString::fromLatin1(KindName(kind)), QString::fromLocal8Bit(said));
 }
 
 TDavServer::~TDavServer() {

@@ -76,7 +76,6 @@ struct TCase {
     QUrl origin = server.Url();
     origin.setPort(proxy.Port());
     A->Account().Url = origin;
-    A->Context().Limits.TimeoutMs = 300;
     A->Context().Limits.MaxAnswerBytes = 1024 * 1024;
     A->Write(Start());
     Expected = Shown(Start());
@@ -93,6 +92,16 @@ struct TCase {
       EXPECT_TRUE(b.Sync().Ok);
       Expected = Shown(b.Records());
     }
+  }
+
+  // The sync that meets the fault: with a short time limit, so that a server
+  // that never answers costs little. Set-up and the clean sync keep the
+  // usual limit, whatever the machine's load.
+  TSyncReport Faulted() {
+    A->Context().Limits.TimeoutMs = 300;
+    const TSyncReport report = A->Sync();
+    A->Context().Limits.TimeoutMs = TDavLimits().TimeoutMs;
+    return report;
   }
 
   // After the fault: one clean sync, then a new device reads the server.
@@ -155,7 +164,7 @@ TEST(SyncFaults, EveryStopAndEveryFailureConverges) {
       c.A->Context().OnPoint = [point](int at) {
         if (at == point) throw TStoppedHere();
       };
-      EXPECT_FALSE(c.A->Sync().Ok);
+      EXPECT_FALSE(c.Faulted().Ok);
       check(c, (point % 2 ? "stopped after answer " : "stopped before request ") + std::to_string(point / 2));
     }
     for (const TFault fault :
@@ -166,7 +175,7 @@ TEST(SyncFaults, EveryStopAndEveryFailureConverges) {
         if (turn++ % every) continue;
         TCase c(server, proxy, scenario);
         proxy.Arm(fault, at);
-        const TSyncReport report = c.A->Sync();
+        const TSyncReport report = c.Faulted();
         if (!proxy.Applied()) continue;  // a 412 where nothing is written
         if (fault == TFault::Status503 && !report.Ok) {
           EXPECT_EQ(report.RetryAfterSeconds, 120);

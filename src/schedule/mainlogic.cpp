@@ -228,6 +228,7 @@ bool TMainLogic::Tick() {
       FindEarliestDue();
       // Another program changed the file: rows that showed the old one
       // would have the operations on them act on the wrong records.
+      FRows.ShowRules(FRules);
       ShowKeepingSelection(FImage);
     }
 

@@ -26,6 +26,14 @@ QString SecondColumnText(int32_t mode, TDateTime moment) {
   return text;
 }
 
+QString RuleColumnText(const TRepeatRule& rule, TDateTime moment) {
+  if (!IsValidDateTime(moment)) return RuleWords(rule) + QStringLiteral("（时间已损坏）");
+  QString text = RuleWords(rule) + QChar(u'（');
+  AppendDateTimeToStr(text, moment);
+  text += QChar(u'）');
+  return text;
+}
+
 std::vector<uint32_t> DamagedRecords(const TDataImage& image) {
   std::vector<uint32_t> damaged;
   const uint32_t present = image.RecordsPresent();
@@ -173,9 +181,10 @@ TDataImage RefreshList(TListRows& rows, TListBuffers& buffers, const QString& da
     rows.Clear();
     throw;
   }
-  if (CheckSignature(buffers.FHeader))
+  if (CheckSignature(buffers.FHeader)) {
+    rows.ShowRules(LoadRules(RuleFilePath(dataPath)));
     rows.Show(shown);
-  else
+  } else
     rows.Clear();
   return shown;
 }

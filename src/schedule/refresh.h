@@ -44,6 +44,10 @@ QString ModeText(int mode);
 // outside 0 to 5 whose moment is sound.
 QString SecondColumnText(int32_t mode, TDateTime moment);
 
+// The second column of a row that repeats by a rule: the rule in words,
+// then the moment in brackets ("工作日 07:30:00（2026-12-10 7:30:00）").
+QString RuleColumnText(const TRepeatRule& rule, TDateTime moment);
+
 // A moment can be formatted and moved when IsValidDateTime holds.
 // The records of the image whose moment is damaged, by index.
 std::vector<uint32_t> DamagedRecords(const TDataImage& image);

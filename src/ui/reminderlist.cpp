@@ -26,6 +26,7 @@ QVariant TReminderListModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::DecorationRole) return FRowIcon;
   } else if (index.column() == 1 && role == Qt::DisplayRole) {
     const TReminderRecord record = ReadRecord(FImage, row);
+    if (const TRepeatRule* rule = RuleOf(FRules, record)) return RuleColumnText(*rule, record.NextTime);
     return SecondColumnText(record.Mode, record.NextTime);
   }
   return QVariant();
@@ -60,6 +61,10 @@ void TListViewRows::Show(const TDataImage& image) {
   // The selection goes with the rows; say so while the old rows still stand.
   FView->clearSelection();
   FModel->Show(image);
+}
+
+void TListViewRows::ShowRules(const TRuleBook& rules) {
+  FModel->ShowRules(rules);
 }
 
 void TListViewRows::Clear() {

@@ -27,10 +27,12 @@ class TReminderListModel : public QAbstractTableModel {
   // One reset: the rows become the image's records.
   void Show(const TDataImage& image);
   void Clear();
+  void ShowRules(const TRuleBook& rules) { FRules = rules; }
   QString Caption(int row) const;
 
  private:
   TDataImage FImage;
+  TRuleBook FRules;
   int FRows = 0;
   QIcon FRowIcon;  // the row picture, loaded once and shared by every row
 };
@@ -40,6 +42,7 @@ class TListViewRows : public TListRows {
  public:
   TListViewRows(QTableView* view, TReminderListModel* model);
   void Show(const TDataImage& image) override;
+  void ShowRules(const TRuleBook& rules) override;
   void Clear() override;
   int Count() const override;
   int Selected() const override;

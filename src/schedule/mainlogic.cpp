@@ -280,13 +280,22 @@ bool TMainLogic::Tick() {
 }
 
 void TMainLogic::Ring(const std::vector<uint32_t>& due, TDateTime now) {
+  // Changed in a copy: the tick's image stays the file's until the save is done.
+  TDataImage image = FImage;
+  std::vector<uint32_t> ringing;
   for (const uint32_t i : due) {
+    TReminderRecord record = ReadRecord(image, i);
+    // Moved by an older build's mode to no moment of its rule: put right, not rung.
+    if (PutRuleRight(record, FRules))
+      WriteRecord(image, i, record);
+    else
+      ringing.push_back(i);
+  }
+  for (const uint32_t i : ringing) {
     FBuffers.FRecord = ReadRecord(FImage, i);
     FAlarms.OpenAlarm(SlotText(FBuffers.FRecord.Title), SlotText(FBuffers.FRecord.Content), FBuffers.FRecord.NextTime);
   }
-  // Changed in a copy: the tick's image stays the file's until the save is done.
-  TDataImage image = FImage;
-  for (const uint32_t i : due) {
+  for (const uint32_t i : ringing) {
     TReminderRecord record = ReadRecord(image, i);
     MoveRecordOn(record, FRules, now);
     WriteRecord(image, i, record);

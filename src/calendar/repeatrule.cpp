@@ -38,7 +38,7 @@ icaltimetype WallTime(int64_t second) {
 std::optional<int64_t> SecondOfWallTime(const icaltimetype& t) {
   if (icaltime_is_null_time(t) || t.year < 1 || t.year > 9999 || t.is_date) return std::nullopt;
   const int64_t day = int64_t(std::llround(EncodeDate(t.year, t.month, t.day)));
-  return day * kSecondsPerDay + t.hour * 3600 + t.minute * 60 + std::min(t.second, 59);
+  return day * kSecondsPerDay + int64_t(t.hour) * 3600 + int64_t(t.minute) * 60 + std::min(t.second, 59);
 }
 
 bool Parse(const QByteArray& text, icalrecurrencetype& rule) {
@@ -100,7 +100,8 @@ class TSteps {
           const int steps = months / parsed.interval * parsed.interval;
           const int index = t.year * 12 + (t.month - 1) + steps;
           const TDateTime first = EncodeDate(index / 12, index % 12 + 1, 1);
-          start = int64_t(std::llround(first)) * kSecondsPerDay + t.hour * 3600 + t.minute * 60 + t.second;
+          start = int64_t(std::llround(first)) * kSecondsPerDay + int64_t(t.hour) * 3600 + int64_t(t.minute) * 60 +
+                  t.second;
         }
       }
     }
@@ -152,7 +153,7 @@ QByteArray NormalRuleText(const QByteArray& text) {
   icalrecurrencetype rule{};
   if (!Parse(text, rule)) return text;
   char* written = icalrecurrencetype_as_string_r(&rule);
-  const QByteArray normal(written);
+  QByteArray normal(written);
   icalmemory_free_buffer(written);
   return normal;
 }

@@ -3,6 +3,7 @@
 
 #include <libical/ical.h>
 
+#include <QStringList>
 #include <cmath>
 #include <memory>
 
@@ -37,7 +38,7 @@ icaltimetype WallTime(int64_t second) {
 std::optional<int64_t> SecondOfWallTime(const icaltimetype& t) {
   if (icaltime_is_null_time(t) || t.year < 1 || t.year > 9999 || t.is_date) return std::nullopt;
   const int64_t day = int64_t(std::llround(EncodeDate(t.year, t.month, t.day)));
-  return day * kSecondsPerDay + t.hour * 3600 + t.minute * 60 + std::min(t.second, 59);
+  return day * kSecondsPerDay + int64_t(t.hour) * 3600 + int64_t(t.minute) * 60 + std::min(t.second, 59);
 }
 
 bool Parse(const QByteArray& text, icalrecurrencetype& rule) {
@@ -99,7 +100,8 @@ class TSteps {
           const int steps = months / parsed.interval * parsed.interval;
           const int index = t.year * 12 + (t.month - 1) + steps;
           const TDateTime first = EncodeDate(index / 12, index % 12 + 1, 1);
-          start = int64_t(std::llround(first)) * kSecondsPerDay + t.hour * 3600 + t.minute * 60 + t.second;
+          start = int64_t(std::llround(first)) * kSecondsPerDay + int64_t(t.hour) * 3600 + int64_t(t.minute) * 60 +
+                  t.second;
         }
       }
     }
@@ -151,7 +153,7 @@ QByteArray NormalRuleText(const QByteArray& text) {
   icalrecurrencetype rule{};
   if (!Parse(text, rule)) return text;
   char* written = icalrecurrencetype_as_string_r(&rule);
-  const QByteArray normal(written);
+  QByteArray normal(written);
   icalmemory_free_buffer(written);
   return normal;
 }
@@ -177,6 +179,147 @@ int64_t RuleMomentsIn(const TRepeatRule& rule, TDateTime from, TDateTime end, in
        second = steps.Next())
     ++count;
   return count;
+}
+
+namespace {
+
+const QString kDayNames[] = {QStringLiteral("日"), QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三"),
+                             QStringLiteral("四"), QStringLiteral("五"), QStringLiteral("六")};
+
+// The weekdays of BYDAY without ordinals, as a set of bits (Sunday bit 0).
+int PlainDays(const icalrecurrencetype& rule, bool& ordinals) {
+  int days = 0;
+  ordinals = false;
+  for (int i = 0; i < ICAL_BY_DAY_SIZE && rule.by_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
+    if (icalrecurrencetype_day_position(rule.by_day[i]) != 0) ordinals = true;
+    days |= 1 << (int(icalrecurrencetype_day_day_of_week(rule.by_day[i])) - 1);
+  }
+  return days;
+}
+
+QString DaysText(int days) {
+  if (days == 0x3e) return QStringLiteral("工作日");
+  if (days == 0x41) return QStringLiteral("周末");
+  if (days == 0x7f) return QStringLiteral("每天");
+  QStringList names;
+  // Monday first, as a Chinese week is read.
+  for (int d : {1, 2, 3, 4, 5, 6, 0})
+    if (days & (1 << d)) names << kDayNames[d];
+  return QStringLiteral("每周") + names.join(QStringLiteral("、"));
+}
+
+QString Every(int interval, const QString& one, const QString& unit) {
+  return interval == 1 ? one : QStringLiteral("每 %1 %2").arg(interval).arg(unit);
+}
+
+QString NthText(int position) {
+  static const QString kNth[] = {QStringLiteral("第一个"), QStringLiteral("第二个"), QStringLiteral("第三个"),
+                                 QStringLiteral("第四个"), QStringLiteral("第五个")};
+  if (position == -1) return QStringLiteral("最后一个");
+  if (position < -1) return QStringLiteral("倒数第 %1 个").arg(-position);
+  return position <= 5 ? kNth[position - 1] : QStringLiteral("第 %1 个").arg(position);
+}
+
+}  // namespace
+
+QByteArray ComposeRule(const TRuleChoice& choice) {
+  static const char* const kFreq[] = {"MINUTELY", "HOURLY", "DAILY", "WEEKLY", "MONTHLY", "YEARLY"};
+  static const char* const kDays[] = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
+  QByteArray rule = QByteArray("FREQ=") + kFreq[choice.Unit];
+  if (choice.Interval > 1) rule += ";INTERVAL=" + QByteArray::number(choice.Interval);
+  if (choice.Count > 0) rule += ";COUNT=" + QByteArray::number(choice.Count);
+  if (!choice.Until.isEmpty()) rule += ";UNTIL=" + choice.Until.toLatin1().replace("-", "") + "T235959";
+  if ((choice.Unit == TRuleChoice::ruWeeks || choice.Unit == TRuleChoice::ruDays) && choice.Days != 0) {
+    QByteArrayList days;
+    for (int d : {1, 2, 3, 4, 5, 6, 0})
+      if (choice.Days & (1 << d)) days << kDays[d];
+    rule += ";BYDAY=" + days.join(',');
+  }
+  if (choice.Unit == TRuleChoice::ruMonths && choice.MonthlyNth != 0)
+    rule += ";BYDAY=" + QByteArray::number(choice.MonthlyNth) + kDays[choice.MonthlyDay];
+  return NormalRuleText(rule);
+}
+
+QString RuleWords(const TRepeatRule& rule) {
+  icalrecurrencetype r{};
+  if (!Parse(rule.Text, r) || !IsValidDateTime(rule.Start)) return QString::fromLatin1(rule.Text);
+  const icaltimetype start = WallTime(SecondOf(rule.Start));
+  const QString time = QStringLiteral("%1:%2:%3")
+                           .arg(start.hour, 2, 10, QLatin1Char('0'))
+                           .arg(start.minute, 2, 10, QLatin1Char('0'))
+                           .arg(start.second, 2, 10, QLatin1Char('0'));
+  bool ordinals = false;
+  const int days = PlainDays(r, ordinals);
+  const bool simple = Unset(r.by_month_day) && Unset(r.by_year_day) && Unset(r.by_week_no) && Unset(r.by_hour) &&
+                      Unset(r.by_minute) && Unset(r.by_second);
+  QString words;
+  switch (r.freq) {
+    case ICAL_MINUTELY_RECURRENCE:
+      if (days || !simple) return QString::fromLatin1(rule.Text);
+      words = Every(r.interval, QStringLiteral("每分钟"), QStringLiteral("分钟"));
+      break;
+    case ICAL_HOURLY_RECURRENCE:
+      if (days || !simple) return QString::fromLatin1(rule.Text);
+      words = Every(r.interval, QStringLiteral("每小时"), QStringLiteral("小时"));
+      break;
+    case ICAL_DAILY_RECURRENCE:
+    case ICAL_WEEKLY_RECURRENCE: {
+      if (!simple || ordinals || !Unset(r.by_month)) return QString::fromLatin1(rule.Text);
+      const bool weekly = r.freq == ICAL_WEEKLY_RECURRENCE;
+      if (!days && !weekly) {
+        words = Every(r.interval, QStringLiteral("每天"), QStringLiteral("天"));
+      } else {
+        const int chosen = days ? days : 1 << (DayOfWeek(rule.Start) - 1);
+        words = DaysText(chosen);
+        if (r.interval > 1)
+          words =
+              QStringLiteral("每 %1 %2的").arg(r.interval).arg(weekly ? QStringLiteral("周") : QStringLiteral("天")) +
+              words;
+      }
+      words += QLatin1Char(' ') + time;
+      break;
+    }
+    case ICAL_MONTHLY_RECURRENCE:
+    case ICAL_YEARLY_RECURRENCE: {
+      const bool yearly = r.freq == ICAL_YEARLY_RECURRENCE;
+      QString month;
+      if (yearly) {
+        if (Unset(r.by_month) || r.by_month[1] != ICAL_RECURRENCE_ARRAY_MAX) return QString::fromLatin1(rule.Text);
+        month = QStringLiteral("%1 月").arg(r.by_month[0]);
+      }
+      const QString every = yearly ? Every(r.interval, QStringLiteral("每年"), QStringLiteral("年"))
+                                   : Every(r.interval, QStringLiteral("每月"), QStringLiteral("个月"));
+      QString which;
+      const int setPos = r.by_set_pos[0] != ICAL_RECURRENCE_ARRAY_MAX && r.by_set_pos[1] == ICAL_RECURRENCE_ARRAY_MAX
+                             ? r.by_set_pos[0]
+                             : 0;
+      if (!Unset(r.by_day) && r.by_day[1] == ICAL_RECURRENCE_ARRAY_MAX && ordinals && Unset(r.by_month_day)) {
+        which = NthText(icalrecurrencetype_day_position(r.by_day[0])) + QStringLiteral("星期") +
+                kDayNames[int(icalrecurrencetype_day_day_of_week(r.by_day[0])) - 1];
+      } else if (days == 0x3e && !ordinals && setPos != 0 && Unset(r.by_month_day)) {
+        which = NthText(setPos) + QStringLiteral("工作日");
+      } else if (Unset(r.by_day) && !Unset(r.by_month_day) && r.by_month_day[1] == ICAL_RECURRENCE_ARRAY_MAX) {
+        which = r.by_month_day[0] == -1 ? QStringLiteral("最后一天") : QStringLiteral("%1 日").arg(r.by_month_day[0]);
+      } else if (Unset(r.by_day) && Unset(r.by_month_day)) {
+        which = QStringLiteral("%1 日").arg(start.day);
+        if (yearly && month.isEmpty()) month = QStringLiteral("%1 月").arg(start.month);
+      } else {
+        return QString::fromLatin1(rule.Text);
+      }
+      words = every + (month.isEmpty() ? QString() : QLatin1Char(' ') + month) +
+              (which.at(0).isDigit() ? QStringLiteral(" ") : QString()) + which + QLatin1Char(' ') + time;
+      break;
+    }
+    default:
+      return QString::fromLatin1(rule.Text);
+  }
+  if (r.count > 0) words += QStringLiteral("，共 %1 次").arg(r.count);
+  if (!icaltime_is_null_time(r.until))
+    words += QStringLiteral("，至 %1-%2-%3")
+                 .arg(r.until.year, 4, 10, QLatin1Char('0'))
+                 .arg(r.until.month, 2, 10, QLatin1Char('0'))
+                 .arg(r.until.day, 2, 10, QLatin1Char('0'));
+  return words;
 }
 
 TRemindMode NearestMode(const QByteArray& text) {

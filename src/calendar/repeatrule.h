@@ -43,6 +43,26 @@ std::optional<TDateTime> RuleMomentFrom(const TRepeatRule& rule, int64_t fromSec
 std::optional<TDateTime> RuleMomentAfter(const TRepeatRule& rule, TDateTime moment);
 // How many moments of the series lie in [from, end), at most limit.
 int64_t RuleMomentsIn(const TRepeatRule& rule, TDateTime from, TDateTime end, int64_t limit = 1000000);
+// What the editor's richer choices hold, and the RRULE they make.
+struct TRuleChoice {
+  enum TUnit { ruMinutes, ruHours, ruDays, ruWeeks, ruMonths, ruYears };
+  TUnit Unit = ruDays;
+  int Interval = 1;
+  int Days = 0;         // weekdays, Sunday bit 0 .. Saturday bit 6; weeks (and days) only
+  int MonthlyNth = 0;   // months: 1..4 or -1 (the last) with MonthlyDay; 0 the day of the start
+  int MonthlyDay = 5;   // 0 Sunday .. 6 Saturday
+  int Count = 0;        // for so many times; 0 no count
+  QString Until;        // "yyyy-mm-dd": until the end of that day; empty none
+};
+constexpr int kWorkingDays = 0x3e;
+constexpr int kWeekend = 0x41;
+QByteArray ComposeRule(const TRuleChoice& choice);
+
+// The rule in words, as the list says it: "工作日 07:30:00", "每 2 小时",
+// "每月最后一个星期五 19:00:00", "每天 08:00:00，共 5 次"; the time of day is
+// the start's. The rule's own text when it is none of these.
+QString RuleWords(const TRepeatRule& rule);
+
 // The one of the six modes nearest to the rule, which the record keeps for
 // builds that know no rules: weekdays ring daily, every 15 minutes hourly,
 // the last Friday monthly.

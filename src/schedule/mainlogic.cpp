@@ -239,6 +239,7 @@ bool TMainLogic::Tick() {
       FindEarliestDue();
       // Another program changed the file: rows that showed the old one
       // would have the operations on them act on the wrong records.
+      FRows.ShowRules(FRules);
       ShowKeepingSelection(FImage);
     }
 
@@ -298,12 +299,13 @@ bool TMainLogic::Tick() {
 
 namespace {
 
-// Moves on every reminder of the image that rang, found by its bytes as they
-// rang (where it was, else where another program moved it), and catches up
-// the rest from the same reading. A reminder the file no longer holds as it
-// rang is left to the catch-up.
+// Writes each reminder that was due as it now stands (moved on when it rang,
+// or put right), found by its bytes as they were due (where it was, else
+// where another program moved it), and catches up the rest from the same
+// reading. A reminder the file no longer holds as it was is left to the
+// catch-up.
 bool MoveRung(TDataImage& image, const std::vector<uint32_t>& due, const std::vector<TReminderRecord>& rung,
-              const TRuleBook& rules, TDateTime now) {
+              const std::vector<TReminderRecord>& after, const TRuleBook& rules, TDateTime now) {
   const uint32_t present = image.RecordsPresent();
   std::vector<bool> moved(present, false);
   bool changed = false;
@@ -313,9 +315,7 @@ bool MoveRung(TDataImage& image, const std::vector<uint32_t>& due, const std::ve
     for (uint32_t i = 0; !at && i < present; ++i)
       if (!moved[i] && HoldsRecord(image, i, rung[k])) at = i;
     if (!at) continue;
-    TReminderRecord record = rung[k];
-    MoveRecordOn(record, rules, now);
-    WriteRecord(image, *at, record);
+    WriteRecord(image, *at, after[k]);
     moved[*at] = true;
     changed = true;
   }
@@ -325,12 +325,21 @@ bool MoveRung(TDataImage& image, const std::vector<uint32_t>& due, const std::ve
 }  // namespace
 
 QString TMainLogic::Ring(const std::vector<uint32_t>& due, TDateTime now) {
-  std::vector<TReminderRecord> rung;
+  std::vector<TReminderRecord> rung, after;
   rung.reserve(due.size());
+  after.reserve(due.size());
   for (const uint32_t i : due) {
-    FBuffers.FRecord = ReadRecord(FImage, i);
-    rung.push_back(FBuffers.FRecord);
-    FAlarms.OpenAlarm(SlotText(FBuffers.FRecord.Title), SlotText(FBuffers.FRecord.Content), FBuffers.FRecord.NextTime);
+    const TReminderRecord record = ReadRecord(FImage, i);
+    TReminderRecord next = record;
+    // Moved by an older build's mode to no moment of its rule: put right, not rung.
+    if (!PutRuleRight(next, FRules)) {
+      FBuffers.FRecord = record;
+      FAlarms.OpenAlarm(SlotText(record.Title), SlotText(record.Content), record.NextTime);
+      next = record;
+      MoveRecordOn(next, FRules, now);
+    }
+    rung.push_back(record);
+    after.push_back(next);
   }
   const QString path = FDir.DataFilePath();
   // The moves are made on the file as it is under the lock, not on the image
@@ -341,7 +350,7 @@ QString TMainLogic::Ring(const std::vector<uint32_t>& due, TDateTime now) {
   try {
     stamp = ChangeDataFile(path, [&](TDataImage& image) {
       // Nothing is written into what is no data file; the next tick says so.
-      const bool changed = CheckSignature(ReadHeader(image)) && MoveRung(image, due, rung, FRules, now);
+      const bool changed = CheckSignature(ReadHeader(image)) && MoveRung(image, due, rung, after, FRules, now);
       saved = image;
       return changed;
     });
@@ -349,7 +358,7 @@ QString TMainLogic::Ring(const std::vector<uint32_t>& due, TDateTime now) {
     // The moves stay in memory, so what rang does not ring again and rings
     // at its next moment; the next change saves them.
     TDataImage image = FImage;
-    MoveRung(image, due, rung, FRules, now);
+    MoveRung(image, due, rung, after, FRules, now);
     FImage = image;
     FSavePending = true;
     FShown = FImage;

@@ -36,6 +36,14 @@ QString RungColumnText(TDateTime rangAt) {
   return text;
 }
 
+QString RuleColumnText(const TRepeatRule& rule, TDateTime moment) {
+  if (!IsValidDateTime(moment)) return RuleWords(rule) + QStringLiteral("（时间已损坏）");
+  QString text = RuleWords(rule) + QChar(u'（');
+  AppendDateTimeToStr(text, moment);
+  text += QChar(u'）');
+  return text;
+}
+
 QString NextReminderText(const TDataImage& image, TDateTime now) {
   if (!CheckSignature(ReadHeader(image))) return QString();
   const uint32_t present = image.RecordsPresent();
@@ -124,22 +132,14 @@ TDateTime StepBack(int32_t mode, TDateTime moment) {
 
 }  // namespace
 
-bool PutRulesRight(TDataImage& image, const TRuleBook& rules) {
-  if (rules.empty()) return false;
-  bool moved = false;
-  const uint32_t present = image.RecordsPresent();
-  for (uint32_t i = 0; i < present; ++i) {
-    TReminderRecord record = ReadRecord(image, i);
-    const TRepeatRule* rule = RuleOf(rules, record);
-    if (!rule || !IsValidDateTime(record.NextTime)) continue;
-    const int64_t second = SecondOf(record.NextTime);
-    const std::optional<TDateTime> at = RuleMomentFrom(*rule, second);
-    if (at && SecondOf(*at) == second) continue;
-    MoveRecordOn(record, rules, StepBack(record.Mode, record.NextTime));
-    WriteRecord(image, i, record);
-    moved = true;
-  }
-  return moved;
+bool PutRuleRight(TReminderRecord& record, const TRuleBook& rules) {
+  const TRepeatRule* rule = RuleOf(rules, record);
+  if (!rule || !IsValidDateTime(record.NextTime)) return false;
+  const int64_t second = SecondOf(record.NextTime);
+  const std::optional<TDateTime> at = RuleMomentFrom(*rule, second);
+  if (at && SecondOf(*at) == second) return false;
+  MoveRecordOn(record, rules, StepBack(record.Mode, record.NextTime));
+  return true;
 }
 
 std::vector<TCaughtUp> CatchUp(TDataImage& image, TDateTime reference, const TRuleBook& rules) {
@@ -184,9 +184,8 @@ TDataImage RefreshList(TListRows& rows, TListBuffers& buffers, const QString& da
     // A damaged file is shown as it is read and never written.
     if (CheckSignature(buffers.FHeader) && catchUp && !image.LooksDamaged()) {
       const TRuleBook rules = LoadRules(RuleFilePath(dataPath));
-      const bool putRight = PutRulesRight(image, rules);
       const std::vector<TCaughtUp> moved = CatchUp(image, reference ? *reference : clock.Now(), rules);
-      if (!moved.empty() || putRight) {
+      if (!moved.empty()) {
         if (!openFailure.isEmpty()) {
           *saveFailure = openFailure;
         } else {
@@ -206,9 +205,10 @@ TDataImage RefreshList(TListRows& rows, TListBuffers& buffers, const QString& da
     rows.Clear();
     throw;
   }
-  if (CheckSignature(buffers.FHeader))
+  if (CheckSignature(buffers.FHeader)) {
+    rows.ShowRules(LoadRules(RuleFilePath(dataPath)));
     rows.Show(shown);
-  else
+  } else
     rows.Clear();
   return shown;
 }

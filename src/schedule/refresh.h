@@ -54,6 +54,10 @@ QString RungColumnText(TDateTime rangAt);
 // is due.
 QString NextReminderText(const TDataImage& image, TDateTime now);
 
+// The second column of a row that repeats by a rule: the rule in words,
+// then the moment in brackets ("工作日 07:30:00（2026-12-10 7:30:00）").
+QString RuleColumnText(const TRepeatRule& rule, TDateTime moment);
+
 // A moment can be formatted and moved when IsValidDateTime holds.
 // The records of the image whose moment is damaged, by index.
 std::vector<uint32_t> DamagedRecords(const TDataImage& image);
@@ -74,15 +78,15 @@ void MoveRecordOn(TReminderRecord& record, const TRuleBook& rules, TDateTime ref
 // in the image only; damaged moments and modes outside 0 to 5 stay.
 std::vector<TCaughtUp> CatchUp(TDataImage& image, TDateTime reference, const TRuleBook& rules = TRuleBook());
 
-// Puts right the reminders with a rule whose moment is not one of the rule's:
-// an older build rang one and moved it on by its nearest mode. It moves on
-// to the rule's first moment after the one that mode stepped from. True
-// when any moved.
-bool PutRulesRight(TDataImage& image, const TRuleBook& rules);
+// A reminder with a rule whose moment is no moment of the rule was rung and
+// moved on by its nearest mode by an older build. When that moment comes it
+// does not ring: it moves on to the rule's first moment after the one that
+// mode stepped from. True when the record was such a one (and is moved).
+bool PutRuleRight(TReminderRecord& record, const TRuleBook& rules);
 
 // Reads the data file (held exclusively) and the rules beside it, catches up
-// when asked (the clock read once, or the reference handed in; rules put
-// right first) and saves once if anything moved,
+// when asked (the clock read once, or the reference handed in) and saves
+// once if anything moved,
 // then shows the records in the rows. A wrong signature shows no rows. Returns
 // the image shown; every reminder moved is added to caughtUp when given.
 //

@@ -10,6 +10,7 @@
 
 #include "platform/datetime.h"
 #include "store/datafile.h"
+#include "store/rulebook.h"
 
 // The rows of the reminder list: row i shows record i of an image of the data
 // file, its title and, in the second column, its mode and next moment
@@ -30,6 +31,9 @@ class TListRows {
   virtual void Select(int row) = 0;
   // The caption as the list shows it.
   virtual QString Caption(int row) const = 0;
+  // The rules the rows of the next Show repeat by (the second column says
+  // them in words); rows that list no rules show the modes.
+  virtual void ShowRules(const TRuleBook& rules) { (void)rules; }
 };
 
 // Opens an alarm popup for a reminder (GBK title and content, and the moment

@@ -15,10 +15,13 @@
 
 #include "calendar/calendar.h"
 #include "calendar/settime.h"
+#include "platform/errors.h"
 #include "platform/gbk.h"
 #include "schedule/mainlogic.h"
 #include "store/recordtext.h"
+#include "store/rulebook.h"
 #include "store/save.h"
+#include "ui/RuleUnt.h"
 #include "ui/application.h"
 #include "ui/controls.h"
 #include "ui/placement.h"
@@ -108,6 +111,9 @@ void TAddFrm::CreateControls() {
   ModeRedio->setGeometry(8, 52, 373, 47);
   ModeRedio->setAccessibleName(QStringLiteral("提醒方式"));
   ModeRedio->SetItemIndex(0);
+  // On the frame's top edge, right of its title.
+  btnMoreRepeat = MakeSpeedButton(GroupBox1, "btnMoreRepeat", QStringLiteral("更多…"), QStringLiteral("更多重复方式"),
+                                  QRect(325, 45, 52, 16));
 
   GroupBox2 = new QGroupBox(QStringLiteral("时间设定"), GroupBox1);
   GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
@@ -169,6 +175,7 @@ void TAddFrm::CreateControls() {
   connect(SecEdit, &TCSpinEdit::changed, this, &TAddFrm::SecEditChange);
   connect(ModeRedio, &TRadioGroup::clicked, this, &TAddFrm::ModeRedioClick);
   connect(sbtnSave, &QToolButton::clicked, this, &TAddFrm::sbtnSaveClick);
+  connect(btnMoreRepeat, &QToolButton::clicked, this, &TAddFrm::btnMoreRepeatClick);
   connect(sbtnCancel, &QToolButton::clicked, this, &TAddFrm::sbtnCancelClick);
   // Enter in the title saves, as Alt+S does; in the content it starts a new line.
   connect(Edit1, &QLineEdit::returnPressed, this, &TAddFrm::sbtnSaveClick);
@@ -222,7 +229,12 @@ void TAddFrm::FormShow() {
       MinEdit->SetText(setTime.Minute);
       SecEdit->SetText(setTime.Second);
       Memo1->setPlainText(ContentText(SlotView(FRecord.Content)));
+      const TRuleBook rules = LoadRules(RuleFilePath(FDir.DataFilePath()));
+      const TRepeatRule* rule = RuleOf(rules, FRecord);
+      FRule = rule ? rule->Text : QByteArray();
+      FRuleStart = rule ? rule->Start : 0;
     }
+    ShowRule();
     UpdateDayBound();
     ShowWeekday();
   } catch (...) {
@@ -322,6 +334,7 @@ void TAddFrm::sbtnSaveClick() {
   input.Mode = ModeRedio->ItemIndex();
   input.SetTime = {MonthEdit->Text(), DayEdit->Text(), HourEdit->Text(), MinEdit->Text(), SecEdit->Text()};
   input.Content = ContentBytes(Memo1->toPlainText());
+  input.Rule = FRule;
   // A failed save raises past accept(): the dialog stays open with its values.
   if (!SaveReminder(FDir.DataFilePath(), input, FRecord, FHeader, FClock)) {
     // Another program changed the reminder, or moved it, while the editor was open.
@@ -364,4 +377,31 @@ void TAddFrm::ShowWeekday() {
   Label2->setGeometry(twoLines ? QRect(319, 7, 50, 30) : QRect(324, 18, 36, 12));
   Label2->setWordWrap(twoLines);
   Label2->setText(WeekdayLabelText(moment, CurrentYear().toInt()));
+}
+
+void TAddFrm::btnMoreRepeatClick() {
+  const TFormatSettings& own = ProgramFormatSettings();
+  const QByteArray setTime =
+      ComposeSetTime({MonthEdit->Text(), DayEdit->Text(), HourEdit->Text(), MinEdit->Text(), SecEdit->Text()});
+  TDateTime start = FClock.Now();
+  try {
+    start = ComposeDateTime(StrToDate(SetTimeDateText(setTime, CurrentYear()), own),
+                            StrToTime(SetTimeTimeText(setTime), own));
+  } catch (const EPlatformError&) {
+    // A day the month lacks: the words speak of now until it is put right.
+  }
+  TRuleFrm rules(this, start);
+  const int result = rules.exec();
+  if (result == QDialog::Accepted) FRule = rules.Rule();
+  if (result == TRuleFrm::kModesOnly) FRule.clear();
+  FRuleStart = start;
+  ShowRule();
+}
+
+void TAddFrm::ShowRule() {
+  // The modes stay for the six of them; a rule says itself in the frame's title.
+  ModeRedio->setTitle(FRule.isEmpty() ? QStringLiteral("提醒方式")
+                                      : QStringLiteral("提醒方式：") +
+                                            RuleWords({FRule, FRuleStart != 0 ? FRuleStart : FClock.Now()}));
+  ModeRedio->setEnabled(FRule.isEmpty());
 }

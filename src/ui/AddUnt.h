@@ -57,6 +57,7 @@ class TAddFrm : public QDialog {
   void ModeRedioClick();
   // Raises when the save fails; the dialog then stays open with its values.
   void sbtnSaveClick();
+  void btnMoreRepeatClick();
   void sbtnCancelClick();
   void UpdateDayBound();
   // Raises the date error for a day beyond the month's end.
@@ -74,6 +75,7 @@ class TAddFrm : public QDialog {
   QToolButton* sbtnSave;
   QToolButton* sbtnCancel;
   TRadioGroup* ModeRedio;
+  QToolButton* btnMoreRepeat;  // "更多…": the richer choices (RuleUnt)
   QGroupBox* GroupBox2;
   TCSpinEdit* MonthEdit;
   QLabel* Label5;
@@ -99,6 +101,11 @@ class TAddFrm : public QDialog {
   void ShowLeft(QLabel* label, int bytesLeft);
   void ApplyColors();
   QString CurrentYear() const;
+
+  // The rule chosen through 更多…, beyond the modes; empty for none.
+  QByteArray FRule;
+  TDateTime FRuleStart = 0;
+  void ShowRule();
 
   TDataDir FDir;
   const TClock& FClock;

@@ -27,7 +27,7 @@ QVariant TReminderListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= FRows) return QVariant();
   const int row = index.row();
   // A screen reader reads the whole row from any of its cells.
-  if (role == Qt::AccessibleTextRole) return Caption(row) + QStringLiteral("，") + ModeColumnText(row);
+  if (role == Qt::AccessibleTextRole) return QString(Caption(row) + QStringLiteral("，") + ModeColumnText(row));
   if (role == Qt::ForegroundRole && Rung(row))
     return QGuiApplication::palette().color(QPalette::Disabled, QPalette::Text);
   if (index.column() == 0) {
@@ -35,7 +35,11 @@ QVariant TReminderListModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::DecorationRole) return FRowIcon;
     if (role == kSortRole) return Caption(row);
   } else if (index.column() == 1) {
-    if (role == Qt::DisplayRole) return ModeColumnText(row);
+    if (role == Qt::DisplayRole) {
+      const TReminderRecord record = ReadRecord(FImage, uint32_t(row));
+      if (const TRepeatRule* rule = RuleOf(FRules, record)) return RuleColumnText(*rule, record.NextTime);
+      return ModeColumnText(row);
+    }
     if (role == kSortRole) {
       // Damaged moments go last.
       const TDateTime next = ReadNextTime(FImage, uint32_t(row));
@@ -87,6 +91,10 @@ void TListViewRows::Show(const TDataImage& image) {
   // The selection goes with the rows; say so while the old rows still stand.
   FView->clearSelection();
   FModel->Show(image);
+}
+
+void TListViewRows::ShowRules(const TRuleBook& rules) {
+  FModel->ShowRules(rules);
 }
 
 void TListViewRows::Clear() {

@@ -39,6 +39,7 @@ class TReminderListModel : public QAbstractTableModel {
   // One reset: the rows become the image's records.
   void Show(const TDataImage& image);
   void Clear();
+  void ShowRules(const TRuleBook& rules) { FRules = rules; }
   QString Caption(int row) const;
   // The second column's text: mode and moment, or "已提醒" and when it rang.
   QString ModeColumnText(int row) const;
@@ -47,6 +48,7 @@ class TReminderListModel : public QAbstractTableModel {
  private:
   const TClock& FClock;
   TDataImage FImage;
+  TRuleBook FRules;
   int FRows = 0;
   QIcon FRowIcon;  // the row picture, loaded once and shared by every row
 };
@@ -57,6 +59,7 @@ class TListViewRows : public TListRows {
   // sorted: what the view shows, over model.
   TListViewRows(QTableView* view, TReminderListModel* model, QSortFilterProxyModel* sorted);
   void Show(const TDataImage& image) override;
+  void ShowRules(const TRuleBook& rules) override;
   void Clear() override;
   int Count() const override;
   int Selected() const override;

@@ -128,4 +128,70 @@ TEST(RepeatRule, NamesTheNearestModeAndWhatItCannotKeep) {
   }
 }
 
+TEST(RepeatRule, SaysTheRuleInWords) {
+  // Each row: rule, DTSTART, the words.
+  const struct {
+    const char* rule;
+    const char* start;
+    const char* words;
+  } kCases[] = {
+      {"FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR", "2026-12-07 07:30:00", "工作日 07:30:00"},
+      {"FREQ=DAILY;BYDAY=SA,SU", "2026-12-12 09:00:00", "周末 09:00:00"},
+      {"FREQ=WEEKLY;BYDAY=MO,WE,FR", "2026-12-07 07:30:00", "每周一、三、五 07:30:00"},
+      {"FREQ=WEEKLY;INTERVAL=2", "2026-12-07 07:30:00", "每 2 周的每周一 07:30:00"},
+      {"FREQ=HOURLY;INTERVAL=2", "2026-12-07 08:15:00", "每 2 小时"},
+      {"FREQ=MINUTELY;INTERVAL=15", "2026-12-07 08:00:00", "每 15 分钟"},
+      {"FREQ=DAILY;INTERVAL=3", "2026-12-07 08:00:00", "每 3 天 08:00:00"},
+      {"FREQ=MONTHLY;BYDAY=-1FR", "2026-01-30 19:00:00", "每月最后一个星期五 19:00:00"},
+      {"FREQ=MONTHLY;BYDAY=2TU", "2026-01-13 10:00:00", "每月第二个星期二 10:00:00"},
+      {"FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1", "2026-01-30 18:00:00", "每月最后一个工作日 18:00:00"},
+      {"FREQ=MONTHLY;BYMONTHDAY=-1", "2026-01-31 09:00:00", "每月最后一天 09:00:00"},
+      {"FREQ=MONTHLY;INTERVAL=3", "2026-01-15 09:00:00", "每 3 个月 15 日 09:00:00"},
+      {"FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU", "2026-10-25 08:00:00", "每年 10 月最后一个星期日 08:00:00"},
+      {"FREQ=DAILY;COUNT=5", "2026-12-07 08:00:00", "每天 08:00:00，共 5 次"},
+      {"FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR;UNTIL=20270630T000000", "2026-12-07 07:30:00",
+       "工作日 07:30:00，至 2027-06-30"},
+      // What has no words of ours is shown as it is written.
+      {"FREQ=HOURLY;BYDAY=MO", "2026-12-07 08:00:00", "FREQ=HOURLY;BYDAY=MO"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.rule);
+    EXPECT_EQ(QString::fromUtf8(c.words), RuleWords(Rule(c.rule, c.start)));
+  }
+}
+
+TEST(RepeatRule, TheEditorsChoicesMakeTheRule) {
+  TRuleChoice weekdays;
+  weekdays.Unit = TRuleChoice::ruWeeks;
+  weekdays.Days = kWorkingDays;
+  TRuleChoice lastFriday;
+  lastFriday.Unit = TRuleChoice::ruMonths;
+  lastFriday.MonthlyNth = -1;
+  lastFriday.MonthlyDay = 5;
+  lastFriday.Count = 12;
+  TRuleChoice everyTwoHours;
+  everyTwoHours.Unit = TRuleChoice::ruHours;
+  everyTwoHours.Interval = 2;
+  everyTwoHours.Until = QStringLiteral("2027-06-30");
+  TRuleChoice weekend = weekdays;
+  weekend.Days = kWeekend;
+  const struct {
+    TRuleChoice choice;
+    const char* rule;
+    const char* words;
+  } kCases[] = {
+      {weekdays, "FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR", "工作日 07:30:00"},
+      {weekend, "FREQ=WEEKLY;BYDAY=SA,SU", "周末 07:30:00"},
+      {lastFriday, "FREQ=MONTHLY;COUNT=12;BYDAY=-1FR", "每月最后一个星期五 07:30:00，共 12 次"},
+      {everyTwoHours, "FREQ=HOURLY;UNTIL=20270630T235959;INTERVAL=2", "每 2 小时，至 2027-06-30"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.rule);
+    const QByteArray rule = ComposeRule(c.choice);
+    EXPECT_EQ(QByteArray(c.rule), rule);
+    EXPECT_EQ(QString(), RuleProblem(rule));
+    EXPECT_EQ(QString::fromUtf8(c.words), RuleWords(Rule(c.rule, "2026-12-07 07:30:00")));
+  }
+}
+
 }  // namespace

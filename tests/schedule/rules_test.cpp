@@ -298,8 +298,8 @@ TEST_F(RuleTickTest, OnTheDayTheClockShowsItsMomentTwiceItRingsOnce) {
   EXPECT_EQ(QString("2026-11-01 02:30:00"), NextTimeOf(0));
 }
 
-TEST_F(RuleTickTest, AMoveByTheNearestModeOfAnOlderBuildIsPutRightAtTheStart) {
-  // Each row: rule, DTSTART, the moment an older build moved it to, where the start puts it.
+TEST_F(RuleTickTest, AMoveByTheNearestModeOfAnOlderBuildIsPutRightWhenItComesUnrung) {
+  // Each row: rule, DTSTART, the moment an older build moved it to, where it is then put and rung.
   const struct {
     const char* rule;
     const char* start;
@@ -310,22 +310,35 @@ TEST_F(RuleTickTest, AMoveByTheNearestModeOfAnOlderBuildIsPutRightAtTheStart) {
       {"FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR", "2026-12-07 07:30:00", "2026-12-12 07:30:00", "2026-12-14 07:30:00"},
       // The last Friday, rung 2026-12-25 and moved a month on.
       {"FREQ=MONTHLY;BYDAY=-1FR", "2026-12-25 19:00:00", "2027-01-25 19:00:00", "2027-01-29 19:00:00"},
-      // Every 25 minutes, rung 09:15 and moved an hour on: the step after the ring.
-      {"FREQ=MINUTELY;INTERVAL=25", "2026-12-10 08:00:00", "2026-12-10 10:15:00", "2026-12-10 09:40:00"},
+      // Every 25 minutes, rung 09:15 and moved an hour on: the step after the
+      // ring (09:40) is past by then, so the next one after 10:15.
+      {"FREQ=MINUTELY;INTERVAL=25", "2026-12-10 08:00:00", "2026-12-10 10:15:00", "2026-12-10 10:30:00"},
       // Moved onto a moment of the rule, it cannot be told from one we wrote:
-      // it stands, and the quarters between are missed.
+      // it stands and rings, and the quarters between are missed.
       {"FREQ=MINUTELY;INTERVAL=15", "2026-12-10 08:00:00", "2026-12-10 10:00:00", "2026-12-10 10:00:00"},
-      // Where the older build left it right, nothing moves.
-      {"FREQ=WEEKLY;BYDAY=MO", "2026-12-07 07:30:00", "2026-12-14 07:30:00", "2026-12-14 07:30:00"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.rule);
     TRuleBook rules;
     const TRepeatRule rule{c.rule, Moment(c.start)};
-    WriteWithRules({RuleRecord(7, rule, SecondOf(Moment(c.moved)), rules)}, rules);
-    Clock.Set(Moment("2026-12-10 09:00:00"));
+    const int64_t moved = SecondOf(Moment(c.moved));
+    WriteWithRules({RuleRecord(7, rule, moved, rules)}, rules);
+    Alarms.Opened.clear();
+    RungAt.clear();
+    Clock.Set(At(moved - 1) + 0.5 / 86400);
     ASSERT_TRUE(Logic.StartUp());
+    Clock.Set(At(moved) + 0.004 / 86400);
+    ASSERT_TRUE(Logic.Tick());
+    const bool stands = QString(c.moved) == QString(c.want);
+    EXPECT_EQ(stands ? 1u : 0u, Alarms.Opened.size());
+    if (stands) continue;
+    // Where it was put; it rings there, not at the older build's moment.
     EXPECT_EQ(QString(c.want), NextTimeOf(0));
+    if (Moment(c.want) > Clock.Now()) {
+      Clock.Set(Moment(c.want) + 0.004 / 86400);
+      ASSERT_TRUE(Logic.Tick());
+      EXPECT_EQ(QStringList({Text(Moment(c.want))}), RungAt);
+    }
   }
 }
 

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
@@ -23,6 +24,8 @@
 
 #include "platform/gbk.h"
 #include "testutil.h"
+#include "store/rulebook.h"
+#include "ui/RuleUnt.h"
 #include "ui/application.h"
 #include "ui/radiogroup.h"
 #include "ui/spinedit.h"
@@ -865,6 +868,47 @@ TEST_F(AddFrmTest, WhatIsLeftIsShownAndInputBeyondItIsRefusedAtTheCursor) {
   QTest::keyClicks(memo, QStringLiteral("ab"));
   QTest::keyClick(memo, Qt::Key_Return);
   EXPECT_EQ(Utf8("还可输入 125 个字"), contentLeft->text());
+
+// 更多… opens the richer choices; what they make is saved beside the record.
+TEST_F(AddFrmTest, MoreOpensTheRuleChoicesAndTheRuleIsSavedWithTheReminder) {
+  WriteAll(Temp.DataFile(), MakeDataFile({}));
+  Open();
+  Find<QLineEdit>("Edit1")->setText(Utf8("起床"));
+  QString words;
+  QTimer::singleShot(0, [&words] {
+    auto* rules = qobject_cast<TRuleFrm*>(QApplication::activeModalWidget());
+    if (!rules) return;
+    QTest::mouseClick(rules->findChild<QPushButton*>(QStringLiteral("btnWorkdays")), Qt::LeftButton);
+    words = rules->WordsLabel->text();
+    rules->accept();
+  });
+  QTest::mouseClick(Find<QToolButton>("btnMoreRepeat"), Qt::LeftButton);
+  EXPECT_EQ(Utf8("重复：工作日 08:30:00"), words);
+  auto* modes = Find<TRadioGroup>("ModeRedio");
+  EXPECT_EQ(Utf8("提醒方式：工作日 08:30:00"), modes->title());
+  EXPECT_FALSE(modes->isEnabled());
+
+  QTest::mouseClick(Find<QToolButton>("sbtnSave"), Qt::LeftButton);
+  EXPECT_TRUE(Boxes.Shown.empty()) << ShownTexts().join(QLatin1Char('|')).toStdString();
+  const TReminderRecord saved = RecordAt(ReadAll(Temp.DataFile()), 0);
+  EXPECT_EQ(int(rmDaily), saved.Mode);
+  EXPECT_EQ(QStringLiteral("2026-03-10 08:30:00"), Text(saved.NextTime));
+  const TRuleBook book = LoadRules(RuleFilePath(Temp.DataFile()));
+  const TRepeatRule* rule = RuleOf(book, saved);
+  ASSERT_NE(nullptr, rule);
+  EXPECT_EQ(QByteArray("FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR"), rule->Text);
+
+  // Opened again, it says the rule; 只用提醒方式 takes it away.
+  Open(omEdit, 0);
+  EXPECT_EQ(Utf8("提醒方式：工作日 08:30:00"), Find<TRadioGroup>("ModeRedio")->title());
+  QTimer::singleShot(0, [] {
+    if (auto* rules = qobject_cast<TRuleFrm*>(QApplication::activeModalWidget()))
+      QTest::mouseClick(rules->findChild<QPushButton*>(QStringLiteral("btnModesOnly")), Qt::LeftButton);
+  });
+  QTest::mouseClick(Find<QToolButton>("btnMoreRepeat"), Qt::LeftButton);
+  EXPECT_EQ(Utf8("提醒方式"), Find<TRadioGroup>("ModeRedio")->title());
+  QTest::mouseClick(Find<QToolButton>("sbtnSave"), Qt::LeftButton);
+  EXPECT_FALSE(QFile::exists(RuleFilePath(Temp.DataFile())));
 }
 
 }  // namespace

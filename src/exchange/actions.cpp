@@ -7,8 +7,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStringDecoder>
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <unordered_set>
+#include <vector>
 
 #include "calendar/calendar.h"
 #include "platform/errors.h"
@@ -194,45 +197,119 @@ TActionResult AddAction(const TExchangeContext& context, const QString& title, c
   });
 }
 
+namespace {
+
+// The lines of --list: next moment, repeat and title, tab-separated. Composed
+// in place, with titles through the GBK table and moments digit by digit, as
+// the file is read, a few hundred records at a time: a hundred thousand
+// reminders cost little more than reading the file once.
+class TListLines {
+ public:
+  TListLines(uint32_t records, TDateTime now) : FNow(now), FOut(qsizetype(records) * kLineRoom, Qt::Uninitialized) {
+    FAt = reinterpret_cast<char16_t*>(FOut.data());
+  }
+
+  void Add(const char* record) {
+    int32_t mode;
+    TDateTime next;
+    std::memcpy(&mode, record + offsetof(TReminderRecord, Mode), sizeof mode);
+    std::memcpy(&next, record + offsetof(TReminderRecord, NextTime), sizeof next);
+    // Only a reminder past due needs its moment worked out.
+    const TDateTime moment = next < FNow && IsKnownMode(mode) ? UpcomingMoment(mode, next, FNow) : next;
+    if (FMoments.Put(moment, FAt))
+      FAt += kMomentTextLength;
+    else
+      FAt = std::copy(Damaged().utf16(), Damaged().utf16() + Damaged().size(), FAt);
+    *FAt++ = u'\t';
+    if (IsKnownMode(mode))
+      for (const char* c = kRepeatNames[mode]; *c; ++c) *FAt++ = char16_t(*c);
+    *FAt++ = u'\t';
+    const QByteArrayView title = SlotView(record, sizeof(TReminderRecord::Title));
+    const qsizetype quick = GbkDecodeQuick(title, FAt);
+    if (quick >= 0) {
+      FAt += quick;
+    } else {
+      const QString text = FromGbk(title.toByteArray());
+      FAt = std::copy(text.utf16(), text.utf16() + std::min(text.size(), title.size()), FAt);
+    }
+    *FAt++ = u'\n';
+  }
+
+  QString Take() {
+    FOut.truncate(FAt - reinterpret_cast<char16_t*>(FOut.data()));
+    return std::move(FOut);
+  }
+
+ private:
+  static constexpr qsizetype kLineRoom = kMomentTextLength + 1 + 7 + 1 + qsizetype(sizeof(TReminderRecord::Title)) + 1;
+  static const QString& Damaged() {
+    static const QString text = QStringLiteral("（时间已损坏）");
+    return text;
+  }
+
+  TDateTime FNow;
+  QString FOut;
+  char16_t* FAt;
+  TMomentTextWriter FMoments;
+};
+
+QString ListLines(const QString& path, TDateTime now) {
+  if (!DataFileExists(path)) return {};
+  TFileStream file(path, TFileMode::fmOpenReadShareRead);
+  const int64_t size = file.Size();
+  TDataHeader header;
+  file.Seek(0);
+  file.ReadBuffer(&header, sizeof header);
+  if (!CheckSignature(header)) throw EPlatformError(kBadSignature);
+  // As far as the file holds them, as the image would.
+  const auto present = uint32_t(std::min<int64_t>(header.Count, (size - kHeaderSize) / kRecordSize));
+  TListLines lines(present, now);
+  // Read past the stream's own read-ahead, straight into a buffer that stays
+  // in the processor's cache.
+  constexpr uint32_t kChunk = 256;
+  std::vector<char> buffer(size_t(kChunk) * kRecordSize);
+  for (uint32_t first = 0; first < present; first += kChunk) {
+    const uint32_t n = std::min(kChunk, present - first);
+    file.Seek(RecordStart(first));
+    file.ReadBuffer(buffer.data(), int64_t(n) * kRecordSize);
+    for (uint32_t i = 0; i < n; ++i) lines.Add(buffer.data() + size_t(i) * kRecordSize);
+  }
+  return lines.Take();
+}
+
+}  // namespace
+
 TActionResult ListAction(const TExchangeContext& context, bool json) {
   return Guarded([&]() -> TActionResult {
     const QString path = context.Dir.DataFilePath();
+    const TDateTime now = context.Clock.Now();
+    if (!json) return {0, ListLines(path, now), QString()};
     TDataImage image = CurrentImage(path);
     CheckFile(image);
     // Scripts name reminders by their UIDs: every one gets an id now.
-    if (json && DataFileExists(path))
+    if (DataFileExists(path))
       ChangeDataFile(path, [&](TDataImage& held) {
         CheckFile(held);
         const bool given = GiveIds(held, context.Ids);
         image = held;
         return given;
       });
-    const TDateTime now = context.Clock.Now();
-    const TUidMap uids = json ? LoadUids(UidFilePath(context.Dir)) : TUidMap();
-    QString out;
+    const TUidMap uids = LoadUids(UidFilePath(context.Dir));
     QJsonArray array;
-    // One decoder for every title: opening one costs more than a title.
-    QStringDecoder gbk("GBK", QStringConverter::Flag::Stateless);
     const uint32_t present = image.RecordsPresent();
     for (uint32_t i = 0; i < present; ++i) {
       const TReminderRecord record = ReadRecord(image, i);
-      const QString next = IsValidDateTime(record.NextTime) ? MomentText(UpcomingMoment(record, now)) : QString();
-      const QString title = gbk.decode(SlotView(record.Title));
-      if (json) {
-        QJsonObject item;
-        item.insert(QStringLiteral("uid"), ReminderUid(RecordId(record), uids));
-        item.insert(QStringLiteral("title"), title);
-        item.insert(QStringLiteral("text"), ContentText(SlotView(record.Content)));
-        item.insert(QStringLiteral("repeat"), RepeatName(record.Mode));
-        item.insert(QStringLiteral("next"), next.isEmpty() ? QJsonValue() : QJsonValue(next));
-        array.append(item);
-      } else {
-        out += (next.isEmpty() ? QStringLiteral("（时间已损坏）") : next) + QLatin1Char('\t') +
-               RepeatName(record.Mode) + QLatin1Char('\t') + title + QLatin1Char('\n');
-      }
+      QJsonObject item;
+      item.insert(QStringLiteral("uid"), ReminderUid(RecordId(record), uids));
+      item.insert(QStringLiteral("title"), FromGbk(SlotText(record.Title)));
+      item.insert(QStringLiteral("text"), ContentText(SlotView(record.Content)));
+      item.insert(QStringLiteral("repeat"), RepeatName(record.Mode));
+      item.insert(QStringLiteral("next"), IsValidDateTime(record.NextTime)
+                                              ? QJsonValue(MomentText(UpcomingMoment(record, now)))
+                                              : QJsonValue());
+      array.append(item);
     }
-    if (json) out = QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented));
-    return {0, out, QString()};
+    return {0, QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented)), QString()};
   });
 }
 

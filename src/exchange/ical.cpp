@@ -552,11 +552,14 @@ uint64_t IdForUid(const QString& uid) {
 }
 
 TDateTime UpcomingMoment(const TReminderRecord& record, TDateTime now) {
-  if (!IsValidDateTime(record.NextTime) || !IsKnownMode(record.Mode) || !(record.NextTime < now))
-    return record.NextTime;
+  return UpcomingMoment(record.Mode, record.NextTime, now);
+}
+
+TDateTime UpcomingMoment(int32_t mode, TDateTime next, TDateTime now) {
+  if (!IsValidDateTime(next) || !IsKnownMode(mode) || !(next < now)) return next;
   QString dateText, timeText;
-  SplitMoment(record.NextTime, dateText, timeText);
-  return NextOccurrence(record.Mode, dateText, timeText, now);
+  SplitMoment(next, dateText, timeText);
+  return NextOccurrence(mode, dateText, timeText, now);
 }
 
 QByteArray ExportCalendar(const TDataImage& image, const TUidMap& uids, TDateTime now, const TExchangeZone& zone,

@@ -7,9 +7,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -22,6 +25,7 @@
 namespace {
 
 const QString kBadSignature = QStringLiteral("数据文件格式不对!");
+constexpr std::chrono::milliseconds kLockWaitStep{50};
 const char* const kRepeatNames[] = {"once", "hourly", "daily", "weekly", "monthly", "yearly"};
 
 // The image of the data file as it is, or of an empty one when there is none.
@@ -59,14 +63,23 @@ TUidMap Kept(const TUidMap& uids, const TDataImage& image) {
   return kept;
 }
 
+// A data file held by the running program (during its save) is waited for
+// as long as the context allows, then the whole action starts again: the
+// hold is met only when a file is opened, before anything is written.
 template <typename TBody>
-TActionResult Guarded(TBody&& body) {
-  try {
-    return body();
-  } catch (const EPlatformError& e) {
-    return {1, QString(), e.Message() + QLatin1Char('\n')};
-  } catch (const std::exception& e) {
-    return {1, QString(), QString::fromLocal8Bit(e.what()) + QLatin1Char('\n')};
+TActionResult Guarded(const TExchangeContext& context, TBody&& body) {
+  for (;;) {
+    try {
+      return body();
+    } catch (const EFOpenError& e) {
+      const bool held = e.SystemError() == EWOULDBLOCK || e.SystemError() == EAGAIN;
+      if (held && context.WaitForLock && context.WaitForLock()) continue;
+      return {1, QString(), e.Message() + QLatin1Char('\n')};
+    } catch (const EPlatformError& e) {
+      return {1, QString(), e.Message() + QLatin1Char('\n')};
+    } catch (const std::exception& e) {
+      return {1, QString(), QString::fromLocal8Bit(e.what()) + QLatin1Char('\n')};
+    }
   }
 }
 
@@ -75,6 +88,16 @@ TActionResult Failed(const QString& message) {
 }
 
 }  // namespace
+
+std::function<bool()> LockWaitFor(std::chrono::milliseconds limit) {
+  auto waited = std::make_shared<std::chrono::milliseconds>(0);
+  return [waited, limit] {
+    if (*waited >= limit) return false;
+    QThread::msleep(static_cast<unsigned long>(kLockWaitStep.count()));
+    *waited += kLockWaitStep;
+    return true;
+  };
+}
 
 QString UidFilePath(const TDataDir& dir) {
   return QDir(dir.Dir()).filePath(QStringLiteral("Koravel-uids.json"));
@@ -145,7 +168,7 @@ QString RepeatName(int mode) {
 
 TActionResult AddAction(const TExchangeContext& context, const QString& title, const QString& at, const QString& repeat,
                         const QString& text) {
-  return Guarded([&]() -> TActionResult {
+  return Guarded(context, [&]() -> TActionResult {
     int mode = -1;
     for (int m = rmOnce; m <= rmYearly; ++m)
       if (repeat.isEmpty() ? m == rmOnce : repeat == RepeatName(m)) mode = m;
@@ -280,7 +303,7 @@ QString ListLines(const QString& path, TDateTime now) {
 }  // namespace
 
 TActionResult ListAction(const TExchangeContext& context, bool json) {
-  return Guarded([&]() -> TActionResult {
+  return Guarded(context, [&]() -> TActionResult {
     const QString path = context.Dir.DataFilePath();
     const TDateTime now = context.Clock.Now();
     if (!json) return {0, ListLines(path, now), QString()};
@@ -314,7 +337,7 @@ TActionResult ListAction(const TExchangeContext& context, bool json) {
 }
 
 TActionResult DeleteAction(const TExchangeContext& context, const QString& uid) {
-  return Guarded([&]() -> TActionResult {
+  return Guarded(context, [&]() -> TActionResult {
     const QString path = context.Dir.DataFilePath();
     const uint64_t bare = ParseIdText(uid);
     bool found = false;
@@ -341,14 +364,14 @@ TActionResult DeleteAction(const TExchangeContext& context, const QString& uid) 
 }
 
 TActionResult ExportAction(const TExchangeContext& context, const QString& icsPath) {
-  return Guarded([&]() -> TActionResult {
+  return Guarded(context, [&]() -> TActionResult {
     const int exported = ExportFile(context, icsPath);
     return {0, QString(), QStringLiteral("已导出 %1 条提醒\n").arg(exported)};
   });
 }
 
 TActionResult ImportAction(const TExchangeContext& context, const QString& icsPath) {
-  return Guarded([&]() -> TActionResult {
+  return Guarded(context, [&]() -> TActionResult {
     const TImportReport report = ImportFile(context, icsPath);
     return {report.Error.isEmpty() ? 0 : 1, QString(), ImportSummary(report) + QLatin1Char('\n')};
   });

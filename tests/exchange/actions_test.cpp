@@ -11,9 +11,12 @@
 #include <QStringDecoder>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <memory>
 
 #include "calendar/calendar.h"
 #include "exchangetest.h"
+#include "platform/filestream.h"
 #include "platform/gbk.h"
 #include "testutil.h"
 
@@ -183,6 +186,61 @@ TEST(ListAction, NoFileListsNothingAndAWrongSignatureIsAnError) {
   const TActionResult r = ListAction(f.Context(), false);
   EXPECT_EQ(1, r.ExitCode);
   EXPECT_EQ(QStringLiteral("数据文件格式不对!\n"), r.Err);
+}
+
+TEST(Actions, AFileTheProgramHoldsIsWaitedForThenEveryActionGoesAhead) {
+  // Each action, run while the data file is held as the program holds it
+  // during a save. They used to fail at once with "Cannot open file".
+  const std::function<TActionResult(const TExchangeContext&, const QString&)> kActions[] = {
+      [](const TExchangeContext& c, const QString&) { return ListAction(c, false); },
+      [](const TExchangeContext& c, const QString&) { return ListAction(c, true); },
+      [](const TExchangeContext& c, const QString&) {
+        return AddAction(c, QStringLiteral("t"), QStringLiteral("2026-06-20 12:30:00"), QStringLiteral("once"),
+                         QString());
+      },
+      [](const TExchangeContext& c, const QString& ics) { return ExportAction(c, ics); },
+      [](const TExchangeContext& c, const QString&) {
+        return DeleteAction(c, QStringLiteral("0000000000000007@koravel"));
+      },
+  };
+  for (const auto& action : kActions) {
+    TFixture f;
+    TReminderRecord kept = MakeRecord("kept", rmDaily, "0616080000", "2026-06-16 08:00:00");
+    SetRecordId(kept, 7);
+    WriteAll(f.Dir.DataFile(), MakeDataFile({kept}));
+    auto held = std::make_unique<TFileStream>(f.Dir.DataFile(), TFileMode::fmOpenReadWriteExclusive);
+    int waits = 0;
+    TExchangeContext context = f.Context();
+    // The wait: the program lets go during the second one.
+    context.WaitForLock = [&] {
+      if (++waits == 2) held.reset();
+      return true;
+    };
+    const TActionResult r = action(context, f.Dir.Path(QStringLiteral("out.ics")));
+    EXPECT_EQ(0, r.ExitCode) << r.Err.toStdString();
+    EXPECT_EQ(2, waits);
+  }
+}
+
+TEST(Actions, AFileHeldLongerThanTheWaitIsNamed) {
+  TFixture f;
+  WriteAll(f.Dir.DataFile(), MakeDataFile({MakeRecord("kept", rmDaily, "0616080000", "2026-06-16 08:00:00")}));
+  const QByteArray before = ReadAll(f.Dir.DataFile());
+  TFileStream held(f.Dir.DataFile(), TFileMode::fmOpenReadWriteExclusive);
+  int waits = 0;
+  TExchangeContext context = f.Context();
+  context.WaitForLock = [&] { return ++waits < 3; };
+  const TActionResult r =
+      AddAction(context, QStringLiteral("t"), QStringLiteral("2026-06-20 12:30:00"), QStringLiteral("once"), QString());
+  EXPECT_EQ(1, r.ExitCode);
+  EXPECT_EQ(QStringLiteral("Cannot open file %1\n").arg(f.Dir.DataFile()), r.Err);
+  EXPECT_EQ(3, waits);
+  // Without a wait nothing is waited for; a missing file is never waited for.
+  EXPECT_EQ(1, ListAction(f.Context(), false).ExitCode);
+  context.WaitForLock = [&] { return ++waits < 100; };
+  EXPECT_EQ(1, ImportAction(context, QStringLiteral("/nonexistent/x.ics")).ExitCode);
+  EXPECT_EQ(3, waits);
+  EXPECT_EQ(before, ReadAll(f.Dir.DataFile()));
 }
 
 TEST(ListAction, JsonGivesEveryReminderAnIdInOneSaveAndThenChangesNothing) {

@@ -11,8 +11,8 @@
 #include "platform/filestream.h"
 #include "platform/gbk.h"
 #include "schedule/alarmview.h"
-#include "store/soundfile.h"
 #include "store/datafile.h"
+#include "store/soundfile.h"
 #include "ui/ArlamUnt.h"
 #include "ui/MoreUnt.h"
 #include "ui/alarmsound.h"
@@ -82,6 +82,12 @@ void TAlarmPopups::PrepareSound() {
   // A sound that rings already is ready; one that is off needs nothing.
   if (FSounding || !FSettings.Values().SoundOn) return;
   FSound.Prepare(SoundSource());
+}
+
+void TAlarmPopups::AlarmDueAt(TDateTime due) {
+  if (!FSoundTimer || !FSoundTimer->isActive()) return;
+  // Loading the player at the alarm itself made its sound late by up to a second.
+  if ((due - FClock.Now()) * 86400000.0 < double(FSoundTimer->remainingTime())) PrepareSound();
 }
 
 void TAlarmPopups::MakeSpare() {

@@ -68,6 +68,9 @@ class TAlarmPopups : public QObject, public TAlarmOpener {
   ~TAlarmPopups() override;
 
   void OpenAlarm(const QByteArray& title, const QByteArray& content, TDateTime due) override;
+  // An alarm due before the sound is got ready in the background (an alarm
+  // in the first seconds after the start) has it got ready at once.
+  void AlarmDueAt(TDateTime due) override;
 
   // The popups open now, oldest first, and the list of the others, if open.
   std::vector<TAralmFrm*> Popups() const;

@@ -174,6 +174,31 @@ TEST_F(AlarmPopupsTest, TheSoundIsGotReadyOnceAfterTheStartAndTheAlarmPlaysIt) {
   EXPECT_EQ(1u, Sound.Prepared.size());
 }
 
+// An alarm in the first seconds after the start rang before the sound was
+// got ready, and its sound was late by the loading of the player.
+TEST_F(AlarmPopupsTest, AnAlarmDueBeforeTheSoundIsGotReadyHasItGotReadyAtOnce) {
+  Popups.AlarmDueAt(Clock.Now() + 1.0 / 86400);
+  EXPECT_TRUE(Sound.Prepared.empty()) << "nothing to hurry before KeepSpare";
+  Popups.KeepSpare();
+  auto* timer = Popups.findChild<QTimer*>("SoundTimer");
+  ASSERT_NE(nullptr, timer);
+  // Each row: seconds from now to the alarm, whether that gets the sound ready now.
+  const struct {
+    double Seconds;
+    bool Now;
+  } kCases[] = {{60, false}, {TAlarmPopups::kPrepareSoundDelayMs / 1000.0 + 1, false}, {3, true}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.Seconds);
+    Popups.AlarmDueAt(Clock.Now() + c.Seconds / 86400);
+    EXPECT_EQ(c.Now, !Sound.Prepared.empty());
+    EXPECT_EQ(!c.Now, timer->isActive());
+  }
+  EXPECT_EQ(std::vector<QUrl>{TAlarmPopups::Chime()}, Sound.Prepared);
+  Popups.AlarmDueAt(Clock.Now());
+  EXPECT_EQ(1u, Sound.Prepared.size()) << "once";
+  EXPECT_TRUE(Sound.Started.empty()) << "without a sound";
+}
+
 TEST_F(AlarmPopupsTest, NothingIsGotReadyForASoundThatIsOffOrRinging) {
   SetSettings([](TSettings& v) { v.SoundOn = false; });
   Popups.PrepareSound();

@@ -19,7 +19,7 @@
 //   kNotifiedAlone alarms open at a time get one each, offering 稍后提醒 and
 //   知道了, which act on their popups; the alarms beyond them share one
 //   notification, "另有 N 个提醒", so a burst of alarms leaves a few on the
-//   desktop, not one per alarm. A notification is taken back when its popup
+//   desktop, not one per alarm; its actions act on all of them. A notification is taken back when its popup
 //   closes or is snoozed, the shared one when the last of its alarms goes.
 
 #include <QObject>

@@ -188,7 +188,9 @@ class TFakeAlarms : public TAlarmOpener {
     Opened.push_back({title, content, due});
     if (OnOpen) OnOpen();
   }
+  void AlarmDueAt(TDateTime due) override { DueAt.push_back(due); }
   std::vector<TOpenedAlarm> Opened;
+  std::vector<TDateTime> DueAt;
   std::function<void()> OnOpen;
 };
 

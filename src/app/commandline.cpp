@@ -44,6 +44,14 @@ QString Usage(const QString& program) {
       .arg(program);
 }
 
+// Each line of an action's error, after the program's name.
+QString ErrorLines(const QString& program, const QString& text) {
+  QString lines;
+  for (const QStringView line : QStringView(text).split(u'\n', Qt::SkipEmptyParts))
+    lines += QStringLiteral("%1：%2\n").arg(program, line);
+  return lines;
+}
+
 TCommandLine Failure(const QString& program, const QString& message) {
   TCommandLine result;
   result.Run = false;
@@ -124,6 +132,7 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
     return Failure(program, QStringLiteral("多余的参数“%1”").arg(parser.positionalArguments().constFirst()));
 
   TCommandLine result;
+  result.Program = program;
   if (parser.isSet(help)) {
     result.Run = false;
     result.Out = Usage(program);
@@ -186,13 +195,15 @@ TCommandLine RunCommandAction(const TCommandLine& commandLine) {
   result.Run = false;
   const TDataDirChoice choice =
       ChooseDataDir(commandLine.DataDir, TDataDir::ExecutableDir().Dir(), TDataDir::UserDataDir());
+  const QString program = commandLine.Program.isEmpty() ? QStringLiteral("koravel") : commandLine.Program;
   if (!choice.Problem.isEmpty()) {
     result.ExitCode = 1;
-    result.Err = choice.Problem + QLatin1Char('\n');
+    result.Err = ErrorLines(program, choice.Problem + QLatin1Char('\n'));
     return result;
   }
   const TSystemClock clock;
-  const TExchangeContext context{TDataDir(choice.Dir), clock, {QTimeZone::systemTimeZoneId()}, RandomId};
+  const TExchangeContext context{
+      TDataDir(choice.Dir), clock, {QTimeZone::systemTimeZoneId()}, RandomId, LockWaitFor(kActionLockWait)};
   TActionResult done;
   switch (commandLine.Action) {
     case TCommandAction::Add:
@@ -218,7 +229,7 @@ TCommandLine RunCommandAction(const TCommandLine& commandLine) {
   }
   result.ExitCode = done.ExitCode;
   result.Out = done.Out;
-  result.Err = done.Err;
+  result.Err = done.ExitCode == 0 ? done.Err : ErrorLines(program, done.Err);
   return result;
 }
 

@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <chrono>
 
 // What the program is to do without a window; None starts the window.
 enum class TCommandAction { None, Add, List, Delete, Export, Import, Sync };
@@ -16,6 +17,7 @@ enum class TCommandAction { None, Add, List, Delete, Export, Import, Sync };
 struct TCommandLine {
   // False: the program ends at once with ExitCode, after printing Out and Err.
   bool Run = true;
+  QString Program;  // the name its messages start with
   int ExitCode = 0;
   QString Out;  // for standard output
   QString Err;  // for standard error
@@ -35,8 +37,11 @@ constexpr int kUsageExitCode = 2;
 TCommandLine ParseCommandLine(const QStringList& arguments);
 
 // Runs an action that needs no window on the data folder the command line
-// names (or the usual one), with the system's clock and zone. Needs a
-// QCoreApplication. Prints nothing: Out and Err say what to print.
+// names (or the usual one), with the system's clock and zone, waiting up to
+// kActionLockWait for a data file the running program holds. Needs a
+// QCoreApplication. Prints nothing: Out and Err say what to print, an
+// error's lines starting with the program's name as the usage errors do.
+constexpr std::chrono::milliseconds kActionLockWait{2000};
 TCommandLine RunCommandAction(const TCommandLine& commandLine);
 
 // The one line a window start without any display says, and its status;

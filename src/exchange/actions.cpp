@@ -7,8 +7,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStringDecoder>
+#include <QThread>
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <memory>
 #include <unordered_set>
+#include <vector>
 
 #include "calendar/calendar.h"
 #include "platform/errors.h"
@@ -21,6 +27,7 @@
 namespace {
 
 const QString kBadSignature = QStringLiteral("数据文件格式不对!");
+constexpr std::chrono::milliseconds kLockWaitStep{50};
 const char* const kRepeatNames[] = {"once", "hourly", "daily", "weekly", "monthly", "yearly"};
 
 // The image of the data file as it is, or of an empty one when there is none.
@@ -58,14 +65,23 @@ TUidMap Kept(const TUidMap& uids, const TDataImage& image) {
   return kept;
 }
 
+// A data file held by the running program (during its save) is waited for
+// as long as the context allows, then the whole action starts again: the
+// hold is met only when a file is opened, before anything is written.
 template <typename TBody>
-TActionResult Guarded(TBody&& body) {
-  try {
-    return body();
-  } catch (const EPlatformError& e) {
-    return {1, QString(), e.Message() + QLatin1Char('\n')};
-  } catch (const std::exception& e) {
-    return {1, QString(), QString::fromLocal8Bit(e.what()) + QLatin1Char('\n')};
+TActionResult Guarded(const TExchangeContext& context, TBody&& body) {
+  for (;;) {
+    try {
+      return body();
+    } catch (const EFOpenError& e) {
+      const bool held = e.SystemError() == EWOULDBLOCK || e.SystemError() == EAGAIN;
+      if (held && context.WaitForLock && context.WaitForLock()) continue;
+      return {1, QString(), e.Message() + QLatin1Char('\n')};
+    } catch (const EPlatformError& e) {
+      return {1, QString(), e.Message() + QLatin1Char('\n')};
+    } catch (const std::exception& e) {
+      return {1, QString(), QString::fromLocal8Bit(e.what()) + QLatin1Char('\n')};
+    }
   }
 }
 
@@ -74,6 +90,16 @@ TActionResult Failed(const QString& message) {
 }
 
 }  // namespace
+
+std::function<bool()> LockWaitFor(std::chrono::milliseconds limit) {
+  auto waited = std::make_shared<std::chrono::milliseconds>(0);
+  return [waited, limit] {
+    if (*waited >= limit) return false;
+    QThread::msleep(static_cast<unsigned long>(kLockWaitStep.count()));
+    *waited += kLockWaitStep;
+    return true;
+  };
+}
 
 QString UidFilePath(const TDataDir& dir) {
   return QDir(dir.Dir()).filePath(QStringLiteral("Koravel-uids.json"));
@@ -149,7 +175,7 @@ QString RepeatName(int mode) {
 
 TActionResult AddAction(const TExchangeContext& context, const QString& title, const QString& at, const QString& repeat,
                         const QString& text) {
-  return Guarded([&]() -> TActionResult {
+  return Guarded(context, [&]() -> TActionResult {
     int mode = -1;
     for (int m = rmOnce; m <= rmYearly; ++m)
       if (repeat.isEmpty() ? m == rmOnce : repeat == RepeatName(m)) mode = m;
@@ -230,9 +256,95 @@ TActionResult AddAction(const TExchangeContext& context, const QString& title, c
   });
 }
 
+namespace {
+
+// The lines of --list: next moment, repeat and title, tab-separated. Composed
+// in place, with titles through the GBK table and moments digit by digit, as
+// the file is read, a few hundred records at a time: a hundred thousand
+// reminders cost little more than reading the file once.
+class TListLines {
+ public:
+  TListLines(uint32_t records, TDateTime now) : FNow(now), FOut(qsizetype(records) * kLineRoom, Qt::Uninitialized) {
+    FAt = reinterpret_cast<char16_t*>(FOut.data());
+  }
+
+  void Add(const char* record) {
+    int32_t mode;
+    TDateTime next;
+    std::memcpy(&mode, record + offsetof(TReminderRecord, Mode), sizeof mode);
+    std::memcpy(&next, record + offsetof(TReminderRecord, NextTime), sizeof next);
+    // Only a reminder past due needs its moment worked out.
+    const TDateTime moment = next < FNow && IsKnownMode(mode) ? UpcomingMoment(mode, next, FNow) : next;
+    if (FMoments.Put(moment, FAt))
+      FAt += kMomentTextLength;
+    else
+      FAt = std::copy(Damaged().utf16(), Damaged().utf16() + Damaged().size(), FAt);
+    *FAt++ = u'\t';
+    if (IsKnownMode(mode))
+      for (const char* c = kRepeatNames[mode]; *c; ++c) *FAt++ = char16_t(*c);
+    *FAt++ = u'\t';
+    const QByteArrayView title = SlotView(record, sizeof(TReminderRecord::Title));
+    const qsizetype quick = GbkDecodeQuick(title, FAt);
+    if (quick >= 0) {
+      FAt += quick;
+    } else {
+      const QString text = FromGbk(title.toByteArray());
+      FAt = std::copy(text.utf16(), text.utf16() + std::min(text.size(), title.size()), FAt);
+    }
+    *FAt++ = u'\n';
+  }
+
+  QString Take() {
+    FOut.truncate(FAt - reinterpret_cast<char16_t*>(FOut.data()));
+    return std::move(FOut);
+  }
+
+ private:
+  static constexpr qsizetype kLineRoom = kMomentTextLength + 1 + 7 + 1 + qsizetype(sizeof(TReminderRecord::Title)) + 1;
+  static const QString& Damaged() {
+    static const QString text = QStringLiteral("（时间已损坏）");
+    return text;
+  }
+
+  TDateTime FNow;
+  QString FOut;
+  char16_t* FAt;
+  TMomentTextWriter FMoments;
+};
+
+QString ListLines(const QString& path, TDateTime now) {
+  if (!DataFileExists(path)) return {};
+  TFileStream file(path, TFileMode::fmOpenReadShareRead);
+  const int64_t size = file.Size();
+  TDataHeader header;
+  file.Seek(0);
+  file.ReadBuffer(&header, sizeof header);
+  if (!CheckSignature(header)) throw EPlatformError(kBadSignature);
+  // As far as the file holds them, as the image would.
+  const auto present = uint32_t(std::min<int64_t>(header.Count, (size - kHeaderSize) / kRecordSize));
+  TListLines lines(present, now);
+  // Read past the stream's own read-ahead, straight into a buffer that stays
+  // in the processor's cache.
+  constexpr uint32_t kChunk = 256;
+  std::vector<char> buffer(size_t(kChunk) * kRecordSize);
+  for (uint32_t first = 0; first < present; first += kChunk) {
+    const uint32_t n = std::min(kChunk, present - first);
+    file.Seek(RecordStart(first));
+    file.ReadBuffer(buffer.data(), int64_t(n) * kRecordSize);
+    for (uint32_t i = 0; i < n; ++i) lines.Add(buffer.data() + size_t(i) * kRecordSize);
+  }
+  return lines.Take();
+}
+
+}  // namespace
+
 TActionResult ListAction(const TExchangeContext& context, bool json) {
-  return Guarded([&]() -> TActionResult {
+  return Guarded(context, [&]() -> TActionResult {
     const QString path = context.Dir.DataFilePath();
+    const TDateTime now = context.Clock.Now();
+    const TRuleBook rules = LoadRules(RuleFilePath(path));
+    // Without rules the lines are composed as the file is read.
+    if (!json && rules.empty()) return {0, ListLines(path, now), QString()};
     TDataImage image = CurrentImage(path);
     CheckFile(image);
     // Scripts name reminders by their UIDs: every one gets an id now.
@@ -243,13 +355,9 @@ TActionResult ListAction(const TExchangeContext& context, bool json) {
         image = held;
         return given;
       });
-    const TDateTime now = context.Clock.Now();
     const TUidMap uids = json ? LoadUids(UidFilePath(context.Dir)) : TUidMap();
-    const TRuleBook rules = LoadRules(RuleFilePath(path));
     QString out;
     QJsonArray array;
-    // One decoder for every title: opening one costs more than a title.
-    QStringDecoder gbk("GBK", QStringConverter::Flag::Stateless);
     const uint32_t present = image.RecordsPresent();
     for (uint32_t i = 0; i < present; ++i) {
       const TReminderRecord record = ReadRecord(image, i);
@@ -257,7 +365,7 @@ TActionResult ListAction(const TExchangeContext& context, bool json) {
           IsValidDateTime(record.NextTime) ? MomentText(UpcomingMoment(record, now, rules)) : QString();
       const TRepeatRule* rule = RuleOf(rules, record);
       const QString repeat = rule ? QString::fromLatin1(rule->Text) : RepeatName(record.Mode);
-      const QString title = gbk.decode(SlotView(record.Title));
+      const QString title = FromGbk(SlotText(record.Title));
       if (json) {
         QJsonObject item;
         item.insert(QStringLiteral("uid"), ReminderUid(RecordId(record), uids));
@@ -277,7 +385,7 @@ TActionResult ListAction(const TExchangeContext& context, bool json) {
 }
 
 TActionResult DeleteAction(const TExchangeContext& context, const QString& uid) {
-  return Guarded([&]() -> TActionResult {
+  return Guarded(context, [&]() -> TActionResult {
     const QString path = context.Dir.DataFilePath();
     const uint64_t bare = ParseIdText(uid);
     bool found = false;
@@ -304,14 +412,14 @@ TActionResult DeleteAction(const TExchangeContext& context, const QString& uid) 
 }
 
 TActionResult ExportAction(const TExchangeContext& context, const QString& icsPath) {
-  return Guarded([&]() -> TActionResult {
+  return Guarded(context, [&]() -> TActionResult {
     const int exported = ExportFile(context, icsPath);
     return {0, QString(), QStringLiteral("已导出 %1 条提醒\n").arg(exported)};
   });
 }
 
 TActionResult ImportAction(const TExchangeContext& context, const QString& icsPath) {
-  return Guarded([&]() -> TActionResult {
+  return Guarded(context, [&]() -> TActionResult {
     const TImportReport report = ImportFile(context, icsPath);
     return {report.Error.isEmpty() ? 0 : 1, QString(), ImportSummary(report) + QLatin1Char('\n')};
   });

@@ -12,6 +12,8 @@
 // dropped at the next write.
 
 #include <QString>
+#include <chrono>
+#include <functional>
 
 #include "exchange/ical.h"
 #include "platform/datadir.h"
@@ -23,7 +25,14 @@ struct TExchangeContext {
   const TClock& Clock;
   TExchangeZone Zone;
   TIdSource Ids;
+  // Called when the data file is held by the running program for a moment
+  // (its save): waits a little and says whether to try again. None: fail at
+  // once with the open error.
+  std::function<bool()> WaitForLock = nullptr;
 };
+
+// Waits in steps of 50 ms until limit has passed in all.
+std::function<bool()> LockWaitFor(std::chrono::milliseconds limit);
 
 // The file of imported UIDs.
 QString UidFilePath(const TDataDir& dir);

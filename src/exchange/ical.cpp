@@ -586,9 +586,14 @@ TDateTime UpcomingMoment(const TReminderRecord& record, TDateTime now, const TRu
     SplitMoment(record.NextTime, dateText, timeText);
     return NextOccurrence(rmOnce, dateText, timeText, now);
   }
+  return UpcomingMoment(record.Mode, record.NextTime, now);
+}
+
+TDateTime UpcomingMoment(int32_t mode, TDateTime next, TDateTime now) {
+  if (!IsValidDateTime(next) || !IsKnownMode(mode) || !(next < now)) return next;
   QString dateText, timeText;
-  SplitMoment(record.NextTime, dateText, timeText);
-  return NextOccurrence(record.Mode, dateText, timeText, now);
+  SplitMoment(next, dateText, timeText);
+  return NextOccurrence(mode, dateText, timeText, now);
 }
 
 QByteArray ExportCalendar(const TDataImage& image, const TUidMap& uids, TDateTime now, const TExchangeZone& zone,

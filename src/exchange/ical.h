@@ -39,6 +39,7 @@ uint64_t IdForUid(const QString& uid);
 // due, where the catch-up would move it. A damaged moment or an unknown mode
 // stays as it is.
 TDateTime UpcomingMoment(const TReminderRecord& record, TDateTime now, const TRuleBook& rules = TRuleBook());
+TDateTime UpcomingMoment(int32_t mode, TDateTime next, TDateTime now);
 
 // The wall-clock time of the computer: the zone's IANA name (the system's in
 // the program, a fixed one in tests); UTC when empty or unknown.

@@ -3,7 +3,9 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "platform/errors.h"
 
@@ -26,9 +28,13 @@ struct TSplit {
 bool Split(TDateTime value, TSplit& split) {
   // Bounds first, so no integer conversion ever sees NaN, inf or a huge value.
   if (!std::isfinite(value) || value <= double(kFirstDay - 2) || value >= double(kLastDay + 2)) return false;
-  const double whole = std::trunc(value);
-  int64_t day = int64_t(whole);
-  int64_t ms = std::llround(std::fabs(value - whole) * double(kMsPerDay));
+  // Within those bounds a conversion truncates as std::trunc would, and the
+  // millisecond is rounded half away from zero as std::llround would, both
+  // without a call into the maths library: a list formats a hundred thousand.
+  int64_t day = int64_t(value);
+  const double fraction = std::fabs(value - double(day)) * double(kMsPerDay);
+  int64_t ms = int64_t(fraction);
+  if (fraction - double(ms) >= 0.5) ++ms;
   if (ms >= kMsPerDay) {
     ms -= kMsPerDay;
     ++day;
@@ -465,22 +471,68 @@ TDateTime StrToTime(const QString& text, const TFormatSettings& settings) {
   return double((numbers[0] * 3600 + numbers[1] * 60 + numbers[2]) * 1000) / double(kMsPerDay);
 }
 
+namespace {
+
+constexpr char kTwoDigits[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+void PutTwoDigits(char16_t* out, int64_t value) {
+  out[0] = char16_t(kTwoDigits[2 * value]);
+  out[1] = char16_t(kTwoDigits[2 * value + 1]);
+}
+
+// "yyyy-mm-dd" of a day; false outside the years 0 to 9999.
+bool PutDateText(int64_t day, char16_t* out) {
+  int year, month, dayOfMonth;
+  CivilFromDays(day - kEpochShift, year, month, dayOfMonth);
+  if (year < 0 || year > 9999) return false;
+  PutTwoDigits(out, year / 100);
+  PutTwoDigits(out + 2, year % 100);
+  out[4] = u'-';
+  PutTwoDigits(out + 5, month);
+  out[7] = u'-';
+  PutTwoDigits(out + 8, dayOfMonth);
+  return true;
+}
+
+// " hh:nn:ss" of a time of day in milliseconds.
+void PutTimeText(int64_t ms, char16_t* out) {
+  const int64_t second = ms / 1000;
+  out[0] = u' ';
+  PutTwoDigits(out + 1, second / 3600);
+  out[3] = u':';
+  PutTwoDigits(out + 4, second / 60 % 60);
+  out[6] = u':';
+  PutTwoDigits(out + 7, second % 60);
+}
+
+}  // namespace
+
+bool PutMomentText(TDateTime moment, char16_t* out) {
+  TSplit split;
+  if (!Split(moment, split) || !PutDateText(split.Day, out)) return false;
+  PutTimeText(split.Ms, out + 10);
+  return true;
+}
+
+bool TMomentTextWriter::Put(TDateTime moment, char16_t* out) {
+  TSplit split;
+  if (!Split(moment, split)) return false;
+  if (split.Day != FDay) {
+    if (!PutDateText(split.Day, FDate)) return false;
+    FDay = split.Day;
+  }
+  std::copy(std::begin(FDate), std::end(FDate), out);
+  PutTimeText(split.Ms, out + 10);
+  return true;
+}
+
 QString MomentText(TDateTime moment) {
-  const TFields f = FieldsOf(moment);
-  if (f.Year < 0 || f.Year > 9999)
-    return FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), moment, ProgramFormatSettings());
-  // Composed digit by digit: a list of a hundred thousand reminders writes as many.
-  char text[] = "0000-00-00 00:00:00";
-  const auto put = [&text](int at, int value, int digits) {
-    for (int i = digits - 1; i >= 0; --i, value /= 10) text[at + i] = char('0' + value % 10);
-  };
-  put(0, f.Year, 4);
-  put(5, f.Month, 2);
-  put(8, f.Day, 2);
-  put(11, f.Hour, 2);
-  put(14, f.Minute, 2);
-  put(17, f.Second, 2);
-  return QString::fromLatin1(text, 19);
+  QString text(kMomentTextLength, Qt::Uninitialized);
+  if (PutMomentText(moment, reinterpret_cast<char16_t*>(text.data()))) return text;
+  return FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), moment, ProgramFormatSettings());
 }
 
 std::optional<TDateTime> ParseMomentText(const QString& text) {

@@ -14,6 +14,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 class QLocale;
@@ -128,6 +129,20 @@ TDateTime StrToTime(const QString& text, const TFormatSettings& settings);
 // "yyyy-mm-dd hh:nn:ss" whatever the locale (ProgramFormatSettings): the
 // moment texts the program writes for its own use.
 QString MomentText(TDateTime moment);
+// The same 19 characters written at out, for texts composed in place; false
+// (nothing written) for a moment outside the years 0 to 9999 or none at all.
+constexpr int kMomentTextLength = 19;
+bool PutMomentText(TDateTime moment, char16_t* out);
+// The same for many moments, keeping the text of the last one's day: the
+// moments of a list often share their days.
+class TMomentTextWriter {
+ public:
+  bool Put(TDateTime moment, char16_t* out);
+
+ private:
+  int64_t FDay = std::numeric_limits<int64_t>::min();
+  char16_t FDate[10] = {};
+};
 // Reads such a text back; nothing for any other text or a day that does not exist.
 std::optional<TDateTime> ParseMomentText(const QString& text);
 // Today's date in the short date format.

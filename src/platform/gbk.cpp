@@ -50,13 +50,21 @@ using TGbkRow = std::array<char16_t, kLastTrail - kFirstTrail + 1>;
 // a pair the table leaves to the converter.
 class TGbkTable {
  public:
-  char16_t At(unsigned lead, unsigned trail) {
-    std::unique_ptr<TGbkRow>& row = FRows[lead - kFirstLead];
-    if (!row) row = Learn(lead);
-    return (*row)[trail - kFirstTrail];
+  // The row of a byte with the second bytes from kFirstTrail on; null for a
+  // byte that leads no pair.
+  const char16_t* Row(unsigned lead) {
+    const char16_t* known = FKnown[lead];
+    return known ? known : FirstUse(lead);
   }
 
  private:
+  // Out of the way of the loops that look rows up.
+  Q_NEVER_INLINE const char16_t* FirstUse(unsigned lead) {
+    if (lead < kFirstLead || lead > kLastLead) return nullptr;
+    FRows[lead - kFirstLead] = Learn(lead);
+    return FKnown[lead] = FRows[lead - kFirstLead]->data();
+  }
+
   static std::unique_ptr<TGbkRow> Learn(unsigned lead) {
     auto row = std::make_unique<TGbkRow>();
     row->fill(0);
@@ -78,10 +86,11 @@ class TGbkTable {
     return row;
   }
 
+  std::array<const char16_t*, 256> FKnown{};
   std::array<std::unique_ptr<TGbkRow>, kLastLead - kFirstLead + 1> FRows;
 };
 
-TGbkTable& Table() {
+Q_NEVER_INLINE TGbkTable& Table() {
   thread_local std::unique_ptr<TGbkTable> table;
   if (!table) table = std::make_unique<TGbkTable>();
   return *table;
@@ -91,18 +100,20 @@ TGbkTable& Table() {
 
 qsizetype GbkDecodeQuick(QByteArrayView bytes, char16_t* out) {
   const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
-  const qsizetype size = bytes.size();
+  const unsigned char* const end = in + bytes.size();
   char16_t* const start = out;
-  for (qsizetype i = 0; i < size; ++i) {
-    const unsigned byte = in[i];
+  TGbkTable* table = nullptr;
+  while (in != end) {
+    const unsigned byte = *in++;
     if (byte < 0x80) {
       *out++ = char16_t(byte);
       continue;
     }
-    if (byte < kFirstLead || byte > kLastLead || i + 1 == size) return -1;
-    const unsigned trail = in[++i];
-    if (trail < kFirstTrail || trail > kLastTrail) return -1;
-    const char16_t c = Table().At(byte, trail);
+    if (!table) table = &Table();
+    const char16_t* const row = table->Row(byte);
+    // A byte that leads no pair, the last byte, or a second byte out of range.
+    if (!row || in == end || unsigned(*in - kFirstTrail) > kLastTrail - kFirstTrail) return -1;
+    const char16_t c = row[*in++ - kFirstTrail];
     if (c == 0) return -1;
     *out++ = c;
   }

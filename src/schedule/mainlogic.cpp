@@ -211,6 +211,11 @@ std::optional<TDateTime> TMainLogic::NextWake() const {
   return JustAfterTurnOf(std::max(*FEarliestDue, nowSecond));
 }
 
+std::optional<TDateTime> TMainLogic::NextDue() const {
+  if (!FEarliestDue) return std::nullopt;
+  return JustAfterTurnOf(*FEarliestDue);
+}
+
 void TMainLogic::FileMayHaveChanged() {
   FChangePending = true;
 }

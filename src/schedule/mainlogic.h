@@ -54,6 +54,9 @@ class TMainLogic {
   // changed, a tick failed or the file's signature is wrong, or nothing while
   // nothing can fall due.
   std::optional<TDateTime> NextWake() const;
+  // Just after the turn of the second in which the next reminder falls due;
+  // nothing while none is known to.
+  std::optional<TDateTime> NextDue() const;
   // The data file or its folder changed, or may have: the tick after the
   // next turn of a second looks at the file again.
   void FileMayHaveChanged();

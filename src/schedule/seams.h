@@ -42,6 +42,9 @@ class TAlarmOpener {
  public:
   virtual ~TAlarmOpener() = default;
   virtual void OpenAlarm(const QByteArray& title, const QByteArray& content, TDateTime due) = 0;
+  // The next alarm the tick knows of falls due at that moment: time to get
+  // ready for it. Nothing by default.
+  virtual void AlarmDueAt(TDateTime due) { static_cast<void>(due); }
 };
 
 enum class TMsgIcon { Information, Question, Error };

@@ -79,7 +79,10 @@ int64_t FindRecordById(const TDataImage& image, uint64_t id) {
 }
 
 QString IdText(uint64_t id) {
-  return QStringLiteral("%1").arg(id, 16, 16, QLatin1Char('0'));
+  // Digit by digit: an export of ten thousand reminders writes as many.
+  QString text(16, Qt::Uninitialized);
+  for (qsizetype i = 15; i >= 0; --i, id >>= 4) text[i] = QLatin1Char("0123456789abcdef"[id & 0xF]);
+  return text;
 }
 
 uint64_t ParseIdText(const QString& text) {

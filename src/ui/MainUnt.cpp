@@ -500,8 +500,13 @@ void TMainFrm::ScheduleMayHaveMoved() {
   TDateTime wake = latest;
   if (const std::optional<TDateTime> due = FLogic->NextWake()) wake = std::min(wake, *due);
   // A snooze rings in the tick of its second, like a reminder.
-  if (const std::optional<TDateTime> snooze = FSnoozes.NextDue())
-    wake = std::min(wake, JustAfterTurnOf(std::max(SecondOf(*snooze), SecondOf(FClock.Now()))));
+  std::optional<TDateTime> due = FLogic->NextDue();
+  if (const std::optional<TDateTime> snooze = FSnoozes.NextDue()) {
+    const TDateTime ring = JustAfterTurnOf(std::max(SecondOf(*snooze), SecondOf(FClock.Now())));
+    wake = std::min(wake, ring);
+    due = due ? std::min(*due, ring) : ring;
+  }
+  if (due) FDesktop.Alarms.AlarmDueAt(*due);
   Timer1.ArmAt(wake);
 }
 

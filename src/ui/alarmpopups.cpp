@@ -11,8 +11,8 @@
 #include "platform/filestream.h"
 #include "platform/gbk.h"
 #include "schedule/alarmview.h"
-#include "store/soundfile.h"
 #include "store/datafile.h"
+#include "store/soundfile.h"
 #include "ui/ArlamUnt.h"
 #include "ui/MoreUnt.h"
 #include "ui/alarmsound.h"
@@ -82,6 +82,12 @@ void TAlarmPopups::PrepareSound() {
   // A sound that rings already is ready; one that is off needs nothing.
   if (FSounding || !FSettings.Values().SoundOn) return;
   FSound.Prepare(SoundSource());
+}
+
+void TAlarmPopups::AlarmDueAt(TDateTime due) {
+  if (!FSoundTimer || !FSoundTimer->isActive()) return;
+  // Loading the player at the alarm itself made its sound late by up to a second.
+  if ((due - FClock.Now()) * 86400000.0 < double(FSoundTimer->remainingTime())) PrepareSound();
 }
 
 void TAlarmPopups::MakeSpare() {
@@ -157,10 +163,32 @@ void TAlarmPopups::UpdateSummary() {
     FSummary = 0;
     return;
   }
-  FSummary = FNotifier.Notify(title, body, false, FSummary);
+  // Its 稍后提醒 and 知道了 act on every alarm it counts.
+  FSummary = FNotifier.Notify(title, body, true, FSummary);
 }
 
 void TAlarmPopups::NotificationAction(int handle, int action) {
+  if (handle != 0 && handle == FSummary) {
+    // Gathered first: each one leaves FPopups as it closes.
+    std::vector<QPointer<TAralmFrm>> counted;
+    for (const TOpenPopup& p : FPopups)
+      if (p.InSummary) counted.emplace_back(p.Popup);
+    const QPointer<TMoreFrm> more = FMoreInSummary > 0 ? FMore : nullptr;
+    for (const QPointer<TAralmFrm>& popup : counted) {
+      if (!popup) continue;
+      if (action == TNotifier::naSnooze)
+        popup->lnkSnoozeClick();
+      else
+        popup->lnkDismissClick();
+    }
+    if (more) {
+      if (action == TNotifier::naSnooze)
+        more->btnSnoozeAllClick();
+      else
+        more->btnDismissClick();
+    }
+    return;
+  }
   for (const TOpenPopup& p : FPopups) {
     if (p.Notification != handle) continue;
     if (action == TNotifier::naSnooze)

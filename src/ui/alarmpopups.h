@@ -19,7 +19,7 @@
 //   kNotifiedAlone alarms open at a time get one each, offering 稍后提醒 and
 //   知道了, which act on their popups; the alarms beyond them share one
 //   notification, "另有 N 个提醒", so a burst of alarms leaves a few on the
-//   desktop, not one per alarm. A notification is taken back when its popup
+//   desktop, not one per alarm; its actions act on all of them. A notification is taken back when its popup
 //   closes or is snoozed, the shared one when the last of its alarms goes.
 
 #include <QObject>
@@ -68,6 +68,9 @@ class TAlarmPopups : public QObject, public TAlarmOpener {
   ~TAlarmPopups() override;
 
   void OpenAlarm(const QByteArray& title, const QByteArray& content, TDateTime due) override;
+  // An alarm due before the sound is got ready in the background (an alarm
+  // in the first seconds after the start) has it got ready at once.
+  void AlarmDueAt(TDateTime due) override;
 
   // The popups open now, oldest first, and the list of the others, if open.
   std::vector<TAralmFrm*> Popups() const;

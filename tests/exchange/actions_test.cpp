@@ -8,9 +8,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringDecoder>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
 
 #include "calendar/calendar.h"
 #include "exchangetest.h"
+#include "platform/filestream.h"
 #include "platform/gbk.h"
 #include "store/rulebook.h"
 #include "testutil.h"
@@ -107,6 +113,134 @@ TEST(ListAction, ListsTheNextMomentsWithoutMovingAnythingOrGivingIds) {
                            "2026-07-31 09:00:00\tmonthly\t月末\n"
                            "2026-07-01 08:00:00\tonce\tahead\n"),
             r.Out);
+  EXPECT_EQ(before, ReadAll(f.Dir.DataFile()));
+}
+
+TEST(ListAction, EveryKindOfRecordListsAsTheRecordByRecordFormulaSaysAcrossManyReads) {
+  // The oracle: each record read whole, its moment through UpcomingMoment and
+  // MomentText, its title through Qt's converter.
+  QStringDecoder gbk("GBK", QStringConverter::Flag::Stateless);
+  auto expected = [&gbk](const std::vector<TReminderRecord>& records, size_t present, TDateTime now) {
+    QString out;
+    for (size_t i = 0; i < present; ++i) {
+      const TReminderRecord& r = records[i];
+      gbk.resetState();
+      out += (IsValidDateTime(r.NextTime) ? MomentText(UpcomingMoment(r, now)) : QStringLiteral("（时间已损坏）")) +
+             QLatin1Char('\t') + RepeatName(r.Mode) + QLatin1Char('\t') + QString(gbk.decode(SlotView(r.Title))) +
+             QLatin1Char('\n');
+    }
+    return out;
+  };
+  // Each kind: a title's bytes, the mode, the moment (NaN: damaged).
+  const struct {
+    QByteArray Title;
+    int Mode;
+    double Next;
+  } kKinds[] = {
+      {Gbk(QStringLiteral("提醒事项 12")), rmDaily, Moment(QStringLiteral("2026-06-16 08:00:00"))},
+      {"late", rmMonthly, Moment(QStringLiteral("2026-01-31 09:30:00"))},
+      {"once gone", rmOnce, Moment(QStringLiteral("2026-06-01 07:00:00"))},
+      {"year", rmYearly, Moment(QStringLiteral("2024-02-29 00:00:01"))},
+      {"hour", rmHourly, Moment(QStringLiteral("2026-06-15 11:59:59"))},
+      {"damaged", rmDaily, std::nan("")},
+      {"far", rmWeekly, 1e300},
+      {"odd mode", 9, Moment(QStringLiteral("2026-06-20 10:00:00"))},
+      {QByteArray::fromHex("6162b1"), rmOnce, Moment(QStringLiteral("2026-06-20 10:00:00"))},  // cut in a character
+      {QByteArray::fromHex("80ff"), rmOnce, Moment(QStringLiteral("2026-06-20 10:00:00"))},    // no GBK characters
+      {QByteArray(32, 'x'), rmOnce, Moment(QStringLiteral("2026-06-20 10:00:00"))},            // no zero in the slot
+      {Gbk(QStringLiteral("一二三四五六七八九十一二三四五")), rmOnce, Moment(QStringLiteral("9999-12-31 23:59:59"))},
+  };
+  std::vector<TReminderRecord> records;
+  for (int i = 0; i < 700; ++i) {
+    const auto& k = kKinds[size_t(i) % std::size(kKinds)];
+    TReminderRecord r = MakeRecord("", k.Mode, "0101000000", QStringLiteral("2026-06-20 10:00:00"));
+    std::memcpy(r.Title, k.Title.constData(), std::min<size_t>(size_t(k.Title.size()), sizeof r.Title));
+    if (k.Title.size() < qsizetype(sizeof r.Title)) r.Title[k.Title.size()] = 0;
+    r.NextTime = k.Next;
+    records.push_back(r);
+  }
+  // Each row: Count, the bytes cut off the end of the file.
+  const struct {
+    uint32_t Count;
+    int Cut;
+  } kFiles[] = {{700, 0}, {700, 100}, {900, 0}, {300, 0}, {0, 0}};
+  for (const auto& file : kFiles) {
+    SCOPED_TRACE(std::to_string(file.Count) + " / " + std::to_string(file.Cut));
+    TFixture f;
+    QByteArray bytes = MakeDataFile(file.Count, records);
+    bytes.chop(file.Cut);
+    WriteAll(f.Dir.DataFile(), bytes);
+    const size_t present = std::min<size_t>(file.Count, size_t(bytes.size() - 8) / 320);
+    const TActionResult r = ListAction(f.Context(), false);
+    EXPECT_EQ(0, r.ExitCode);
+    EXPECT_EQ(expected(records, present, f.Clock.Now()), r.Out);
+  }
+}
+
+TEST(ListAction, NoFileListsNothingAndAWrongSignatureIsAnError) {
+  TFixture f;
+  EXPECT_EQ(0, ListAction(f.Context(), false).ExitCode);
+  EXPECT_EQ(QString(), ListAction(f.Context(), false).Out);
+  QByteArray bytes = MakeDataFile({MakeRecord("a", rmOnce, "0701080000", "2026-07-01 08:00:00")});
+  bytes[4] = 'X';
+  WriteAll(f.Dir.DataFile(), bytes);
+  const TActionResult r = ListAction(f.Context(), false);
+  EXPECT_EQ(1, r.ExitCode);
+  EXPECT_EQ(QStringLiteral("数据文件格式不对!\n"), r.Err);
+}
+
+TEST(Actions, AFileTheProgramHoldsIsWaitedForThenEveryActionGoesAhead) {
+  // Each action, run while the data file is held as the program holds it
+  // during a save. They used to fail at once with "Cannot open file".
+  const std::function<TActionResult(const TExchangeContext&, const QString&)> kActions[] = {
+      [](const TExchangeContext& c, const QString&) { return ListAction(c, false); },
+      [](const TExchangeContext& c, const QString&) { return ListAction(c, true); },
+      [](const TExchangeContext& c, const QString&) {
+        return AddAction(c, QStringLiteral("t"), QStringLiteral("2026-06-20 12:30:00"), QStringLiteral("once"),
+                         QString());
+      },
+      [](const TExchangeContext& c, const QString& ics) { return ExportAction(c, ics); },
+      [](const TExchangeContext& c, const QString&) {
+        return DeleteAction(c, QStringLiteral("0000000000000007@koravel"));
+      },
+  };
+  for (const auto& action : kActions) {
+    TFixture f;
+    TReminderRecord kept = MakeRecord("kept", rmDaily, "0616080000", "2026-06-16 08:00:00");
+    SetRecordId(kept, 7);
+    WriteAll(f.Dir.DataFile(), MakeDataFile({kept}));
+    auto held = std::make_unique<TFileStream>(f.Dir.DataFile(), TFileMode::fmOpenReadWriteExclusive);
+    int waits = 0;
+    TExchangeContext context = f.Context();
+    // The wait: the program lets go during the second one.
+    context.WaitForLock = [&] {
+      if (++waits == 2) held.reset();
+      return true;
+    };
+    const TActionResult r = action(context, f.Dir.Path(QStringLiteral("out.ics")));
+    EXPECT_EQ(0, r.ExitCode) << r.Err.toStdString();
+    EXPECT_EQ(2, waits);
+  }
+}
+
+TEST(Actions, AFileHeldLongerThanTheWaitIsNamed) {
+  TFixture f;
+  WriteAll(f.Dir.DataFile(), MakeDataFile({MakeRecord("kept", rmDaily, "0616080000", "2026-06-16 08:00:00")}));
+  const QByteArray before = ReadAll(f.Dir.DataFile());
+  TFileStream held(f.Dir.DataFile(), TFileMode::fmOpenReadWriteExclusive);
+  int waits = 0;
+  TExchangeContext context = f.Context();
+  context.WaitForLock = [&] { return ++waits < 3; };
+  const TActionResult r =
+      AddAction(context, QStringLiteral("t"), QStringLiteral("2026-06-20 12:30:00"), QStringLiteral("once"), QString());
+  EXPECT_EQ(1, r.ExitCode);
+  EXPECT_EQ(QStringLiteral("Cannot open file %1\n").arg(f.Dir.DataFile()), r.Err);
+  EXPECT_EQ(3, waits);
+  // Without a wait nothing is waited for; a missing file is never waited for.
+  EXPECT_EQ(1, ListAction(f.Context(), false).ExitCode);
+  context.WaitForLock = [&] { return ++waits < 100; };
+  EXPECT_EQ(1, ImportAction(context, QStringLiteral("/nonexistent/x.ics")).ExitCode);
+  EXPECT_EQ(3, waits);
   EXPECT_EQ(before, ReadAll(f.Dir.DataFile()));
 }
 

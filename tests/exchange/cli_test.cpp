@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "platform/filestream.h"
+#include "store/datafile.h"
 #include "testutil.h"
 
 namespace {
@@ -70,21 +72,25 @@ TEST_F(CommandLineRun, ExitStatusesWithoutAnyDisplay) {
       {{"--data-dir", dir, "--add", "一二三四五六七八九十一二三四五六", "--at", "2026-06-20 12:30:00"},
        1,
        "",
-       "标题太长：最多 31 个字节"},
-      {{"--data-dir", dir, "--add", "t", "--at", "2026-06-15 11:00:00"}, 1, "", "已经过去了"},
+       // Action errors start with the program's name, as the usage errors do.
+       "koravel：标题太长：最多 31 个字节"},
+      {{"--data-dir", dir, "--add", "t", "--at", "2026-06-15 11:00:00"},
+       1,
+       "",
+       "koravel：时间 2026-06-15 11:00:00 已经过去了"},
       {{"--data-dir", dir, "--add", "t", "--at", "2026-06-15"}, 2, "", "不对，要写成 yyyy-MM-dd hh:mm:ss"},
       {{"--data-dir", dir, "--list"}, 0, "2026-06-15 12:30:00\tdaily\t午饭\n", ""},
       {{"--data-dir", dir, "--list", "--json"}, 0, "\"repeat\": \"daily\"", ""},
       {{"--data-dir", dir, "--list", "--minimized"}, 2, "", "--minimized 只用于打开窗口"},
       {{"--data-dir", dir, "--export", exported}, 0, "", "已导出 1 条提醒"},
       {{"--data-dir", dir, "--import", exported}, 0, "", "已导入 1 条提醒"},
-      {{"--data-dir", dir, "--import", Data.filePath(QStringLiteral("none.ics"))}, 1, "", "none.ics"},
+      {{"--data-dir", dir, "--import", Data.filePath(QStringLiteral("none.ics"))}, 1, "", "koravel：Cannot open file"},
       {{"--data-dir", dir, "--import", QStringLiteral(KORAVEL_TEST_DATA "/mixed-lf.ics")},
        0,
        "",
        // The rules no mode expresses are kept as rules; they used to be skipped.
        "已导入 15 条提醒（1 个字符 GBK 无法保存，换成了“?”）\n跳过 3 项："},
-      {{"--data-dir", dir, "--delete", "no-such@example.org"}, 1, "", "没有 UID 为“no-such@example.org”的提醒"},
+      {{"--data-dir", dir, "--delete", "no-such@example.org"}, 1, "", "koravel：没有 UID 为“no-such@example.org”的提醒"},
       {{"--data-dir", dir, "--delete", "floating-daily@example.org"}, 0, "", ""},
       {{"--data-dir", dir, "--add", "站会", "--at", "2026-06-15 09:30:00", "--repeat",
         "FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR"},
@@ -120,6 +126,18 @@ TEST_F(CommandLineRun, ExitStatusesWithoutAnyDisplay) {
   EXPECT_EQ(8u + 320u * 16, uint32_t(ReadAll(Data.filePath(QStringLiteral("Vesk.Dat"))).size()));
   // Not one file in the home folder: nothing looked for a desktop there.
   EXPECT_TRUE(QDir(Home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+}
+
+TEST_F(CommandLineRun, AFileHeldForGoodIsNamedAfterTheWait) {
+  const QString file = Data.filePath(QStringLiteral("Vesk.Dat"));
+  WriteAll(file, MakeDataFile({MakeRecord("a", 2, "0616080000", "2026-06-16 08:00:00")}));
+  // Held as the running program holds it while it saves, but never let go:
+  // the action waits its bounded while, then says why, with its name.
+  TFileStream held(file, TFileMode::fmOpenReadWriteExclusive);
+  const TRun run = Run({QStringLiteral("--data-dir"), Data.path(), QStringLiteral("--list")});
+  EXPECT_EQ(1, run.Status);
+  EXPECT_TRUE(run.Err.startsWith(QStringLiteral("koravel：Cannot open file "))) << run.Err.toStdString();
+  EXPECT_EQ(QString(), run.Out);
 }
 
 }  // namespace

@@ -408,6 +408,15 @@ TEST_F(MainFrmTest, TheWholeRowUnderTheMouseIsLit) {
   EXPECT_EQ(plain, shade(2));
 }
 
+TEST_F(MainFrmTest, ThePopupsHearWhenTheNextAlarmFallsDue) {
+  WriteAll(Dir.DataFile(), MakeDataFile({MakeRecord("r", rmDaily, "0601100002", "2003-06-01 10:00:02"),
+                                         MakeRecord("s", rmDaily, "0601100001", "2003-06-01 10:00:01")}));
+  Frm = std::make_unique<TMainFrm>(Dir.Dir(), Clock, Fakes.Desktop);
+  Frm->show();
+  ASSERT_FALSE(Fakes.Alarms.DueAt.empty());
+  EXPECT_NEAR(Moment("2003-06-01 10:00:01.001"), Fakes.Alarms.DueAt.back(), 1e-9) << "the earliest";
+}
+
 TEST_F(MainFrmTest, WrongSignatureStartsEmptyAndTheFirstTickStopsTheTimer) {
   QByteArray bytes = MakeDataFile({MakeRecord("r", rmDaily, "0610070000", "2003-06-10 07:00:00")});
   bytes[4] = 'X';

@@ -174,6 +174,31 @@ TEST_F(AlarmPopupsTest, TheSoundIsGotReadyOnceAfterTheStartAndTheAlarmPlaysIt) {
   EXPECT_EQ(1u, Sound.Prepared.size());
 }
 
+// An alarm in the first seconds after the start rang before the sound was
+// got ready, and its sound was late by the loading of the player.
+TEST_F(AlarmPopupsTest, AnAlarmDueBeforeTheSoundIsGotReadyHasItGotReadyAtOnce) {
+  Popups.AlarmDueAt(Clock.Now() + 1.0 / 86400);
+  EXPECT_TRUE(Sound.Prepared.empty()) << "nothing to hurry before KeepSpare";
+  Popups.KeepSpare();
+  auto* timer = Popups.findChild<QTimer*>("SoundTimer");
+  ASSERT_NE(nullptr, timer);
+  // Each row: seconds from now to the alarm, whether that gets the sound ready now.
+  const struct {
+    double Seconds;
+    bool Now;
+  } kCases[] = {{60, false}, {TAlarmPopups::kPrepareSoundDelayMs / 1000.0 + 1, false}, {3, true}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.Seconds);
+    Popups.AlarmDueAt(Clock.Now() + c.Seconds / 86400);
+    EXPECT_EQ(c.Now, !Sound.Prepared.empty());
+    EXPECT_EQ(!c.Now, timer->isActive());
+  }
+  EXPECT_EQ(std::vector<QUrl>{TAlarmPopups::Chime()}, Sound.Prepared);
+  Popups.AlarmDueAt(Clock.Now());
+  EXPECT_EQ(1u, Sound.Prepared.size()) << "once";
+  EXPECT_TRUE(Sound.Started.empty()) << "without a sound";
+}
+
 TEST_F(AlarmPopupsTest, NothingIsGotReadyForASoundThatIsOffOrRinging) {
   SetSettings([](TSettings& v) { v.SoundOn = false; });
   Popups.PrepareSound();
@@ -635,6 +660,30 @@ TEST_F(AlarmPopupsTest, TheNotificationsActionsDoWhatThePopupsLinksDo) {
   EXPECT_EQ((std::set<int>{3}), Notifier.Up);
 }
 
+TEST_F(AlarmPopupsTest, TheSharedNotificationsActionsActOnEveryAlarmItCounts) {
+  // Each row, in turn: the action picked on the shared notification, the snoozes there are after it.
+  const struct {
+    TNotifier::TAction Action;
+    size_t Snoozed;
+  } kCases[] = {{TNotifier::naSnooze, 27}, {TNotifier::naDismiss, 27}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(int(c.Action));
+    for (int i = 0; i < 30; ++i) Ring(QStringLiteral("提醒 %1").arg(i));
+    QCoreApplication::sendPostedEvents();
+    const int shared = *Notifier.Up.rbegin();
+    Notifier.Pick(shared, c.Action);
+    for (TAralmFrm* p : Popups.Popups()) p->FinishAnimation();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The three with notifications of their own stay; the list is gone.
+    EXPECT_EQ(QStringList({"提醒 0", "提醒 1", "提醒 2"}), OpenTitles());
+    EXPECT_EQ(nullptr, Popups.More());
+    EXPECT_EQ(c.Snoozed, Snoozes.Entries().size());
+    EXPECT_EQ(0u, Notifier.Up.count(shared)) << "taken back with the last alarm it counted";
+    while (!Popups.Popups().empty()) Dismiss(Popups.Popups().front());
+  }
+}
+
 // 23 alarms at once left 23 notifications that stay until dismissed.
 TEST_F(AlarmPopupsTest, ABurstPostsAFewNotificationsAndOneForTheRest) {
   for (int i = 0; i < 23; ++i) Ring(QStringLiteral("提醒 %1").arg(i));
@@ -647,7 +696,8 @@ TEST_F(AlarmPopupsTest, ABurstPostsAFewNotificationsAndOneForTheRest) {
   EXPECT_EQ(QString("另有 20 个提醒"), summary.Title);
   EXPECT_EQ(QString("提醒 3\n提醒 4\n提醒 5\n提醒 6\n提醒 7\n提醒 8\n提醒 9\n提醒 10\n提醒 11\n提醒 12\n…"),
             summary.Text);
-  EXPECT_FALSE(summary.WithActions);
+  // It used to offer nothing: every alarm of the burst had to be closed one by one.
+  EXPECT_TRUE(summary.WithActions);
   EXPECT_EQ(size_t(alone + 1), Notifier.Up.size());
   const int shared = *Notifier.Up.rbegin();
 

@@ -868,6 +868,7 @@ TEST_F(AddFrmTest, WhatIsLeftIsShownAndInputBeyondItIsRefusedAtTheCursor) {
   QTest::keyClicks(memo, QStringLiteral("ab"));
   QTest::keyClick(memo, Qt::Key_Return);
   EXPECT_EQ(Utf8("还可输入 125 个字"), contentLeft->text());
+}
 
 // 更多… opens the richer choices; what they make is saved beside the record.
 TEST_F(AddFrmTest, MoreOpensTheRuleChoicesAndTheRuleIsSavedWithTheReminder) {

@@ -5,6 +5,7 @@
 
 #include <QStringList>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -45,7 +46,15 @@ bool Parse(const QByteArray& text, icalrecurrencetype& rule) {
   icalerror_set_errors_are_fatal(0);
   icalerror_clear_errno();
   rule = icalrecurrencetype_from_string(text.constData());
-  return icalerrno == ICAL_NO_ERROR && rule.freq != ICAL_NO_RECURRENCE;
+  // The parser hands the calendar's name over to us; the rules are always
+  // stepped in the Gregorian calendar, which is what no name means.
+  bool gregorian = true;
+  if (rule.rscale) {
+    gregorian = qstricmp(rule.rscale, "GREGORIAN") == 0;
+    std::free(rule.rscale);
+    rule.rscale = nullptr;
+  }
+  return gregorian && icalerrno == ICAL_NO_ERROR && rule.freq != ICAL_NO_RECURRENCE;
 }
 
 // The length of one step of the rule in seconds, for the rules whose steps

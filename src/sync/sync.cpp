@@ -358,7 +358,7 @@ void TSyncRun::Decide() {
       FRemoteOps.push_back(
           {TRemoteOp::Put, uid, at, ifMatch, ItemForServer(*local, uid, serverCopy, FNow, FContext.Zone), localHash});
     };
-    auto newHref = [&]() {
+    auto newHref = [&]() -> QString {
       QString name = uid;
       for (QChar& c : name)
         if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('-') && c != QLatin1Char('_') &&

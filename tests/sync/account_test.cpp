@@ -90,7 +90,7 @@ TEST(SyncCommandLine, SyncsWithThePasswordOfTheCommandAndKeepsTheCalendar) {
 
   const TRun unset = RunKoravel(home.path(), arguments);
   EXPECT_EQ(unset.Status, 1);
-  EXPECT_TRUE(unset.Err.startsWith(QStringLiteral("还没有设置同步"))) << unset.Err.toStdString();
+  EXPECT_TRUE(unset.Err.startsWith(QStringLiteral("koravel：还没有设置同步"))) << unset.Err.toStdString();
 
   TSyncSettings settings;
   settings.Url = server.Url().toString();
@@ -100,7 +100,7 @@ TEST(SyncCommandLine, SyncsWithThePasswordOfTheCommandAndKeepsTheCalendar) {
   const TRun refused = RunKoravel(home.path(), arguments);
   EXPECT_EQ(refused.Status, 1);
   // The first line; Qt may add a line of its own at the exit (QThreadStorage).
-  EXPECT_TRUE(refused.Err.startsWith(QStringLiteral("同步失败：服务器不接受这个用户名和密码\n")))
+  EXPECT_TRUE(refused.Err.startsWith(QStringLiteral("koravel：同步失败：服务器不接受这个用户名和密码\n")))
       << refused.Err.toStdString();
 
   // As a password manager would: the command reads it from where it keeps it.

@@ -91,9 +91,8 @@ class TGbkTable {
 };
 
 Q_NEVER_INLINE TGbkTable& Table() {
-  thread_local std::unique_ptr<TGbkTable> table;
-  if (!table) table = std::make_unique<TGbkTable>();
-  return *table;
+  thread_local TGbkTable table;
+  return table;
 }
 
 }  // namespace

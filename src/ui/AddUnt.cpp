@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "calendar/calendar.h"
@@ -383,13 +384,14 @@ void TAddFrm::btnMoreRepeatClick() {
   const TFormatSettings& own = ProgramFormatSettings();
   const QByteArray setTime =
       ComposeSetTime({MonthEdit->Text(), DayEdit->Text(), HourEdit->Text(), MinEdit->Text(), SecEdit->Text()});
-  TDateTime start = FClock.Now();
+  std::optional<TDateTime> entered;
   try {
-    start = ComposeDateTime(StrToDate(SetTimeDateText(setTime, CurrentYear()), own),
-                            StrToTime(SetTimeTimeText(setTime), own));
+    entered = ComposeDateTime(StrToDate(SetTimeDateText(setTime, CurrentYear()), own),
+                              StrToTime(SetTimeTimeText(setTime), own));
   } catch (const EPlatformError&) {
     // A day the month lacks: the words speak of now until it is put right.
   }
+  const TDateTime start = entered.value_or(FClock.Now());
   TRuleFrm rules(this, start);
   const int result = rules.exec();
   if (result == QDialog::Accepted) FRule = rules.Rule();

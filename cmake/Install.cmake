@@ -56,16 +56,32 @@ foreach(size 16 24 32 48 64 128 256)
   install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
 
-# Manual pages are installed compressed.
-set(KORAVEL_MAN_PAGE ${CMAKE_BINARY_DIR}/man/koravel.1)
-add_custom_command(OUTPUT ${KORAVEL_MAN_PAGE}.gz
-  COMMAND ${CMAKE_COMMAND} -E copy ${KORAVEL_DIST_DIR}/koravel.1 ${KORAVEL_MAN_PAGE}
-  COMMAND gzip -9nf ${KORAVEL_MAN_PAGE}
-  DEPENDS ${KORAVEL_DIST_DIR}/koravel.1
-  VERBATIM)
-install(FILES ${KORAVEL_MAN_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# Manual pages are installed compressed: the English one where man looks
+# by default, each translation under its locale's folder, all named koravel.1.
+# dist/koravel.<locale>.1 is the page in that locale.
+set(KORAVEL_MAN_PAGES)
+foreach(locale en zh_CN)
+  if(locale STREQUAL "en")
+    set(source ${KORAVEL_DIST_DIR}/koravel.1)
+    set(dir man)
+    set(destination ${CMAKE_INSTALL_MANDIR}/man1)
+  else()
+    set(source ${KORAVEL_DIST_DIR}/koravel.${locale}.1)
+    set(dir man/${locale})
+    set(destination ${CMAKE_INSTALL_MANDIR}/${locale}/man1)
+  endif()
+  set(page ${CMAKE_BINARY_DIR}/${dir}/koravel.1)
+  add_custom_command(OUTPUT ${page}.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/${dir}
+    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${page}
+    COMMAND gzip -9nf ${page}
+    DEPENDS ${source}
+    VERBATIM)
+  install(FILES ${page}.gz DESTINATION ${destination})
+  list(APPEND KORAVEL_MAN_PAGES ${page}.gz)
+endforeach()
 
-add_custom_target(koravel_desktop_files ALL DEPENDS ${KORAVEL_ICON_PNGS} ${KORAVEL_MAN_PAGE}.gz)
+add_custom_target(koravel_desktop_files ALL DEPENDS ${KORAVEL_ICON_PNGS} ${KORAVEL_MAN_PAGES})
 
 # Debian looks for the licence here, under the package's name.
 install(FILES ${KORAVEL_DIST_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/koravel)

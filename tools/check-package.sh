@@ -115,7 +115,8 @@ in_root sh -c "cd /tmp && apt-get install -y -q --no-install-recommends ./$(base
 id=$(in_root dpkg -L koravel | sed -n 's|^/usr/share/metainfo/\(.*\)\.metainfo\.xml$|\1|p')
 echo "== Application id: ${id:-none found}"
 installed_files=(/usr/bin/koravel "/usr/share/applications/$id.desktop" "/usr/share/icons/hicolor/scalable/apps/$id.svg"
-  "/usr/share/icons/hicolor/48x48/apps/$id.png" "/usr/share/metainfo/$id.metainfo.xml" /usr/share/man/man1/koravel.1.gz)
+  "/usr/share/icons/hicolor/48x48/apps/$id.png" "/usr/share/metainfo/$id.metainfo.xml" /usr/share/man/man1/koravel.1.gz
+  /usr/share/man/zh_CN/man1/koravel.1.gz)
 check "the package holds AppStream data" test -n "$id"
 check "/usr/bin/koravel is a program" test -x "$root/usr/bin/koravel"
 for f in "${installed_files[@]:1}"; do check "$f is installed" test -f "$root$f"; done

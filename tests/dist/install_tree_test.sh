@@ -5,11 +5,12 @@
 # folder), and checks each tree as a desktop reads it: the menu entry and the
 # AppStream data validate, and the names they give (program, icon, menu entry)
 # are the files installed.
-#   install_tree_test.sh CMAKE BUILD_DIR APP_ID
+#   install_tree_test.sh CMAKE BUILD_DIR APP_ID DIST_DIR
 set -eu
 cmake=$1
 build=$2
 id=$3
+dist=$4
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 # The validators keep nothing of the user's.
@@ -48,12 +49,26 @@ check_tree() {
     [ "$(od -An -tu1 -j16 -N8 "$png" | tr -s ' ')" = " 0 0 $((size / 256)) $((size % 256)) 0 0 $((size / 256)) $((size % 256))" ] ||
       fail "$png is not ${size}x$size"
   done
-  gzip -t "$usr/share/man/man1/koravel.1.gz" || fail "the manual page is not a gzip file"
+  # The manual pages, each as dist/ has it (tests/dist/manpage_test.sh
+  # formats those).
+  for page in man1/koravel.1:koravel.1 zh_CN/man1/koravel.1:koravel.zh_CN.1; do
+    installed=$usr/share/man/${page%%:*}.gz
+    gzip -dc "$installed" | cmp -s - "$dist/${page#*:}" || fail "$installed is not dist/${page#*:}"
+  done
 }
 
 # The package's layout: a desktop session finds /usr/bin/koravel on its PATH.
 DESTDIR="$tmp/stage" "$cmake" --install "$build" --prefix /usr >/dev/null
 check_tree "$tmp/stage/usr" koravel
+# man finds the page by name in the locale's language: Chinese for zh_CN,
+# English for any other.
+for locale in C zh_CN; do
+  command -v man >/dev/null || break
+  heading=NAME
+  [ "$locale" != zh_CN ] || heading=名称
+  LC_ALL=C.UTF-8 MANWIDTH=80 MANPATH="$tmp/stage/usr/share/man" man -L "$locale" koravel 2>/dev/null |
+    grep -q "^$heading\$" || fail "man -L $locale koravel does not show the page in that language"
+done
 
 # One user's layout, in a folder whose name has a blank: the entry names the
 # program by its full path, quoted.

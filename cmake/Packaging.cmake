@@ -19,7 +19,8 @@ Koravel keeps a list of reminders, each with a title, a text, a repeat mode
 (once, hourly, daily, weekly, monthly, yearly) and a moment to the second. It
 lives in the notification area and opens an always-on-top alarm window when a
 reminder comes due. Reminders that came due while it was not running are moved
-on to their next moment when it starts. The interface is in Chinese.]])
+on to their next moment when it starts. The interface is in Chinese or
+English, following the desktop's language.]])
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 

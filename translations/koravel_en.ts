@@ -20,7 +20,7 @@
     </message>
     <message>
         <source>如果您也经常忘事儿的话，那么也献给您。别让媳妇们成天唠叨。烦啊......</source>
-        <translation>If you forget things too, this is for you as well. Don&apos;t let your other half nag you all day. So tiresome......</translation>
+        <translation>For you too, if you often forget things. Spare yourself the nagging......</translation>
     </message>
     <message>
         <source>版本：</source>
@@ -130,20 +130,12 @@
         <translation>hour</translation>
     </message>
     <message>
-        <source>时</source>
-        <translation>h</translation>
-    </message>
-    <message>
         <source>分钟</source>
         <translation>minute</translation>
     </message>
     <message>
-        <source>分</source>
-        <translation>min</translation>
-    </message>
-    <message>
         <source>秒</source>
-        <translation>s</translation>
+        <translation>second</translation>
     </message>
     <message>
         <source>星期五</source>
@@ -173,6 +165,31 @@
         <source>提醒方式：</source>
         <translation>Repeat:</translation>
     </message>
+    <message>
+        <source>月</source>
+        <comment>one letter after the field</comment>
+        <translation>M</translation>
+    </message>
+    <message>
+        <source>日</source>
+        <comment>one letter after the field</comment>
+        <translation>D</translation>
+    </message>
+    <message>
+        <source>时</source>
+        <comment>one letter after the field</comment>
+        <translation>h</translation>
+    </message>
+    <message>
+        <source>分</source>
+        <comment>one letter after the field</comment>
+        <translation>m</translation>
+    </message>
+    <message>
+        <source>秒</source>
+        <comment>one letter after the field</comment>
+        <translation>s</translation>
+    </message>
 </context>
 <context>
     <name>TAlarmPopups</name>
@@ -201,7 +218,7 @@
     </message>
     <message>
         <source>知道了</source>
-        <translation>Dismiss</translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>关闭提醒</source>
@@ -224,7 +241,7 @@
     </message>
     <message>
         <source>知道了</source>
-        <translation>Dismiss</translation>
+        <translation>OK</translation>
     </message>
 </context>
 <context>
@@ -419,7 +436,7 @@ To quit, right-click this icon and choose &quot;Quit&quot;.</translation>
     </message>
     <message>
         <source>知道了</source>
-        <translation>Dismiss</translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>另有 %1 个提醒同时到期</source>
@@ -601,7 +618,7 @@ To quit, right-click this icon and choose &quot;Quit&quot;.</translation>
     </message>
     <message>
         <source>重复：</source>
-        <translation>Repeats:</translation>
+        <translation>Repeats: </translation>
     </message>
 </context>
 <context>
@@ -628,7 +645,7 @@ To quit, right-click this icon and choose &quot;Quit&quot;.</translation>
     </message>
     <message>
         <source>提醒时播放声音</source>
-        <translation>Play a sound when a reminder is due</translation>
+        <translation>Play a sound</translation>
     </message>
     <message>
         <source>Koravel 铃声</source>
@@ -676,7 +693,7 @@ To quit, right-click this icon and choose &quot;Quit&quot;.</translation>
     </message>
     <message>
         <source>同时显示桌面通知</source>
-        <translation>Also show desktop notifications</translation>
+        <translation>Desktop notifications</translation>
     </message>
     <message>
         <source>界面语言</source>
@@ -684,7 +701,7 @@ To quit, right-click this icon and choose &quot;Quit&quot;.</translation>
     </message>
     <message>
         <source>跟随系统</source>
-        <translation>As the system</translation>
+        <translation>System</translation>
     </message>
     <message>
         <source>重新启动 Koravel 后生效</source>
@@ -782,7 +799,7 @@ Please wait until it responds again, or end it, then start Koravel again.</trans
     </message>
     <message>
         <source>密码：</source>
-        <translation>Password:</translation>
+        <translation>Pass:</translation>
     </message>
     <message>
         <source>日历：</source>

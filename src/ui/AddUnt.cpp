@@ -121,15 +121,15 @@ void TAddFrm::CreateControls() {
   GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
   GroupBox2->setGeometry(8, 108, 373, 42);
   MonthEdit = MakeSpinEdit(GroupBox2, "MonthEdit", tr("月"), 10, 0, 13);
-  Label5 = MakeLabel(GroupBox2, "Label5", tr("月"), QRect(54, 18, 12, 12));
+  Label5 = MakeLabel(GroupBox2, "Label5", tr("月", "one letter after the field"), QRect(54, 18, 12, 12));
   DayEdit = MakeSpinEdit(GroupBox2, "DayEdit", tr("日"), 69, 0, 31);
-  Label6 = MakeLabel(GroupBox2, "Label6", tr("日"), QRect(113, 18, 12, 12));
+  Label6 = MakeLabel(GroupBox2, "Label6", tr("日", "one letter after the field"), QRect(113, 18, 12, 12));
   HourEdit = MakeSpinEdit(GroupBox2, "HourEdit", tr("小时"), 128, -1, 24);
-  Label7 = MakeLabel(GroupBox2, "Label7", tr("时"), QRect(173, 18, 12, 12));
+  Label7 = MakeLabel(GroupBox2, "Label7", tr("时", "one letter after the field"), QRect(173, 18, 12, 12));
   MinEdit = MakeSpinEdit(GroupBox2, "MinEdit", tr("分钟"), 188, -1, 60);
-  Label8 = MakeLabel(GroupBox2, "Label8", tr("分"), QRect(233, 18, 12, 12));
+  Label8 = MakeLabel(GroupBox2, "Label8", tr("分", "one letter after the field"), QRect(233, 18, 12, 12));
   SecEdit = MakeSpinEdit(GroupBox2, "SecEdit", tr("秒"), 248, -1, 60);
-  Label3 = MakeLabel(GroupBox2, "Label3", tr("秒"), QRect(294, 18, 12, 12));
+  Label3 = MakeLabel(GroupBox2, "Label3", tr("秒", "one letter after the field"), QRect(294, 18, 12, 12));
   // Each unit labels the field before it.
   Label5->setBuddy(MonthEdit);
   Label6->setBuddy(DayEdit);

@@ -273,5 +273,8 @@ QProcessEnvironment RealProgramEnvironment(const QString& home, const QString& m
              env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
   env.insert(QStringLiteral("FAKETIME"), moment);
   env.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
+  // The program's own language, whatever the machine's locale: LANGUAGE
+  // comes first in the desktop's list of languages.
+  env.insert(QStringLiteral("LANGUAGE"), QStringLiteral("zh_CN"));
   return env;
 }

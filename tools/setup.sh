@@ -16,10 +16,11 @@ done
 # checks the manual page; shellcheck the scripts; ccache speeds a rerun.
 # qtkeychain-qt6-dev keeps the sync's password in the desktop's key store;
 # radicale and xandikos are the real servers the sync tests start.
+# qt6-tools-dev and qt6-l10n-tools compile and check the English texts.
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev qt6-multimedia-dev libqt6multimedia6 libgl-dev
   libical-dev libgtest-dev libbenchmark-dev fonts-arphic-uming clang-tidy desktop-file-utils appstream dbus-daemon python3
   libxcb1-dev qt6-translations-l10n libfaketime groff-base shellcheck ccache qtkeychain-qt6-dev radicale xandikos
-  "${extra[@]}")
+  qt6-tools-dev qt6-l10n-tools "${extra[@]}")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -18,7 +18,8 @@
 namespace {
 
 QString Usage(const QString& program) {
-  return QStringLiteral(
+  return QCoreApplication::translate(
+             "commandline",
              "用法：%1 [选项]\n"
              "Koravel：按设定的时间响铃的提醒与闹钟。\n"
              "\n"
@@ -48,7 +49,7 @@ QString Usage(const QString& program) {
 QString ErrorLines(const QString& program, const QString& text) {
   QString lines;
   for (const QStringView line : QStringView(text).split(u'\n', Qt::SkipEmptyParts))
-    lines += QStringLiteral("%1：%2\n").arg(program, line);
+    lines += QCoreApplication::translate("commandline", "%1：%2\n").arg(program, line);
   return lines;
 }
 
@@ -56,7 +57,7 @@ TCommandLine Failure(const QString& program, const QString& message) {
   TCommandLine result;
   result.Run = false;
   result.ExitCode = kUsageExitCode;
-  result.Err = QStringLiteral("%1：%2\n\n").arg(program, message) + Usage(program);
+  result.Err = QCoreApplication::translate("commandline", "%1：%2\n\n").arg(program, message) + Usage(program);
   return result;
 }
 
@@ -85,16 +86,17 @@ QString OptionIn(const QString& text, const QString& pattern) {
 QString ParserError(const QCommandLineParser& parser) {
   if (!parser.unknownOptionNames().isEmpty()) {
     const QString name = parser.unknownOptionNames().constFirst();
-    return QStringLiteral("未知的选项“%1%2”").arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name);
+    return QCoreApplication::translate("commandline", "未知的选项“%1%2”")
+        .arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name);
   }
   // The parser's text is in whatever language Qt's own translation gives
   // it, so it is matched against Qt's text in that same language.
   const QString error = parser.errorText();
   if (const QString name = OptionIn(error, QCommandLineParser::tr("Missing value after '%1'.")); !name.isEmpty())
-    return QStringLiteral("选项“%1”后面要写一个值").arg(name);
+    return QCoreApplication::translate("commandline", "选项“%1”后面要写一个值").arg(name);
   if (const QString name = OptionIn(error, QCommandLineParser::tr("Unexpected value after '%1'.")); !name.isEmpty())
-    return QStringLiteral("选项“%1”不带值").arg(name);
-  return QStringLiteral("选项不对");
+    return QCoreApplication::translate("commandline", "选项“%1”不带值").arg(name);
+  return QCoreApplication::translate("commandline", "选项不对");
 }
 
 }  // namespace
@@ -129,7 +131,9 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
   if (!parser.parse(arguments.isEmpty() ? QStringList{program} : arguments))
     return Failure(program, ParserError(parser));
   if (!parser.positionalArguments().isEmpty())
-    return Failure(program, QStringLiteral("多余的参数“%1”").arg(parser.positionalArguments().constFirst()));
+    return Failure(
+        program,
+        QCoreApplication::translate("commandline", "多余的参数“%1”").arg(parser.positionalArguments().constFirst()));
 
   TCommandLine result;
   result.Program = program;
@@ -145,7 +149,8 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
   }
   if (parser.isSet(dataDir)) {
     result.DataDir = parser.value(dataDir);
-    if (result.DataDir.isEmpty()) return Failure(program, QStringLiteral("--data-dir 后面要写一个文件夹"));
+    if (result.DataDir.isEmpty())
+      return Failure(program, QCoreApplication::translate("commandline", "--data-dir 后面要写一个文件夹"));
   }
   result.Minimized = parser.isSet(minimized);
 
@@ -155,38 +160,46 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
   for (const auto& [option, action] : actions) {
     if (!parser.isSet(*option) || (option == &sync && !arguments.contains(QStringLiteral("--sync")))) continue;
     if (result.Action != TCommandAction::None)
-      return Failure(program, QStringLiteral("--add、--list、--delete、--export、--import、--sync 一次只能用一个"));
+      return Failure(program, QCoreApplication::translate(
+                                  "commandline", "--add、--list、--delete、--export、--import、--sync 一次只能用一个"));
     result.Action = action;
   }
   if (result.Action != TCommandAction::None && result.Minimized)
-    return Failure(program, QStringLiteral("--minimized 只用于打开窗口"));
+    return Failure(program, QCoreApplication::translate("commandline", "--minimized 只用于打开窗口"));
   const bool adding = result.Action == TCommandAction::Add;
   for (const QCommandLineOption* option : {&at, &repeat, &text})
     if (parser.isSet(*option) && !adding)
-      return Failure(program, QStringLiteral("--%1 只和 --add 一起用").arg(option->names().constFirst()));
+      return Failure(
+          program,
+          QCoreApplication::translate("commandline", "--%1 只和 --add 一起用").arg(option->names().constFirst()));
   if (parser.isSet(json) && result.Action != TCommandAction::List)
-    return Failure(program, QStringLiteral("--json 只和 --list 一起用"));
+    return Failure(program, QCoreApplication::translate("commandline", "--json 只和 --list 一起用"));
   if (adding) {
     result.Title = parser.value(add);
     result.At = parser.value(at);
     result.Repeat = parser.isSet(repeat) ? parser.value(repeat) : QStringLiteral("once");
     result.Text = parser.value(text);
-    if (!parser.isSet(at)) return Failure(program, QStringLiteral("--add 要用 --at 写出时间"));
+    if (!parser.isSet(at))
+      return Failure(program, QCoreApplication::translate("commandline", "--add 要用 --at 写出时间"));
     if (!QDateTime::fromString(result.At, QStringLiteral("yyyy-MM-dd hh:mm:ss")).isValid())
-      return Failure(program, QStringLiteral("时间“%1”不对，要写成 yyyy-MM-dd hh:mm:ss").arg(result.At));
+      return Failure(
+          program,
+          QCoreApplication::translate("commandline", "时间“%1”不对，要写成 yyyy-MM-dd hh:mm:ss").arg(result.At));
     static const QStringList kRepeats{QStringLiteral("once"),   QStringLiteral("hourly"),  QStringLiteral("daily"),
                                       QStringLiteral("weekly"), QStringLiteral("monthly"), QStringLiteral("yearly")};
     // An RRULE is read, and refused with its reason, by the action.
     if (!kRepeats.contains(result.Repeat) && !result.Repeat.startsWith(QLatin1String("FREQ="), Qt::CaseInsensitive))
-      return Failure(program, QStringLiteral("--repeat 只能是 once、hourly、daily、weekly、monthly、yearly 或一条 RRULE"
-                                             "（如 \"FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR\"）"));
+      return Failure(program, QCoreApplication::translate(
+                                  "commandline",
+                                  "--repeat 只能是 once、hourly、daily、weekly、monthly、yearly 或一条 RRULE"
+                                  "（如 \"FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR\"）"));
   }
   result.Json = parser.isSet(json);
   result.Uid = parser.value(remove);
   result.File = result.Action == TCommandAction::Export ? parser.value(exportTo) : parser.value(importFrom);
   if ((result.Action == TCommandAction::Delete && result.Uid.isEmpty()) ||
       ((result.Action == TCommandAction::Export || result.Action == TCommandAction::Import) && result.File.isEmpty()))
-    return Failure(program, QStringLiteral("选项后面的值不能是空的"));
+    return Failure(program, QCoreApplication::translate("commandline", "选项后面的值不能是空的"));
   return result;
 }
 
@@ -240,5 +253,6 @@ QString NoDisplayMessage(const QStringList& arguments, const QString& display, c
     if (argument == QLatin1String("-platform") || argument == QLatin1String("--platform") ||
         argument.startsWith(QLatin1String("-platform=")) || argument.startsWith(QLatin1String("--platform=")))
       return QString();
-  return QStringLiteral("Koravel 的窗口需要图形桌面，这里没有（DISPLAY 和 WAYLAND_DISPLAY 都没有设置）。\n");
+  return QCoreApplication::translate(
+      "commandline", "Koravel 的窗口需要图形桌面，这里没有（DISPLAY 和 WAYLAND_DISPLAY 都没有设置）。\n");
 }

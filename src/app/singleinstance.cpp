@@ -102,11 +102,12 @@ QString SocketFolder(QString* problem) {
   ::mkdir(native.constData(), 0700);
   if (PrivateFolder(native)) return ours;
   if (problem)
-    *problem = QStringLiteral(
-                   "Koravel 不能使用这个文件夹与另一个 Koravel 通信，因为它不是当前用户独占的文件夹"
-                   "（所有者、权限或者它是一个链接）：\n%1\n\n"
-                   "请删除这个文件夹，或者设置 XDG_RUNTIME_DIR，然后重新启动 Koravel。")
-                   .arg(QDir::toNativeSeparators(ours));
+    *problem =
+        QCoreApplication::translate("singleinstance",
+                                    "Koravel 不能使用这个文件夹与另一个 Koravel 通信，因为它不是当前用户独占的文件夹"
+                                    "（所有者、权限或者它是一个链接）：\n%1\n\n"
+                                    "请删除这个文件夹，或者设置 XDG_RUNTIME_DIR，然后重新启动 Koravel。")
+            .arg(QDir::toNativeSeparators(ours));
   return QString();
 }
 
@@ -210,9 +211,8 @@ TSingleInstance::TTake TSingleInstance::TakeLockFile() {
   const QByteArray path = QFile::encodeName(FLockPath);
   const QString folder = QDir::toNativeSeparators(FDataDir);
   const auto failed = [&](int err) {
-    FProblem = QStringLiteral(
-                   "Koravel 无法锁定数据文件夹，为了不让两个 Koravel 同时提醒，这次没有启动：\n%1\n\n"
-                   "原因：%2")
+    FProblem = tr("Koravel 无法锁定数据文件夹，为了不让两个 Koravel 同时提醒，这次没有启动：\n%1\n\n"
+                  "原因：%2")
                    .arg(folder, SystemErrorText(err));
     return TTake::Failed;
   };
@@ -241,9 +241,8 @@ TSingleInstance::TTake TSingleInstance::TakeLockFile() {
         err = errno;
         SysCalls().Close(fd);
         SysCalls().Unlink(temp.constData());
-        FProblem = QStringLiteral(
-                       "Koravel 无法取得数据文件夹的锁文件：\n%1\n\n"
-                       "原因：%2\n\n请删除这个文件后重新启动 Koravel。")
+        FProblem = tr("Koravel 无法取得数据文件夹的锁文件：\n%1\n\n"
+                      "原因：%2\n\n请删除这个文件后重新启动 Koravel。")
                        .arg(QDir::toNativeSeparators(FLockPath), SystemErrorText(err));
         return TTake::Failed;
       }
@@ -294,11 +293,9 @@ TSingleInstance::TTake TSingleInstance::TakeLockFile() {
 }
 
 QString TSingleInstance::UnresponsiveProblem() const {
-  return QStringLiteral(
-             "另一个 Koravel%1正在使用这个数据文件夹，但没有响应：\n%2\n\n"
-             "请等它恢复响应，或者结束它，然后重新启动 Koravel。")
-      .arg(FHolderPid > 0 ? QStringLiteral("（进程 %1）").arg(FHolderPid) : QString(),
-           QDir::toNativeSeparators(FDataDir));
+  return tr("另一个 Koravel%1正在使用这个数据文件夹，但没有响应：\n%2\n\n"
+            "请等它恢复响应，或者结束它，然后重新启动 Koravel。")
+      .arg(FHolderPid > 0 ? tr("（进程 %1）").arg(FHolderPid) : QString(), QDir::toNativeSeparators(FDataDir));
 }
 
 void TSingleInstance::Listen() {

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDir>
+#include <QLocale>
 #include <QTimeZone>
 #include <QTimer>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include "ui/alarmsound.h"
 #include "ui/application.h"
 #include "ui/desktop.h"
+#include "ui/language.h"
 #include "ui/notifier.h"
 
 namespace {
@@ -59,23 +61,29 @@ int RunKoravel(int argc, char** argv) {
   // a second copy.
   const QStringList arguments = ArgumentsOf(argc, argv);
   const TCommandLine early = ParseCommandLine(arguments);
-  if (!early.Run) return Finish(early);
-  if (early.Action != TCommandAction::None) {
+  // Qt would abort without a display; say why in a line instead.
+  const auto noDisplay = [&arguments] {
+    return NoDisplayMessage(arguments, qEnvironmentVariable("DISPLAY"), qEnvironmentVariable("WAYLAND_DISPLAY"),
+                            qEnvironmentVariable("QT_QPA_PLATFORM"));
+  };
+  if (!early.Run || early.Action != TCommandAction::None || !noDisplay().isEmpty()) {
     QCoreApplication core(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Koravel"));
-    return Finish(RunCommandAction(early));
-  }
-  // Qt would abort without a display; say why in a line instead.
-  const QString noDisplay =
-      NoDisplayMessage(arguments, qEnvironmentVariable("DISPLAY"), qEnvironmentVariable("WAYLAND_DISPLAY"),
-                       qEnvironmentVariable("QT_QPA_PLATFORM"));
-  if (!noDisplay.isEmpty()) {
-    std::fputs(noDisplay.toLocal8Bit().constData(), stderr);
+    // The command line speaks the desktop's language: it has no settings
+    // file to read before it answers.
+    UseLanguage(ChooseLanguage(TInterfaceLanguage::System, QLocale::system().uiLanguages()));
+    const TCommandLine commandLine = ParseCommandLine(arguments);
+    if (!commandLine.Run) return Finish(commandLine);
+    if (commandLine.Action != TCommandAction::None) return Finish(RunCommandAction(commandLine));
+    std::fputs(noDisplay().toLocal8Bit().constData(), stderr);
     return kNoDisplayExitCode;
   }
 
   TQtMessageBoxes boxes;
   TKoravelApp app(argc, argv, boxes);
+  // Until the settings are read (a folder that cannot be used is said in
+  // the desktop's language).
+  UseLanguage(ChooseLanguage(TInterfaceLanguage::System, QLocale::system().uiLanguages()));
   const TCommandLine commandLine = ParseCommandLine(QCoreApplication::arguments());
   // Before the single-copy check: a wrong option disturbs no running copy.
   if (!commandLine.Run) return Finish(commandLine);
@@ -100,6 +108,8 @@ int RunKoravel(int argc, char** argv) {
     }
 
     TSettingsStore settings(dir.SettingsPath());
+    if (settings.Values().Language != TInterfaceLanguage::System)
+      UseLanguage(ChooseLanguage(settings.Values().Language, QLocale::system().uiLanguages()));
     TStoredDesktopSettings desktopSettings(settings);
     TAutostart autostart;
     FollowAutostartSetting(settings, autostart, choice.Given);
@@ -123,10 +133,11 @@ int RunKoravel(int argc, char** argv) {
     QObject::connect(&sync, &TSyncScheduler::Synced, &MainFrm, [&sync, &boxes] {
       const QStringList& conflicts = sync.LastReport().Conflicts;
       if (conflicts.isEmpty()) return;
-      boxes.Show(QStringLiteral("同步冲突：这些提醒在这台电脑和服务器上都改过了，保留了服务器上的版本；"
-                                "这台电脑上的版本存进了备忘录.rtf：\n\n%1")
+      boxes.Show(QCoreApplication::translate("startup",
+                                             "同步冲突：这些提醒在这台电脑和服务器上都改过了，保留了服务器上的版本；"
+                                             "这台电脑上的版本存进了备忘录.rtf：\n\n%1")
                      .arg(conflicts.join(QLatin1Char('\n'))),
-                 QStringLiteral("信息"), TMsgIcon::Information, TMsgButtons::Ok);
+                 QCoreApplication::translate("startup", "信息"), TMsgIcon::Information, TMsgButtons::Ok);
     });
     sync.Start(kFirstSyncDelayMs);
     QObject::connect(&instance, &TSingleInstance::Activated, &MainFrm, &TMainFrm::RestoreFromTray);

@@ -3,6 +3,7 @@
 
 #include <libical/ical.h>
 
+#include <QCoreApplication>
 #include <QStringList>
 #include <cmath>
 #include <cstdlib>
@@ -148,13 +149,13 @@ TDateTime MomentOfSecond(int64_t second) {
 QString RuleProblem(const QByteArray& text) {
   icalrecurrencetype rule{};
   if (text.trimmed().isEmpty() || !Parse(text, rule))
-    return QStringLiteral("读不懂重复规则“%1”").arg(QString::fromLatin1(text));
+    return QCoreApplication::translate("repeatrule", "读不懂重复规则“%1”").arg(QString::fromLatin1(text));
   if (rule.freq == ICAL_SECONDLY_RECURRENCE || rule.freq > ICAL_YEARLY_RECURRENCE)
-    return QStringLiteral("重复规则最短每分钟一次");
+    return QCoreApplication::translate("repeatrule", "重复规则最短每分钟一次");
   if (rule.interval < 1 || rule.interval > kMaxRuleInterval)
-    return QStringLiteral("重复间隔须在 1 到 %1 之间").arg(kMaxRuleInterval);
+    return QCoreApplication::translate("repeatrule", "重复间隔须在 1 到 %1 之间").arg(kMaxRuleInterval);
   if (rule.count < 0 || rule.count > kMaxRuleCount)
-    return QStringLiteral("重复次数须在 1 到 %1 之间").arg(kMaxRuleCount);
+    return QCoreApplication::translate("repeatrule", "重复次数须在 1 到 %1 之间").arg(kMaxRuleCount);
   return QString();
 }
 
@@ -192,8 +193,35 @@ int64_t RuleMomentsIn(const TRepeatRule& rule, TDateTime from, TDateTime end, in
 
 namespace {
 
-const QString kDayNames[] = {QStringLiteral("日"), QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三"),
-                             QStringLiteral("四"), QStringLiteral("五"), QStringLiteral("六")};
+// Sunday first. In a list of days ("每周一、三"), and as the day of a
+// month's nth ("最后一个星期五"), where other languages write them apart.
+const struct {
+  const char* source;
+  const char* comment;
+} kListDays[] = {
+    QT_TRANSLATE_NOOP3("repeatrule", "日", "day in a list"), QT_TRANSLATE_NOOP3("repeatrule", "一", "day in a list"),
+    QT_TRANSLATE_NOOP3("repeatrule", "二", "day in a list"), QT_TRANSLATE_NOOP3("repeatrule", "三", "day in a list"),
+    QT_TRANSLATE_NOOP3("repeatrule", "四", "day in a list"), QT_TRANSLATE_NOOP3("repeatrule", "五", "day in a list"),
+    QT_TRANSLATE_NOOP3("repeatrule", "六", "day in a list")};
+const char* const kNthDays[] = {
+    QT_TRANSLATE_NOOP("repeatrule", "%1星期日"), QT_TRANSLATE_NOOP("repeatrule", "%1星期一"),
+    QT_TRANSLATE_NOOP("repeatrule", "%1星期二"), QT_TRANSLATE_NOOP("repeatrule", "%1星期三"),
+    QT_TRANSLATE_NOOP("repeatrule", "%1星期四"), QT_TRANSLATE_NOOP("repeatrule", "%1星期五"),
+    QT_TRANSLATE_NOOP("repeatrule", "%1星期六")};
+const char* const kMonths[] = {QT_TRANSLATE_NOOP("repeatrule", "1 月"),  QT_TRANSLATE_NOOP("repeatrule", "2 月"),
+                               QT_TRANSLATE_NOOP("repeatrule", "3 月"),  QT_TRANSLATE_NOOP("repeatrule", "4 月"),
+                               QT_TRANSLATE_NOOP("repeatrule", "5 月"),  QT_TRANSLATE_NOOP("repeatrule", "6 月"),
+                               QT_TRANSLATE_NOOP("repeatrule", "7 月"),  QT_TRANSLATE_NOOP("repeatrule", "8 月"),
+                               QT_TRANSLATE_NOOP("repeatrule", "9 月"),  QT_TRANSLATE_NOOP("repeatrule", "10 月"),
+                               QT_TRANSLATE_NOOP("repeatrule", "11 月"), QT_TRANSLATE_NOOP("repeatrule", "12 月")};
+
+QString Words(const char* text, const char* disambiguation = nullptr) {
+  return QCoreApplication::translate("repeatrule", text, disambiguation);
+}
+
+QString MonthText(int month) {
+  return month >= 1 && month <= 12 ? Words(kMonths[month - 1]) : QString::number(month);
+}
 
 // The weekdays of BYDAY without ordinals, as a set of bits (Sunday bit 0).
 int PlainDays(const icalrecurrencetype& rule, bool& ordinals) {
@@ -207,26 +235,32 @@ int PlainDays(const icalrecurrencetype& rule, bool& ordinals) {
 }
 
 QString DaysText(int days) {
-  if (days == 0x3e) return QStringLiteral("工作日");
-  if (days == 0x41) return QStringLiteral("周末");
-  if (days == 0x7f) return QStringLiteral("每天");
+  if (days == 0x3e) return QCoreApplication::translate("repeatrule", "工作日");
+  if (days == 0x41) return QCoreApplication::translate("repeatrule", "周末");
+  if (days == 0x7f) return QCoreApplication::translate("repeatrule", "每天");
   QStringList names;
   // Monday first, as a Chinese week is read.
   for (int d : {1, 2, 3, 4, 5, 6, 0})
-    if (days & (1 << d)) names << kDayNames[d];
-  return QStringLiteral("每周") + names.join(QStringLiteral("、"));
+    if (days & (1 << d)) names << Words(kListDays[d].source, kListDays[d].comment);
+  // The separator between the days of a list is the language's own.
+  return QCoreApplication::translate("repeatrule", "每周%1")
+      .arg(names.join(QCoreApplication::translate("repeatrule", "、")));
 }
 
-QString Every(int interval, const QString& one, const QString& unit) {
-  return interval == 1 ? one : QStringLiteral("每 %1 %2").arg(interval).arg(unit);
+// one for an interval of 1, else the pattern many (e.g. "每 %1 小时").
+QString Every(int interval, const char* one, const char* many) {
+  return interval == 1 ? Words(one) : Words(many).arg(interval);
 }
 
 QString NthText(int position) {
-  static const QString kNth[] = {QStringLiteral("第一个"), QStringLiteral("第二个"), QStringLiteral("第三个"),
-                                 QStringLiteral("第四个"), QStringLiteral("第五个")};
-  if (position == -1) return QStringLiteral("最后一个");
-  if (position < -1) return QStringLiteral("倒数第 %1 个").arg(-position);
-  return position <= 5 ? kNth[position - 1] : QStringLiteral("第 %1 个").arg(position);
+  static const char* const kNth[] = {
+      QT_TRANSLATE_NOOP("repeatrule", "第一个"), QT_TRANSLATE_NOOP("repeatrule", "第二个"),
+      QT_TRANSLATE_NOOP("repeatrule", "第三个"), QT_TRANSLATE_NOOP("repeatrule", "第四个"),
+      QT_TRANSLATE_NOOP("repeatrule", "第五个")};
+  if (position == -1) return QCoreApplication::translate("repeatrule", "最后一个");
+  if (position < -1) return QCoreApplication::translate("repeatrule", "倒数第 %1 个").arg(-position);
+  return position <= 5 ? Words(kNth[position - 1])
+                       : QCoreApplication::translate("repeatrule", "第 %1 个").arg(position);
 }
 
 }  // namespace
@@ -265,25 +299,28 @@ QString RuleWords(const TRepeatRule& rule) {
   switch (r.freq) {
     case ICAL_MINUTELY_RECURRENCE:
       if (days || !simple) return QString::fromLatin1(rule.Text);
-      words = Every(r.interval, QStringLiteral("每分钟"), QStringLiteral("分钟"));
+      words =
+          Every(r.interval, QT_TRANSLATE_NOOP("repeatrule", "每分钟"), QT_TRANSLATE_NOOP("repeatrule", "每 %1 分钟"));
       break;
     case ICAL_HOURLY_RECURRENCE:
       if (days || !simple) return QString::fromLatin1(rule.Text);
-      words = Every(r.interval, QStringLiteral("每小时"), QStringLiteral("小时"));
+      words =
+          Every(r.interval, QT_TRANSLATE_NOOP("repeatrule", "每小时"), QT_TRANSLATE_NOOP("repeatrule", "每 %1 小时"));
       break;
     case ICAL_DAILY_RECURRENCE:
     case ICAL_WEEKLY_RECURRENCE: {
       if (!simple || ordinals || !Unset(r.by_month)) return QString::fromLatin1(rule.Text);
       const bool weekly = r.freq == ICAL_WEEKLY_RECURRENCE;
       if (!days && !weekly) {
-        words = Every(r.interval, QStringLiteral("每天"), QStringLiteral("天"));
+        words = Every(r.interval, QT_TRANSLATE_NOOP("repeatrule", "每天"), QT_TRANSLATE_NOOP("repeatrule", "每 %1 天"));
       } else {
         const int chosen = days ? days : 1 << (DayOfWeek(rule.Start) - 1);
         words = DaysText(chosen);
         if (r.interval > 1)
-          words =
-              QStringLiteral("每 %1 %2的").arg(r.interval).arg(weekly ? QStringLiteral("周") : QStringLiteral("天")) +
-              words;
+          words = (weekly ? QCoreApplication::translate("repeatrule", "每 %1 周的%2")
+                          : QCoreApplication::translate("repeatrule", "每 %1 天的%2"))
+                      .arg(r.interval)
+                      .arg(words);
       }
       words += QLatin1Char(' ') + time;
       break;
@@ -294,37 +331,43 @@ QString RuleWords(const TRepeatRule& rule) {
       QString month;
       if (yearly) {
         if (Unset(r.by_month) || r.by_month[1] != ICAL_RECURRENCE_ARRAY_MAX) return QString::fromLatin1(rule.Text);
-        month = QStringLiteral("%1 月").arg(r.by_month[0]);
+        month = MonthText(r.by_month[0]);
       }
-      const QString every = yearly ? Every(r.interval, QStringLiteral("每年"), QStringLiteral("年"))
-                                   : Every(r.interval, QStringLiteral("每月"), QStringLiteral("个月"));
+      const QString every = yearly ? Every(r.interval, QT_TRANSLATE_NOOP("repeatrule", "每年"),
+                                           QT_TRANSLATE_NOOP("repeatrule", "每 %1 年"))
+                                   : Every(r.interval, QT_TRANSLATE_NOOP("repeatrule", "每月"),
+                                           QT_TRANSLATE_NOOP("repeatrule", "每 %1 个月"));
       QString which;
       const int setPos = r.by_set_pos[0] != ICAL_RECURRENCE_ARRAY_MAX && r.by_set_pos[1] == ICAL_RECURRENCE_ARRAY_MAX
                              ? r.by_set_pos[0]
                              : 0;
       if (!Unset(r.by_day) && r.by_day[1] == ICAL_RECURRENCE_ARRAY_MAX && ordinals && Unset(r.by_month_day)) {
-        which = NthText(icalrecurrencetype_day_position(r.by_day[0])) + QStringLiteral("星期") +
-                kDayNames[int(icalrecurrencetype_day_day_of_week(r.by_day[0])) - 1];
+        which = Words(kNthDays[int(icalrecurrencetype_day_day_of_week(r.by_day[0])) - 1])
+                    .arg(NthText(icalrecurrencetype_day_position(r.by_day[0])));
       } else if (days == 0x3e && !ordinals && setPos != 0 && Unset(r.by_month_day)) {
-        which = NthText(setPos) + QStringLiteral("工作日");
+        which = QCoreApplication::translate("repeatrule", "%1工作日").arg(NthText(setPos));
       } else if (Unset(r.by_day) && !Unset(r.by_month_day) && r.by_month_day[1] == ICAL_RECURRENCE_ARRAY_MAX) {
-        which = r.by_month_day[0] == -1 ? QStringLiteral("最后一天") : QStringLiteral("%1 日").arg(r.by_month_day[0]);
+        which = r.by_month_day[0] == -1 ? QCoreApplication::translate("repeatrule", "最后一天")
+                                        : QCoreApplication::translate("repeatrule", "%1 日").arg(r.by_month_day[0]);
       } else if (Unset(r.by_day) && Unset(r.by_month_day)) {
-        which = QStringLiteral("%1 日").arg(start.day);
-        if (yearly && month.isEmpty()) month = QStringLiteral("%1 月").arg(start.month);
+        which = QCoreApplication::translate("repeatrule", "%1 日").arg(start.day);
+        if (yearly && month.isEmpty()) month = MonthText(start.month);
       } else {
         return QString::fromLatin1(rule.Text);
       }
-      words = every + (month.isEmpty() ? QString() : QLatin1Char(' ') + month) +
-              (which.at(0).isDigit() ? QStringLiteral(" ") : QString()) + which + QLatin1Char(' ') + time;
+      words = every + (month.isEmpty() ? QString() : QLatin1Char(' ') + month);
+      // The month or the interval, then which day of it, as the language joins them.
+      words = which.at(0).isDigit() ? words + QLatin1Char(' ') + which
+                                    : QCoreApplication::translate("repeatrule", "%1%2").arg(words, which);
+      words += QLatin1Char(' ') + time;
       break;
     }
     default:
       return QString::fromLatin1(rule.Text);
   }
-  if (r.count > 0) words += QStringLiteral("，共 %1 次").arg(r.count);
+  if (r.count > 0) words += QCoreApplication::translate("repeatrule", "，共 %1 次").arg(r.count);
   if (!icaltime_is_null_time(r.until))
-    words += QStringLiteral("，至 %1-%2-%3")
+    words += QCoreApplication::translate("repeatrule", "，至 %1-%2-%3")
                  .arg(r.until.year, 4, 10, QLatin1Char('0'))
                  .arg(r.until.month, 2, 10, QLatin1Char('0'))
                  .arg(r.until.day, 2, 10, QLatin1Char('0'));

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "calendar/settime.h"
 
+#include <QCoreApplication>
+
 #include "platform/datetime.h"
 
 namespace {
@@ -37,19 +39,25 @@ QString SetTimeTimeText(const QByteArray& setTime) {
 }
 
 namespace {
-const QString kWeekdays[] = {QStringLiteral("星期天"), QStringLiteral("星期一"), QStringLiteral("星期二"),
-                             QStringLiteral("星期三"), QStringLiteral("星期四"), QStringLiteral("星期五"),
-                             QStringLiteral("星期六")};
+const char* const kWeekdayNames[] = {QT_TRANSLATE_NOOP("settime", "星期天"), QT_TRANSLATE_NOOP("settime", "星期一"),
+                                     QT_TRANSLATE_NOOP("settime", "星期二"), QT_TRANSLATE_NOOP("settime", "星期三"),
+                                     QT_TRANSLATE_NOOP("settime", "星期四"), QT_TRANSLATE_NOOP("settime", "星期五"),
+                                     QT_TRANSLATE_NOOP("settime", "星期六")};
+
+// Day 1 is Sunday.
+QString Weekday(int day) {
+  return QCoreApplication::translate("settime", kWeekdayNames[day - 1]);
+}
 }  // namespace
 
 QString WeekdayText(const QString& year, const QString& month, const QString& day) {
   const QString date = year + QLatin1Char('-') + TwoCharText(month) + QLatin1Char('-') + TwoCharText(day);
-  return kWeekdays[DayOfWeek(StrToDate(date, ProgramFormatSettings())) - 1];
+  return Weekday(DayOfWeek(StrToDate(date, ProgramFormatSettings())));
 }
 
 QString WeekdayLabelText(TDateTime moment, int thisYear) {
   int year, month, day;
   DecodeDate(moment, year, month, day);
-  const QString weekday = kWeekdays[DayOfWeek(moment) - 1];
-  return year == thisYear ? weekday : QStringLiteral("%1年 ").arg(year) + weekday;
+  const QString weekday = Weekday(DayOfWeek(moment));
+  return year == thisYear ? weekday : QCoreApplication::translate("settime", "%1年 ").arg(year) + weekday;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "exchange/actions.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -26,7 +27,9 @@
 
 namespace {
 
-const QString kBadSignature = QStringLiteral("数据文件格式不对!");
+QString BadSignature() {
+  return QCoreApplication::translate("actions", "数据文件格式不对!");
+}
 constexpr std::chrono::milliseconds kLockWaitStep{50};
 const char* const kRepeatNames[] = {"once", "hourly", "daily", "weekly", "monthly", "yearly"};
 
@@ -41,7 +44,7 @@ TDataImage CurrentImage(const QString& path) {
 }
 
 void CheckFile(const TDataImage& image) {
-  if (!CheckSignature(ReadHeader(image))) throw EPlatformError(kBadSignature);
+  if (!CheckSignature(ReadHeader(image))) throw EPlatformError(BadSignature());
 }
 
 // Changes the data file, creating it first when there is none.
@@ -187,20 +190,22 @@ TActionResult AddAction(const TExchangeContext& context, const QString& title, c
       rule.Text = NormalRuleText(rule.Text);
       mode = NearestMode(rule.Text);
     }
-    if (mode < 0) return Failed(QStringLiteral("不认识的重复方式“%1”").arg(repeat));
+    if (mode < 0) return Failed(QCoreApplication::translate("actions", "不认识的重复方式“%1”").arg(repeat));
     const QDateTime wall = QDateTime::fromString(at, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    if (!wall.isValid()) return Failed(QStringLiteral("时间“%1”不对，要写成 yyyy-MM-dd hh:mm:ss").arg(at));
-    if (!GbkCanEncode(title)) return Failed(QStringLiteral("标题里有 GBK 无法保存的字符"));
+    if (!wall.isValid())
+      return Failed(QCoreApplication::translate("actions", "时间“%1”不对，要写成 yyyy-MM-dd hh:mm:ss").arg(at));
+    if (!GbkCanEncode(title)) return Failed(QCoreApplication::translate("actions", "标题里有 GBK 无法保存的字符"));
     if (GbkLength(title) > kMaxTitleBytes)
-      return Failed(QStringLiteral("标题太长：最多 %1 个字节（GBK 编码），现在有 %2 个")
+      return Failed(QCoreApplication::translate("actions", "标题太长：最多 %1 个字节（GBK 编码），现在有 %2 个")
                         .arg(kMaxTitleBytes)
                         .arg(GbkLength(title)));
-    if (!GbkCanEncode(text)) return Failed(QStringLiteral("内容里有 GBK 无法保存的字符"));
+    if (!GbkCanEncode(text)) return Failed(QCoreApplication::translate("actions", "内容里有 GBK 无法保存的字符"));
     const QByteArray content = ContentBytes(text);
     if (content.size() > kMaxContentBytes)
-      return Failed(QStringLiteral("内容太长：最多 %1 个字节（GBK 编码，换行算 2 个），现在有 %2 个")
-                        .arg(kMaxContentBytes)
-                        .arg(content.size()));
+      return Failed(
+          QCoreApplication::translate("actions", "内容太长：最多 %1 个字节（GBK 编码，换行算 2 个），现在有 %2 个")
+              .arg(kMaxContentBytes)
+              .arg(content.size()));
     const QDate date = wall.date();
     const QTime time = wall.time();
     TDateTime moment = ComposeDateTime(EncodeDate(date.year(), date.month(), date.day()),
@@ -211,10 +216,10 @@ TActionResult AddAction(const TExchangeContext& context, const QString& title, c
       rule.Start = moment;
       if (const std::optional<TDateTime> first = RuleMomentFrom(rule, SecondOf(moment))) rule.Start = *first;
       const std::optional<TDateTime> next = RuleMomentFrom(rule, SecondOf(now));
-      if (!next) return Failed(kRuleEndedText);
+      if (!next) return Failed(RuleEndedText());
       moment = *next;
     } else if (moment < now) {
-      if (mode == rmOnce) return Failed(QStringLiteral("时间 %1 已经过去了").arg(at));
+      if (mode == rmOnce) return Failed(QCoreApplication::translate("actions", "时间 %1 已经过去了").arg(at));
       // A repeating one starts at its first moment from now, as the catch-up would move it.
       QString dateText, timeText;
       SplitMoment(moment, dateText, timeText);
@@ -278,7 +283,9 @@ class TListLines {
     if (FMoments.Put(moment, FAt))
       FAt += kMomentTextLength;
     else
-      FAt = std::copy(Damaged().utf16(), Damaged().utf16() + Damaged().size(), FAt);
+      // Cut to the moment's room, whatever the language makes of it.
+      FAt =
+          std::copy(FDamaged.utf16(), FDamaged.utf16() + std::min(FDamaged.size(), qsizetype(kMomentTextLength)), FAt);
     *FAt++ = u'\t';
     if (IsKnownMode(mode))
       for (const char* c = kRepeatNames[mode]; *c; ++c) *FAt++ = char16_t(*c);
@@ -301,12 +308,8 @@ class TListLines {
 
  private:
   static constexpr qsizetype kLineRoom = kMomentTextLength + 1 + 7 + 1 + qsizetype(sizeof(TReminderRecord::Title)) + 1;
-  static const QString& Damaged() {
-    static const QString text = QStringLiteral("（时间已损坏）");
-    return text;
-  }
-
   TDateTime FNow;
+  const QString FDamaged = QCoreApplication::translate("actions", "（时间已损坏）");
   QString FOut;
   char16_t* FAt;
   TMomentTextWriter FMoments;
@@ -319,7 +322,7 @@ QString ListLines(const QString& path, TDateTime now) {
   TDataHeader header;
   file.Seek(0);
   file.ReadBuffer(&header, sizeof header);
-  if (!CheckSignature(header)) throw EPlatformError(kBadSignature);
+  if (!CheckSignature(header)) throw EPlatformError(BadSignature());
   // As far as the file holds them, as the image would.
   const auto present = uint32_t(std::min<int64_t>(header.Count, (size - kHeaderSize) / kRecordSize));
   TListLines lines(present, now);
@@ -375,8 +378,8 @@ TActionResult ListAction(const TExchangeContext& context, bool json) {
         item.insert(QStringLiteral("next"), next.isEmpty() ? QJsonValue() : QJsonValue(next));
         array.append(item);
       } else {
-        out += (next.isEmpty() ? QStringLiteral("（时间已损坏）") : next) + QLatin1Char('\t') + repeat +
-               QLatin1Char('\t') + title + QLatin1Char('\n');
+        out += (next.isEmpty() ? QCoreApplication::translate("actions", "（时间已损坏）") : next) + QLatin1Char('\t') +
+               repeat + QLatin1Char('\t') + title + QLatin1Char('\n');
       }
     }
     if (json) out = QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented));
@@ -406,7 +409,7 @@ TActionResult DeleteAction(const TExchangeContext& context, const QString& uid) 
         CutFile(image, kRecordSize);
         return true;
       });
-    if (!found) return Failed(QStringLiteral("没有 UID 为“%1”的提醒").arg(uid));
+    if (!found) return Failed(QCoreApplication::translate("actions", "没有 UID 为“%1”的提醒").arg(uid));
     return {};
   });
 }
@@ -414,7 +417,7 @@ TActionResult DeleteAction(const TExchangeContext& context, const QString& uid) 
 TActionResult ExportAction(const TExchangeContext& context, const QString& icsPath) {
   return Guarded(context, [&]() -> TActionResult {
     const int exported = ExportFile(context, icsPath);
-    return {0, QString(), QStringLiteral("已导出 %1 条提醒\n").arg(exported)};
+    return {0, QString(), QCoreApplication::translate("actions", "已导出 %1 条提醒\n").arg(exported)};
   });
 }
 

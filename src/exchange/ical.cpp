@@ -3,6 +3,7 @@
 
 #include <libical/ical.h>
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QStringDecoder>
 #include <QtEndian>
@@ -127,7 +128,7 @@ bool ReadTime(icalcomponent* calendar, icalproperty* prop, icaltimetype value, i
     if (!zone && tzid) zone = icaltimezone_get_builtin_timezone(tzid);
     if (!zone && tzid) zone = icaltimezone_get_builtin_timezone_from_tzid(tzid);
     if (!zone) {
-      problem = QStringLiteral("不认识的时区“%1”").arg(Utf8(tzid));
+      problem = QCoreApplication::translate("ical", "不认识的时区“%1”").arg(Utf8(tzid));
       return false;
     }
     if (!value.is_date) value = icaltime_set_timezone(&value, zone);
@@ -138,7 +139,7 @@ bool ReadTime(icalcomponent* calendar, icalproperty* prop, icaltimetype value, i
     value.zone = nullptr;
   }
   if (icaltime_is_null_time(value) || !IsRealWallTime(value)) {
-    problem = QStringLiteral("日期或时间无效");
+    problem = QCoreApplication::translate("ical", "日期或时间无效");
     return false;
   }
   out = value;
@@ -164,7 +165,8 @@ bool ReadTimes(icalcomponent* calendar, icalcomponent* item, TTimes& times, QStr
     times.HasEnd = true;
   }
   if (!times.HasStart && !times.HasEnd) {
-    problem = todo ? QStringLiteral("没有开始时间和截止时间") : QStringLiteral("没有开始时间");
+    problem = todo ? QCoreApplication::translate("ical", "没有开始时间和截止时间")
+                   : QCoreApplication::translate("ical", "没有开始时间");
     return false;
   }
   return true;
@@ -369,35 +371,35 @@ class TImporter {
 
   void Item(icalcomponent* calendar, icalcomponent* item) {
     const QString summary = Utf8(icalcomponent_get_summary(item));
-    const QString title = summary.isEmpty() ? QStringLiteral("（无标题）") : summary;
+    const QString title = summary.isEmpty() ? QCoreApplication::translate("ical", "（无标题）") : summary;
     auto skip = [&](const QString& reason) { FReport.Skipped.push_back({title, reason}); };
 
     if (icalcomponent_get_first_property(item, ICAL_RECURRENCEID_PROPERTY))
-      return skip(QStringLiteral("只改了重复中的一次，无法保持"));
+      return skip(QCoreApplication::translate("ical", "只改了重复中的一次，无法保持"));
     TTimes times;
     QString problem;
     if (!ReadTimes(calendar, item, times, problem)) return skip(problem);
     const std::vector<TAlarm> alarms = ReadAlarms(calendar, item, times);
-    if (alarms.empty()) return skip(QStringLiteral("没有提醒（DISPLAY 或 AUDIO 的 VALARM）"));
+    if (alarms.empty()) return skip(QCoreApplication::translate("ical", "没有提醒（DISPLAY 或 AUDIO 的 VALARM）"));
 
     icalproperty* ruleProp = icalcomponent_get_first_property(item, ICAL_RRULE_PROPERTY);
     if (icalcomponent_get_first_property(item, ICAL_EXDATE_PROPERTY) ||
         (ruleProp && icalcomponent_get_next_property(item, ICAL_RRULE_PROPERTY)))
-      return skip(QStringLiteral("重复规则无法保持：有 EXDATE 或不止一条 RRULE"));
+      return skip(QCoreApplication::translate("ical", "重复规则无法保持：有 EXDATE 或不止一条 RRULE"));
     std::vector<icaltimetype> extra;
     for (icalproperty* p = icalcomponent_get_first_property(item, ICAL_RDATE_PROPERTY); p;
          p = icalcomponent_get_next_property(item, ICAL_RDATE_PROPERTY)) {
       const icaldatetimeperiodtype date = icalproperty_get_rdate(p);
       icaltimetype at{};
       if (!icalperiodtype_is_null_period(date.period) || !ReadTime(calendar, p, date.time, at, problem))
-        return skip(QStringLiteral("重复规则无法保持：RDATE"));
+        return skip(QCoreApplication::translate("ical", "重复规则无法保持：RDATE"));
       extra.push_back(at);
     }
     icalrecurrencetype rule{};
     if (ruleProp) rule = icalproperty_get_rrule(ruleProp);
     // Every second day or week is not a mode of ours; only a rule keeps it.
     if (ruleProp && rule.interval > 1 && !FRules)
-      return skip(QStringLiteral("重复规则无法保持：%1").arg(RuleText(rule)));
+      return skip(QCoreApplication::translate("ical", "重复规则无法保持：%1").arg(RuleText(rule)));
     const icaltimetype start = times.HasStart ? times.Start : times.End;
 
     // The alarm that rings first leads; a reminder rings once at a time.
@@ -408,9 +410,10 @@ class TImporter {
       std::vector<TDateTime> these;
       const TSeriesEnd thisEnd =
           AlarmMoments(alarm, start, ruleProp ? &rule : nullptr, extra, FLocal, FNow, kComparedAlarms, these);
-      if (thisEnd == TSeriesEnd::TooFar) return skip(QStringLiteral("重复规则无法保持：次数太多"));
+      if (thisEnd == TSeriesEnd::TooFar) return skip(QCoreApplication::translate("ical", "重复规则无法保持：次数太多"));
       if (thisEnd == TSeriesEnd::Unreadable)
-        return skip(QStringLiteral("重复规则无法保持：%1").arg(Utf8(icalproperty_get_value_as_string(ruleProp))));
+        return skip(QCoreApplication::translate("ical", "重复规则无法保持：%1")
+                        .arg(Utf8(icalproperty_get_value_as_string(ruleProp))));
       if (!these.empty() && (moments.empty() || these.front() < moments.front())) {
         moments = std::move(these);
         leading = &alarm;
@@ -418,7 +421,8 @@ class TImporter {
       }
     }
     if (moments.empty())
-      return skip(ruleProp ? QStringLiteral("重复已经结束") : QStringLiteral("一次性提醒的时间已过"));
+      return skip(ruleProp ? QCoreApplication::translate("ical", "重复已经结束")
+                           : QCoreApplication::translate("ical", "一次性提醒的时间已过"));
 
     TWhat what;
     what.Next = moments.front();
@@ -431,7 +435,7 @@ class TImporter {
         std::optional<TRepeatRule> ours;
         if (FRules && ruleProp && extra.empty())
           ours = OurRule(rule, *leading, start, FLocal, moments, end == TSeriesEnd::Ended);
-        if (!ours) return skip(QStringLiteral("重复规则无法保持：%1").arg(RuleText(rule)));
+        if (!ours) return skip(QCoreApplication::translate("ical", "重复规则无法保持：%1").arg(RuleText(rule)));
         what.Rule = *ours;
       }
     }
@@ -679,17 +683,17 @@ TImportReport ImportCalendar(const QByteArray& text, TDataImage& image, TUidMap&
   // calendar, or stops before its end, is not one.
   const QByteArray upper = text.left(int(qstrnlen(text.constData(), size_t(text.size())))).toUpper();
   if (!upper.contains("BEGIN:VCALENDAR")) {
-    report.Error = QStringLiteral("这不是 iCalendar 文件（没有 BEGIN:VCALENDAR）");
+    report.Error = QCoreApplication::translate("ical", "这不是 iCalendar 文件（没有 BEGIN:VCALENDAR）");
     return report;
   }
   if (!upper.contains("END:VCALENDAR")) {
-    report.Error = QStringLiteral("iCalendar 文件不完整（没有 END:VCALENDAR）");
+    report.Error = QCoreApplication::translate("ical", "iCalendar 文件不完整（没有 END:VCALENDAR）");
     return report;
   }
   TComponentPtr root(icalparser_parse_string(CutLongLines(text).constData()));
   const std::vector<icalcomponent*> calendars = root ? Calendars(root.get()) : std::vector<icalcomponent*>{};
   if (calendars.empty()) {
-    report.Error = QStringLiteral("这不是 iCalendar 文件（读不出 VCALENDAR）");
+    report.Error = QCoreApplication::translate("ical", "这不是 iCalendar 文件（读不出 VCALENDAR）");
     return report;
   }
   TDataImage changed = image;
@@ -710,11 +714,13 @@ TImportReport ImportCalendar(const QByteArray& text, TDataImage& image, TUidMap&
 
 QString ImportSummary(const TImportReport& report) {
   if (!report.Error.isEmpty()) return report.Error;
-  QString text = QStringLiteral("已导入 %1 条提醒").arg(report.Imported());
-  if (report.Replaced > 0) text += QStringLiteral("（%1 个字符 GBK 无法保存，换成了“?”）").arg(report.Replaced);
+  QString text = QCoreApplication::translate("ical", "已导入 %1 条提醒").arg(report.Imported());
+  if (report.Replaced > 0)
+    text += QCoreApplication::translate("ical", "（%1 个字符 GBK 无法保存，换成了“?”）").arg(report.Replaced);
   if (!report.Skipped.empty()) {
-    text += QStringLiteral("\n跳过 %1 项：").arg(report.Skipped.size());
-    for (const TImportSkip& skip : report.Skipped) text += QStringLiteral("\n%1：%2").arg(skip.Title, skip.Reason);
+    text += QCoreApplication::translate("ical", "\n跳过 %1 项：").arg(report.Skipped.size());
+    for (const TImportSkip& skip : report.Skipped)
+      text += QCoreApplication::translate("ical", "\n%1：%2").arg(skip.Title, skip.Reason);
   }
   return text;
 }

@@ -29,9 +29,12 @@ QString TDataDir::SettingsPath() const {
 
 namespace {
 
-const QString kWhatToDo = QStringLiteral(
-    "Koravel 需要在这个文件夹里保存提醒，否则到时间也无法提醒。\n"
-    "请修改该文件夹的权限，或者用 --data-dir 指定一个可以写入的文件夹，然后重新启动 Koravel。");
+QString WhatToDo() {
+  return QCoreApplication::translate(
+      "datadir",
+      "Koravel 需要在这个文件夹里保存提醒，否则到时间也无法提醒。\n"
+      "请修改该文件夹的权限，或者用 --data-dir 指定一个可以写入的文件夹，然后重新启动 Koravel。");
+}
 
 // New files can be made there (the data file, its atomic saves, the lock),
 // or at least the data file itself can be written in place.
@@ -54,7 +57,7 @@ TDataDirChoice ChooseDataDir(const QString& commandLineDir, const QString& execu
     choice.Dir = userDataDir;
   if (choice.Dir.isEmpty()) {
     // No home folder to keep it in.
-    choice.Problem = QStringLiteral("找不到保存提醒的数据文件夹。\n\n") + kWhatToDo;
+    choice.Problem = QCoreApplication::translate("datadir", "找不到保存提醒的数据文件夹。\n\n") + WhatToDo();
     return choice;
   }
   choice.Dir = QDir::cleanPath(QDir::current().absoluteFilePath(choice.Dir));
@@ -62,9 +65,9 @@ TDataDirChoice ChooseDataDir(const QString& commandLineDir, const QString& execu
 
   const QString folder = QDir::toNativeSeparators(choice.Dir);
   if (!QDir().mkpath(choice.Dir))
-    choice.Problem = QStringLiteral("无法创建数据文件夹：\n%1\n\n").arg(folder) + kWhatToDo;
+    choice.Problem = QCoreApplication::translate("datadir", "无法创建数据文件夹：\n%1\n\n").arg(folder) + WhatToDo();
   else if (!Writable(choice.Dir))
-    choice.Problem = QStringLiteral("数据文件夹不能写入：\n%1\n\n").arg(folder) + kWhatToDo;
+    choice.Problem = QCoreApplication::translate("datadir", "数据文件夹不能写入：\n%1\n\n").arg(folder) + WhatToDo();
   return choice;
 }
 

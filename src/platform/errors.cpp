@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/errors.h"
 
+#include <QCoreApplication>
 #include <cerrno>
 #include <cstring>
 
@@ -34,27 +35,27 @@ EOSError EOSError::FromErrno(int err) {
 QString SystemErrorText(int err) {
   switch (err) {
     case ENOSPC:
-      return QStringLiteral("磁盘已满");
+      return QCoreApplication::translate("errors", "磁盘已满");
     case EDQUOT:
-      return QStringLiteral("超出了磁盘配额");
+      return QCoreApplication::translate("errors", "超出了磁盘配额");
     case EACCES:
     case EPERM:
-      return QStringLiteral("没有权限");
+      return QCoreApplication::translate("errors", "没有权限");
     case EROFS:
-      return QStringLiteral("磁盘是只读的");
+      return QCoreApplication::translate("errors", "磁盘是只读的");
     case EIO:
-      return QStringLiteral("磁盘读写出错");
+      return QCoreApplication::translate("errors", "磁盘读写出错");
     case EFBIG:
-      return QStringLiteral("文件太大");
+      return QCoreApplication::translate("errors", "文件太大");
     case ENOENT:
-      return QStringLiteral("文件或文件夹不存在");
+      return QCoreApplication::translate("errors", "文件或文件夹不存在");
     case EWOULDBLOCK:
-      return QStringLiteral("文件正被其他程序使用");
+      return QCoreApplication::translate("errors", "文件正被其他程序使用");
     case EMFILE:
     case ENFILE:
-      return QStringLiteral("打开的文件太多");
+      return QCoreApplication::translate("errors", "打开的文件太多");
     case ENOMEM:
-      return QStringLiteral("内存不足");
+      return QCoreApplication::translate("errors", "内存不足");
     default:
       return QString::fromLocal8Bit(std::strerror(err));
   }

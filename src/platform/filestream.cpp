@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -402,7 +403,8 @@ std::optional<TFileStamp> FileStampOf(const QString& path) {
 QString NotARegularFile(const QString& path) {
   struct stat st;
   if (::stat(NativePath(path).constData(), &st) != 0 || S_ISREG(st.st_mode)) return QString();
-  return QStringLiteral("这不是一个普通文件，Koravel 没有打开它：\n%1").arg(QDir::toNativeSeparators(path));
+  return QCoreApplication::translate("filestream", "这不是一个普通文件，Koravel 没有打开它：\n%1")
+      .arg(QDir::toNativeSeparators(path));
 }
 
 bool FileExists(const QString& path) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "schedule/alarmview.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 
 QString DueMomentText(TDateTime due, TDateTime now) {
@@ -12,11 +13,12 @@ QString DueMomentText(TDateTime due, TDateTime now) {
 }
 
 QString DueText(TDateTime due, TDateTime now) {
-  return QStringLiteral("到期：") + DueMomentText(due, now);
+  return QCoreApplication::translate("alarmview", "到期：") + DueMomentText(due, now);
 }
 
 QString SnoozeSpanText(int minutes) {
-  return minutes % 60 == 0 ? QStringLiteral("%1 小时").arg(minutes / 60) : QStringLiteral("%1 分钟").arg(minutes);
+  return minutes % 60 == 0 ? QCoreApplication::translate("alarmview", "%1 小时").arg(minutes / 60)
+                           : QCoreApplication::translate("alarmview", "%1 分钟").arg(minutes);
 }
 
 QPoint CascadePlace(const std::optional<QPoint>& last, const QRect& area, const QSize& size) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "schedule/mainlogic.h"
 
+#include <QCoreApplication>
 #include <QScopedValueRollback>
 #include <algorithm>
 #include <exception>
@@ -14,16 +15,22 @@
 
 namespace {
 
-const QString kInfoCaption = QStringLiteral("信息");
-const QString kArchiveFailedText = QStringLiteral("无法写入备忘录，提醒条没有删除！");
+QString InfoCaption() {
+  return QCoreApplication::translate("mainlogic", "信息");
+}
+QString ArchiveFailedText() {
+  return QCoreApplication::translate("mainlogic", "无法写入备忘录，提醒条没有删除！");
+}
 
 // What a read error of the data file means to a person: the system's
 // reason, or else that the file is too short to be one.
 QString ReadFailureText(const QString& path, const EReadError& error) {
   if (error.SystemError() != 0)
-    return QStringLiteral("无法读取 %1：%2").arg(path, SystemErrorText(error.SystemError()));
+    return QCoreApplication::translate("mainlogic", "无法读取 %1：%2").arg(path, SystemErrorText(error.SystemError()));
   const std::optional<TFileStamp> stamp = FileStampOf(path);
-  return QStringLiteral("无法读取 %1：文件只有 %2 字节，不是完整的数据文件").arg(path).arg(stamp ? stamp->Size : 0);
+  return QCoreApplication::translate("mainlogic", "无法读取 %1：文件只有 %2 字节，不是完整的数据文件")
+      .arg(path)
+      .arg(stamp ? stamp->Size : 0);
 }
 
 }  // namespace
@@ -84,32 +91,36 @@ void TMainLogic::NoteFile() {
   if (!CheckSignature(header)) return;
   const uint32_t present = FImage.RecordsPresent();
   if (FImage.LooksDamaged())
-    FNotes << QStringLiteral(
+    FNotes << QCoreApplication::translate(
+                  "mainlogic",
                   "数据文件 %1 看起来已损坏：读到的 %2 条提醒中有 %3 条是空的（没有标题和时间）。"
                   "Koravel 只显示读到的提醒，不会改写这个文件。")
                   .arg(FDir.DataFilePath())
                   .arg(present)
                   .arg(FImage.EmptyRecords());
   else if (present < header.Count)
-    FNotes << QStringLiteral("数据文件不完整：应有 %1 条提醒，只找到 %2 条。").arg(header.Count).arg(present);
+    FNotes << QCoreApplication::translate("mainlogic", "数据文件不完整：应有 %1 条提醒，只找到 %2 条。")
+                  .arg(header.Count)
+                  .arg(present);
   if (!FDamaged.empty()) {
     QStringList numbers;
     for (const uint32_t index : FDamaged) numbers << QString::number(index + 1);
-    FNotes << QStringLiteral("第 %1 条提醒的时间已损坏，已跳过").arg(numbers.join(QStringLiteral("、")));
+    FNotes << QCoreApplication::translate("mainlogic", "第 %1 条提醒的时间已损坏，已跳过")
+                  .arg(numbers.join(QCoreApplication::translate("mainlogic", "、")));
   }
 }
 
 void TMainLogic::ShowFileNotes() {
   if (!FSaveFailure.isEmpty()) {
     const QString failure = std::exchange(FSaveFailure, QString());
-    FBoxes.Show(failure, kInfoCaption, TMsgIcon::Information, TMsgButtons::Ok);
+    FBoxes.Show(failure, InfoCaption(), TMsgIcon::Information, TMsgButtons::Ok);
   }
   QStringList fresh;
   for (const QString& note : std::as_const(FNotes))
     if (FShownNotes.insert(note).second) fresh << note;
   FNotes.clear();
   if (!fresh.isEmpty())
-    FBoxes.Show(fresh.join(QLatin1Char('\n')), kInfoCaption, TMsgIcon::Information, TMsgButtons::Ok);
+    FBoxes.Show(fresh.join(QLatin1Char('\n')), InfoCaption(), TMsgIcon::Information, TMsgButtons::Ok);
 }
 
 void TMainLogic::AdoptImage(const TDataImage& image) {
@@ -158,7 +169,7 @@ bool TMainLogic::RowStillShown(int row) {
 
 void TMainLogic::ListChanged() {
   RefreshList(false);
-  FBoxes.Show(kListChangedText, kInfoCaption, TMsgIcon::Information, TMsgButtons::Ok);
+  FBoxes.Show(ListChangedText(), InfoCaption(), TMsgIcon::Information, TMsgButtons::Ok);
 }
 
 void TMainLogic::NoteSecondsSeen(int64_t upTo) {
@@ -255,7 +266,8 @@ bool TMainLogic::Tick() {
       // tick stops it once its box is closed.
       if (FTickBoxOpen) return true;
       const QScopedValueRollback boxOpen(FTickBoxOpen, true);
-      FBoxes.Show(QStringLiteral("数据文件格式不对!"), kInfoCaption, TMsgIcon::Information, TMsgButtons::Ok);
+      FBoxes.Show(QCoreApplication::translate("mainlogic", "数据文件格式不对!"), InfoCaption(), TMsgIcon::Information,
+                  TMsgButtons::Ok);
       return false;
     }
 
@@ -286,7 +298,7 @@ bool TMainLogic::Tick() {
       FTickFailed = false;
       if (!saveFailure.isEmpty() && !FTickBoxOpen) {
         const QScopedValueRollback boxOpen(FTickBoxOpen, true);
-        FBoxes.Show(saveFailure, kInfoCaption, TMsgIcon::Information, TMsgButtons::Ok);
+        FBoxes.Show(saveFailure, InfoCaption(), TMsgIcon::Information, TMsgButtons::Ok);
       }
       return true;
     }
@@ -381,9 +393,11 @@ QString TMainLogic::Ring(const std::vector<uint32_t>& due, TDateTime now) {
 void TMainLogic::DeleteSelected(bool toArchive) {
   const int selected = FRows.Selected();
   if (selected < 0) return;
-  const QString question = QStringLiteral("确实要将记事条【") + FRows.Caption(selected) + QStringLiteral("】") +
-                           (toArchive ? QStringLiteral("删除到备忘录中吗?") : QStringLiteral("直接删除吗?"));
-  if (FBoxes.Show(question, kInfoCaption, TMsgIcon::Question, TMsgButtons::YesNo) != TMsgResult::Yes) return;
+  const QString question = QCoreApplication::translate("mainlogic", "确实要将记事条【") + FRows.Caption(selected) +
+                           QCoreApplication::translate("mainlogic", "】") +
+                           (toArchive ? QCoreApplication::translate("mainlogic", "删除到备忘录中吗?")
+                                      : QCoreApplication::translate("mainlogic", "直接删除吗?"));
+  if (FBoxes.Show(question, InfoCaption(), TMsgIcon::Question, TMsgButtons::YesNo) != TMsgResult::Yes) return;
 
   // A tick may have rebuilt the list while the question was open.
   const int k = FRows.Selected();
@@ -396,7 +410,7 @@ void TMainLogic::DeleteSelected(bool toArchive) {
                                             uint32_t(n), FBuffers.FHeader, FBuffers.FRecord, FClock, &shown);
   if (result == TDeleteResult::ListChanged) return ListChanged();
   if (result == TDeleteResult::ArchiveFailed) {
-    FBoxes.Show(kArchiveFailedText, kInfoCaption, TMsgIcon::Information, TMsgButtons::Ok);
+    FBoxes.Show(ArchiveFailedText(), InfoCaption(), TMsgIcon::Information, TMsgButtons::Ok);
     return;
   }
   FLastDeleted = TDeleted{shown, uint32_t(k)};
@@ -441,7 +455,7 @@ void TMainLogic::ClearRung(bool toArchive) {
         return IsValidDateTime(record.NextTime) && HasRung(record.Mode, record.NextTime, now);
       },
       FClock, archiveFailed);
-  if (archiveFailed) FBoxes.Show(kArchiveFailedText, kInfoCaption, TMsgIcon::Information, TMsgButtons::Ok);
+  if (archiveFailed) FBoxes.Show(ArchiveFailedText(), InfoCaption(), TMsgIcon::Information, TMsgButtons::Ok);
   RefreshList(false);
 }
 
@@ -454,7 +468,9 @@ QByteArray TMainLogic::ReadContent(int row) {
   return SlotText(FBuffers.FRecord.Content);
 }
 
-const QString kListChangedText = QStringLiteral("提醒列表已被其他程序修改，请重新选择");
+QString ListChangedText() {
+  return QCoreApplication::translate("mainlogic", "提醒列表已被其他程序修改，请重新选择");
+}
 
 TDateTime JustAfterTurnOf(int64_t second) {
   return (double(second) + double(kJustAfterTurnMs) / 1000) / double(kSecondsPerDay);

@@ -164,4 +164,4 @@ class TMainLogic {
 TDateTime JustAfterTurnOf(int64_t second);
 
 // Said when the list was older than the file an operation on a row met.
-extern const QString kListChangedText;
+QString ListChangedText();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "schedule/refresh.h"
 
+#include <QCoreApplication>
 #include <cmath>
 
 #include "calendar/calendar.h"
@@ -10,37 +11,55 @@
 #include "platform/gbk.h"
 #include "platform/waketimer.h"
 
+namespace {
+
+// The bracket after a moment, as the language writes it.
+QString CloseText() {
+  //: closes the bracket the column's text opened, after the moment
+  return QCoreApplication::translate("refresh", "）");
+}
+
+// The bracket before one.
+QString OpenText() {
+  //: opens the bracket before the moment, after the rule's words
+  return QCoreApplication::translate("refresh", "（");
+}
+
+}  // namespace
+
 QString ModeText(int mode) {
-  static const QString kTexts[] = {QStringLiteral("仅此一次（"), QStringLiteral("每时提醒（"),
-                                   QStringLiteral("每天提醒（"), QStringLiteral("每周提醒（"),
-                                   QStringLiteral("每月提醒（"), QStringLiteral("每年提醒（")};
+  static const char* const kTexts[] = {
+      QT_TRANSLATE_NOOP("refresh", "仅此一次（"), QT_TRANSLATE_NOOP("refresh", "每时提醒（"),
+      QT_TRANSLATE_NOOP("refresh", "每天提醒（"), QT_TRANSLATE_NOOP("refresh", "每周提醒（"),
+      QT_TRANSLATE_NOOP("refresh", "每月提醒（"), QT_TRANSLATE_NOOP("refresh", "每年提醒（")};
   if (!IsKnownMode(mode)) return QString();
-  return kTexts[mode];
+  return QCoreApplication::translate("refresh", kTexts[mode]);
 }
 
 QString SecondColumnText(int32_t mode, TDateTime moment) {
   if (!IsValidDateTime(moment))
-    return (IsKnownMode(mode) ? ModeText(mode) : QStringLiteral("（")) + QStringLiteral("时间已损坏）");
+    return (IsKnownMode(mode) ? ModeText(mode) : QCoreApplication::translate("refresh", "（")) +
+           QCoreApplication::translate("refresh", "时间已损坏）");
   if (!IsKnownMode(mode)) return QString();
   QString text = ModeText(mode);
   text.reserve(40);
   AppendDateTimeToStr(text, moment);
-  text += QChar(u'）');
+  text += CloseText();
   return text;
 }
 
 QString RungColumnText(TDateTime rangAt) {
-  QString text = QStringLiteral("已提醒（");
+  QString text = QCoreApplication::translate("refresh", "已提醒（");
   AppendDateTimeToStr(text, rangAt);
-  text += QChar(u'）');
+  text += CloseText();
   return text;
 }
 
 QString RuleColumnText(const TRepeatRule& rule, TDateTime moment) {
-  if (!IsValidDateTime(moment)) return RuleWords(rule) + QStringLiteral("（时间已损坏）");
-  QString text = RuleWords(rule) + QChar(u'（');
+  if (!IsValidDateTime(moment)) return RuleWords(rule) + QCoreApplication::translate("refresh", "（时间已损坏）");
+  QString text = RuleWords(rule) + OpenText();
   AppendDateTimeToStr(text, moment);
-  text += QChar(u'）');
+  text += CloseText();
   return text;
 }
 
@@ -59,11 +78,12 @@ QString NextReminderText(const TDataImage& image, TDateTime now) {
   if (!first) return QString();
   const int64_t days = int64_t(std::floor(earliest)) - int64_t(std::floor(now));
   const QString time = FormatDateTime(QStringLiteral("hh:nn:ss"), earliest, ProgramFormatSettings());
-  const QString day = days == 0   ? QStringLiteral("今天")
-                      : days == 1 ? QStringLiteral("明天")
+  const QString day = days == 0   ? QCoreApplication::translate("refresh", "今天")
+                      : days == 1 ? QCoreApplication::translate("refresh", "明天")
                                   : FormatDateTime(QStringLiteral("yyyy-mm-dd"), earliest, ProgramFormatSettings());
   const QByteArray title = SlotText(ReadRecord(image, *first).Title);
-  return QStringLiteral("下一个提醒：") + FromGbk(title) + QStringLiteral("，") + day + QLatin1Char(' ') + time;
+  return QCoreApplication::translate("refresh", "下一个提醒：") + FromGbk(title) +
+         QCoreApplication::translate("refresh", "，") + day + QLatin1Char(' ') + time;
 }
 
 std::vector<uint32_t> DamagedRecords(const TDataImage& image) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "schedule/snoozes.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -74,9 +75,10 @@ void TSnoozeList::Load() {
   FRefusal = NotARegularFile(FPath);
   if (!FRefusal.isEmpty() || !FileExists(FPath)) return;
   if (TooLarge(FPath)) {
-    FRefusal = QStringLiteral("这个文件太大（%1 字节），不是稍后提醒的列表，Koravel 没有读取它：\n%2")
-                   .arg(FileStampOf(FPath)->Size)
-                   .arg(QDir::toNativeSeparators(FPath));
+    FRefusal =
+        QCoreApplication::translate("snoozes", "这个文件太大（%1 字节），不是稍后提醒的列表，Koravel 没有读取它：\n%2")
+            .arg(FileStampOf(FPath)->Size)
+            .arg(QDir::toNativeSeparators(FPath));
     qCDebug(lcAlarm) << "snooze file too large, none kept:" << FPath;
     FDamaged = true;
     return;

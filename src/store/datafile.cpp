@@ -3,6 +3,7 @@
 
 #include <sys/mman.h>
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -115,7 +116,8 @@ void TDataImage::CountEmpty() {
 }
 
 EDamagedDataFile::EDamagedDataFile(const TDataImage& image)
-    : EPlatformError(QStringLiteral("数据文件看起来已损坏（读到的 %1 条提醒中有 %2 条是空的），Koravel 不会改写它")
+    : EPlatformError(QCoreApplication::translate(
+                         "datafile", "数据文件看起来已损坏（读到的 %1 条提醒中有 %2 条是空的），Koravel 不会改写它")
                          .arg(image.RecordsPresent())
                          .arg(image.EmptyRecords())) {}
 
@@ -223,5 +225,5 @@ bool HoldsRecord(const TDataImage& image, uint32_t index, const TReminderRecord&
 
 QString SaveFailureText(const QString& path, const EPlatformError& error) {
   const QString why = error.SystemError() != 0 ? SystemErrorText(error.SystemError()) : error.Message();
-  return QStringLiteral("无法保存 %1：%2").arg(path, why);
+  return QCoreApplication::translate("datafile", "无法保存 %1：%2").arg(path, why);
 }

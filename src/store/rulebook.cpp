@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/rulebook.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -64,7 +65,8 @@ TRuleBook LoadRules(const QString& path) {
 
 void SaveRules(const QString& path, const TRuleBook& rules) {
   if (rules.empty()) {
-    if (QFileInfo::exists(path) && !QFile::remove(path)) throw EPlatformError(QStringLiteral("无法删除 %1").arg(path));
+    if (QFileInfo::exists(path) && !QFile::remove(path))
+      throw EPlatformError(QCoreApplication::translate("rulebook", "无法删除 %1").arg(path));
     return;
   }
   QJsonObject object;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/save.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 
 #include "calendar/calendar.h"
@@ -8,7 +9,9 @@
 #include "platform/gbk.h"
 #include "store/rulebook.h"
 
-const QString kRuleEndedText = QStringLiteral("这个重复规则以后不会再响了（次数或截止日期已过）");
+QString RuleEndedText() {
+  return QCoreApplication::translate("save", "这个重复规则以后不会再响了（次数或截止日期已过）");
+}
 
 TDateTime FirstAlarmMoment(int mode, const TSetTimeFields& fields, const TClock& clock) {
   const QByteArray setTime = ComposeSetTime(fields);
@@ -54,7 +57,7 @@ bool SaveReminder(const QString& dataPath, const TReminderInput& input, TReminde
       const TFormatSettings& own = ProgramFormatSettings();
       rule = {NormalRuleText(input.Rule), ComposeDateTime(StrToDate(dateText, own), StrToTime(timeText, own))};
       const std::optional<TDateTime> next = RuleMomentFrom(rule, SecondOf(clock.Now()));
-      if (!next) throw EPlatformError(kRuleEndedText);
+      if (!next) throw EPlatformError(RuleEndedText());
       composed.NextTime = *next;
     }
     if (rules) {

@@ -43,7 +43,7 @@ struct TReminderInput {
 TDateTime FirstAlarmMoment(int mode, const TSetTimeFields& fields, const TClock& clock);
 
 // Said when a rule has no moment left from now (its COUNT or UNTIL is past).
-extern const QString kRuleEndedText;
+QString RuleEndedText();
 
 // record and header are the editor's own buffers: in edit mode record holds
 // the stored record, whose bytes behind the new texts are kept. When the file

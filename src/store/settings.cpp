@@ -23,11 +23,27 @@ const QString kSortColumn = QStringLiteral("List/SortColumn");
 const QString kSortOrder = QStringLiteral("List/SortOrder");
 const QString kWindowWidth = QStringLiteral("Window/Width");
 const QString kWindowHeight = QStringLiteral("Window/Height");
+const QString kLanguage = QStringLiteral("Interface/Language");
 
 const QString kOnce = QStringLiteral("once");
 const QString kUntilClosed = QStringLiteral("untilclosed");
 const QString kAscending = QStringLiteral("ascending");
 const QString kDescending = QStringLiteral("descending");
+const QString kSystemLanguage = QStringLiteral("system");
+const QString kChinese = QStringLiteral("zh");
+const QString kEnglish = QStringLiteral("en");
+
+QString LanguageText(TInterfaceLanguage language) {
+  switch (language) {
+    case TInterfaceLanguage::Chinese:
+      return kChinese;
+    case TInterfaceLanguage::English:
+      return kEnglish;
+    case TInterfaceLanguage::System:
+      break;
+  }
+  return kSystemLanguage;
+}
 
 // An INI file gives every plain value as a text; lists, "@Variant(...)" and
 // the like come back as other types and are not ours. (Values this process
@@ -114,6 +130,20 @@ bool ReadRepeat(const QSettings& ini, const QString& key, TSoundRepeat& target) 
   return true;
 }
 
+bool ReadLanguage(const QSettings& ini, const QString& key, TInterfaceLanguage& target) {
+  QString text;
+  if (!ReadText(ini, key, text)) return false;
+  text = text.toLower();
+  for (const TInterfaceLanguage language :
+       {TInterfaceLanguage::System, TInterfaceLanguage::Chinese, TInterfaceLanguage::English}) {
+    if (text == LanguageText(language)) {
+      target = language;
+      return true;
+    }
+  }
+  return false;
+}
+
 // A line that is neither blank, a comment, a section nor a key with a value:
 // a file cut short or written by something else. The INI reader passes over
 // some of these without a word.
@@ -161,6 +191,7 @@ void TSettingsStore::Load() {
   read(kSortOrder, ReadSortOrder, FValues.ListSortDescending);
   read(kWindowWidth, ReadWindowSide, FValues.WindowWidth);
   read(kWindowHeight, ReadWindowSide, FValues.WindowHeight);
+  read(kLanguage, ReadLanguage, FValues.Language);
   FDamaged = !ok;
   if (FDamaged) qCDebug(lcStore) << "settings file damaged, defaults kept for what cannot be read:" << FPath;
 }
@@ -185,6 +216,7 @@ void TSettingsStore::Save(const TSettings& values) {
     ini.setValue(kSortOrder, values.ListSortDescending ? kDescending : kAscending);
     ini.setValue(kWindowWidth, values.WindowWidth);
     ini.setValue(kWindowHeight, values.WindowHeight);
+    ini.setValue(kLanguage, LanguageText(values.Language));
     ini.sync();
     // A syntax error of the old file stays in the status after the rewrite;
     // only a failed write counts here.

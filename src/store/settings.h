@@ -21,6 +21,8 @@
 //   [Window]
 //   Width=0            ; the main window's size, pane closed; 0: as designed
 //   Height=0
+//   [Interface]
+//   Language=system    ; zh or en; system: as the desktop's languages say
 //
 // A missing file, a missing key or a value that cannot be read gives that
 // setting's default, and nothing is shown: an alarm clock must still ring
@@ -30,6 +32,9 @@
 
 #include <QString>
 #include <functional>
+
+// The interface's language; a change takes effect at the next start.
+enum class TInterfaceLanguage { System, Chinese, English };
 
 enum TSoundRepeat {
   srOnce,         // the sound plays once per alarm
@@ -64,6 +69,7 @@ struct TSettings {
   static constexpr int kMaxWindowSide = 100000;
   int WindowWidth = 0;  // the main window's client size with the pane closed; 0: as designed
   int WindowHeight = 0;
+  TInterfaceLanguage Language = TInterfaceLanguage::System;
 
   bool operator==(const TSettings&) const = default;
 };

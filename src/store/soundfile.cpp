@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QtEndian>
 #include <algorithm>
@@ -23,7 +24,7 @@ constexpr quint16 kExtensible = 0xFFFE;
 constexpr qint64 kHeadBytes = qint64(64) * 1024;
 
 QString Damaged() {
-  return QStringLiteral("不是能识别的 WAV 文件，或者文件已损坏");
+  return QCoreApplication::translate("soundfile", "不是能识别的 WAV 文件，或者文件已损坏");
 }
 
 struct TWavLayout {
@@ -87,7 +88,7 @@ bool LayoutHolds(const TWavLayout& wav) {
 }
 
 QString TooLarge() {
-  return QStringLiteral("文件太大（超过 %1）").arg(QLatin1String(kMaxSoundFileText));
+  return QCoreApplication::translate("soundfile", "文件太大（超过 %1）").arg(QLatin1String(kMaxSoundFileText));
 }
 
 QString SystemReason(int error) {
@@ -98,13 +99,14 @@ QString SystemReason(int error) {
 int OpenRegular(const QString& path, qint64& size, QString& problem) {
   const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
-    problem = errno == ENOENT ? QStringLiteral("文件不存在") : QStringLiteral("无法读取：%1").arg(SystemReason(errno));
+    problem = errno == ENOENT ? QCoreApplication::translate("soundfile", "文件不存在")
+                              : QCoreApplication::translate("soundfile", "无法读取：%1").arg(SystemReason(errno));
     return -1;
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    problem = QStringLiteral("不是普通文件");
+    problem = QCoreApplication::translate("soundfile", "不是普通文件");
     return -1;
   }
   size = st.st_size;
@@ -118,7 +120,7 @@ QByteArray ReadUpTo(int fd, qint64 count, QString& problem) {
     const ssize_t n = ::read(fd, bytes.data() + got, size_t(count - got));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      problem = QStringLiteral("无法读取：%1").arg(SystemReason(errno));
+      problem = QCoreApplication::translate("soundfile", "无法读取：%1").arg(SystemReason(errno));
       return {};
     }
     if (n == 0) break;
@@ -170,10 +172,12 @@ TSoundCheck CheckWav(const QByteArray& head, qint64 fileSize) {
   // Compressed files (ADPCM, A-law, MP3 in a WAV, ...) have layouts of their own.
   const TSoundKind kind = KindOf(wav);
   if (kind == TSoundKind::Unplayable)
-    return {kind, QStringLiteral("这种编码的 WAV 文件无法播放（编码 %1，%2 位）").arg(wav.Format).arg(wav.Bits)};
+    return {kind, QCoreApplication::translate("soundfile", "这种编码的 WAV 文件无法播放（编码 %1，%2 位）")
+                      .arg(wav.Format)
+                      .arg(wav.Bits)};
   if (!LayoutHolds(wav)) return {TSoundKind::Unplayable, Damaged()};
   if (wav.DataMissing || (wav.DataOffset >= 0 && wav.DataSize < wav.BlockAlign))
-    return {TSoundKind::Unplayable, QStringLiteral("文件里没有声音")};
+    return {TSoundKind::Unplayable, QCoreApplication::translate("soundfile", "文件里没有声音")};
   return {kind, {}};
 }
 

@@ -3,6 +3,7 @@
 
 #include <qt6keychain/keychain.h>
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
@@ -59,7 +60,7 @@ void SaveSyncSettings(const QString& iniPath, const TSyncSettings& settings) {
 QString RunPasswordCommand(const QString& command, QString& error, int timeoutMs) {
   QStringList words = QProcess::splitCommand(command);
   if (words.isEmpty()) {
-    error = QStringLiteral("取密码的命令是空的");
+    error = QCoreApplication::translate("account", "取密码的命令是空的");
     return {};
   }
   QProcess process;
@@ -68,24 +69,26 @@ QString RunPasswordCommand(const QString& command, QString& error, int timeoutMs
   const QString program = words.takeFirst();
   process.start(program, words);
   if (!process.waitForStarted(timeoutMs)) {
-    error = QStringLiteral("无法运行取密码的命令“%1”").arg(program);
+    error = QCoreApplication::translate("account", "无法运行取密码的命令“%1”").arg(program);
     return {};
   }
   if (!process.waitForFinished(timeoutMs)) {
     process.kill();
     process.waitForFinished(timeoutMs);
-    error = QStringLiteral("取密码的命令“%1”没有结束").arg(program);
+    error = QCoreApplication::translate("account", "取密码的命令“%1”没有结束").arg(program);
     return {};
   }
   if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-    error = QStringLiteral("取密码的命令“%1”失败（退出码 %2）").arg(program).arg(process.exitCode());
+    error = QCoreApplication::translate("account", "取密码的命令“%1”失败（退出码 %2）")
+                .arg(program)
+                .arg(process.exitCode());
     return {};
   }
   const QByteArray out = process.readAllStandardOutput();
   const qsizetype end = out.indexOf('\n');
   QByteArray line = end < 0 ? out : out.left(end);
   if (line.endsWith('\r')) line.chop(1);
-  if (line.isEmpty()) error = QStringLiteral("取密码的命令“%1”没有输出密码").arg(program);
+  if (line.isEmpty()) error = QCoreApplication::translate("account", "取密码的命令“%1”没有输出密码").arg(program);
   return QString::fromUtf8(line);
 }
 
@@ -111,12 +114,13 @@ bool RunJob(QKeychain::Job& job, QString& error) {
   deadline.start(10000);
   if (!finished) loop.exec(QEventLoop::ExcludeUserInputEvents);
   if (!finished) {
-    error = QStringLiteral("密钥库没有回答");
+    error = QCoreApplication::translate("account", "密钥库没有回答");
     return false;
   }
   if (job.error() != QKeychain::NoError) {
-    error = job.error() == QKeychain::EntryNotFound ? QStringLiteral("密钥库里没有这个帐号的密码")
-                                                    : QStringLiteral("无法使用密钥库：%1").arg(job.errorString());
+    error = job.error() == QKeychain::EntryNotFound
+                ? QCoreApplication::translate("account", "密钥库里没有这个帐号的密码")
+                : QCoreApplication::translate("account", "无法使用密钥库：%1").arg(job.errorString());
     return false;
   }
   return true;
@@ -158,12 +162,13 @@ TActionResult SyncAction(const TExchangeContext& context) {
   const QString iniPath = context.Dir.SettingsPath();
   TSyncSettings settings = LoadSyncSettings(iniPath);
   if (!settings.Configured())
-    return {
-        1, QString(),
-        QStringLiteral("还没有设置同步：在“设置”的“同步”里填服务器地址，或在 %1 的 [Sync] 里写 Url\n").arg(iniPath)};
+    return {1, QString(),
+            QCoreApplication::translate("account",
+                                        "还没有设置同步：在“设置”的“同步”里填服务器地址，或在 %1 的 [Sync] 里写 Url\n")
+                .arg(iniPath)};
   QString error;
   const QString password = AccountPassword(settings, error);
-  if (!error.isEmpty()) return {1, QString(), QStringLiteral("同步失败：%1\n").arg(error)};
+  if (!error.isEmpty()) return {1, QString(), QCoreApplication::translate("account", "同步失败：%1\n").arg(error)};
   const TSyncContext syncContext{context.Dir, context.Clock, context.Zone, context.Ids, {}, {}};
   const TSyncReport report = RunSync(syncContext, AccountOf(settings, password));
   if (report.Ok && settings.Calendar.isEmpty() && !report.Calendar.isEmpty()) {
@@ -171,12 +176,13 @@ TActionResult SyncAction(const TExchangeContext& context) {
     try {
       SaveSyncSettings(iniPath, settings);
     } catch (const EPlatformError& e) {
-      return {1, QString(), QStringLiteral("同步好了，但无法保存设置：%1\n").arg(e.Message())};
+      return {1, QString(), QCoreApplication::translate("account", "同步好了，但无法保存设置：%1\n").arg(e.Message())};
     }
   }
   QString text = report.Summary();
   if (!report.UntrustedFingerprint.isEmpty())
-    text += QStringLiteral("\n要信任这个证书，在“设置”的“同步”里确认，或在 %1 的 [Sync] 里写 Trusted=%2")
+    text += QCoreApplication::translate("account",
+                                        "\n要信任这个证书，在“设置”的“同步”里确认，或在 %1 的 [Sync] 里写 Trusted=%2")
                 .arg(iniPath, report.UntrustedFingerprint);
   return {report.Ok ? 0 : 1, QString(), text + QLatin1Char('\n')};
 }

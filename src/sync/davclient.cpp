@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sync/davclient.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QEventLoop>
 #include <QHostAddress>
@@ -18,12 +19,13 @@ bool IsLoopbackHost(const QString& host) {
 }
 
 QString CheckServerUrl(const QUrl& url) {
-  if (!url.isValid() || url.host().isEmpty()) return QStringLiteral("服务器地址“%1”不对").arg(url.toString());
+  if (!url.isValid() || url.host().isEmpty())
+    return QCoreApplication::translate("davclient", "服务器地址“%1”不对").arg(url.toString());
   if (url.scheme() == QLatin1String("https")) return {};
   if (url.scheme() == QLatin1String("http") && IsLoopbackHost(url.host())) return {};
   if (url.scheme() == QLatin1String("http"))
-    return QStringLiteral("服务器地址要用 https（http 只用于本机）：%1").arg(url.toString());
-  return QStringLiteral("服务器地址“%1”不是 https 地址").arg(url.toString());
+    return QCoreApplication::translate("davclient", "服务器地址要用 https（http 只用于本机）：%1").arg(url.toString());
+  return QCoreApplication::translate("davclient", "服务器地址“%1”不是 https 地址").arg(url.toString());
 }
 
 bool SameOrigin(const QUrl& a, const QUrl& b) {
@@ -59,14 +61,15 @@ TDavAnswer TDavClient::Send(const QByteArray& method, const QUrl& url, const QBy
   for (int redirects = 0;; ++redirects) {
     if (!SameOrigin(at, FOrigin)) {
       TDavAnswer refused;
-      refused.Error = QStringLiteral("服务器要把请求转到另一个地址（%1），为保护密码没有跟去").arg(at.toString());
+      refused.Error = QCoreApplication::translate("davclient", "服务器要把请求转到另一个地址（%1），为保护密码没有跟去")
+                          .arg(at.toString());
       return refused;
     }
     TDavAnswer answer = SendOnce(method, at, body, headers);
     const bool redirect = answer.Status == 301 || answer.Status == 302 || answer.Status == 307 || answer.Status == 308;
     if (!redirect || !answer.Error.isEmpty()) return answer;
     if (redirects >= FLimits.MaxRedirects) {
-      answer.Error = QStringLiteral("服务器转了太多次地址");
+      answer.Error = QCoreApplication::translate("davclient", "服务器转了太多次地址");
       return answer;
     }
     const QByteArray location = answer.Header("Location");
@@ -134,16 +137,18 @@ TDavAnswer TDavClient::SendOnce(const QByteArray& method, const QUrl& url, const
   answer.Status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   for (const auto& pair : reply->rawHeaderPairs()) answer.Headers.append(pair);
   if (tooLarge) {
-    answer.Error = QStringLiteral("服务器的回答太大（超过 %1 MB）").arg(FLimits.MaxAnswerBytes / (qint64(1024) * 1024));
+    answer.Error = QCoreApplication::translate("davclient", "服务器的回答太大（超过 %1 MB）")
+                       .arg(FLimits.MaxAnswerBytes / (qint64(1024) * 1024));
   } else if (timedOut || reply->error() == QNetworkReply::OperationCanceledError) {
-    answer.Error = QStringLiteral("服务器 %1 秒内没有回答").arg(FLimits.TimeoutMs / 1000);
+    answer.Error = QCoreApplication::translate("davclient", "服务器 %1 秒内没有回答").arg(FLimits.TimeoutMs / 1000);
   } else if (!answer.UntrustedFingerprint.isEmpty()) {
-    answer.Error = QStringLiteral("服务器的证书不受信任（SHA-256 指纹 %1）").arg(answer.UntrustedFingerprint);
+    answer.Error = QCoreApplication::translate("davclient", "服务器的证书不受信任（SHA-256 指纹 %1）")
+                       .arg(answer.UntrustedFingerprint);
   } else if (answer.Status == 0) {
-    answer.Error = QStringLiteral("连不上服务器：%1").arg(reply->errorString());
+    answer.Error = QCoreApplication::translate("davclient", "连不上服务器：%1").arg(reply->errorString());
   } else if (reply->error() != QNetworkReply::NoError && reply->error() < QNetworkReply::ContentAccessDenied) {
     // A transport failure after the status line: the body is not whole.
-    answer.Error = QStringLiteral("连接中断：%1").arg(reply->errorString());
+    answer.Error = QCoreApplication::translate("davclient", "连接中断：%1").arg(reply->errorString());
   }
   if (!answer.Error.isEmpty()) answer.Body.clear();
   if (OnPoint) OnPoint(FPoints++);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sync/davxml.h"
 
+#include <QCoreApplication>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <functional>
@@ -106,7 +107,7 @@ TMultiStatus ParseMultiStatus(const QByteArray& body, int maxDepth) {
       }
       if (depth == 1) {
         if (!Is(xml, kDav, "multistatus")) {
-          result.Error = QStringLiteral("服务器的回答不是 multistatus");
+          result.Error = QCoreApplication::translate("davxml", "服务器的回答不是 multistatus");
           return result;
         }
         sawRoot = true;
@@ -135,9 +136,9 @@ TMultiStatus ParseMultiStatus(const QByteArray& body, int maxDepth) {
   }
   if (xml.hasError()) {
     result.Responses.clear();
-    result.Error = QStringLiteral("服务器的回答不是可读的 XML：%1").arg(xml.errorString());
+    result.Error = QCoreApplication::translate("davxml", "服务器的回答不是可读的 XML：%1").arg(xml.errorString());
   } else if (!sawRoot) {
-    result.Error = QStringLiteral("服务器的回答是空的");
+    result.Error = QCoreApplication::translate("davxml", "服务器的回答是空的");
   }
   return result;
 }

@@ -3,6 +3,7 @@
 
 #include <libical/ical.h>
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <algorithm>
 #include <iterator>
@@ -19,8 +20,12 @@ struct TComponentFree {
 using TComponentPtr = std::unique_ptr<icalcomponent, TComponentFree>;
 
 // The texts of the exchange that say an item will not ring again.
-const QString kOncePast = QStringLiteral("一次性提醒的时间已过");
-const QString kSeriesEnded = QStringLiteral("重复已经结束");
+QString OncePast() {
+  return QCoreApplication::translate("itemmap", "一次性提醒的时间已过");
+}
+QString SeriesEnded() {
+  return QCoreApplication::translate("itemmap", "重复已经结束");
+}
 
 TDataImage OneRecordImage(const TReminderRecord* record) {
   TDataImage image;
@@ -226,7 +231,7 @@ TServerItem ReadServerItem(const QByteArray& text, const TReminderRecord* local,
   TServerItem item;
   item.Uid = UidOfText(text);
   if (item.Uid.isEmpty()) {
-    item.Reason = QStringLiteral("没有 UID");
+    item.Reason = QCoreApplication::translate("itemmap", "没有 UID");
     return item;
   }
   TDataImage scratch = OneRecordImage(local);
@@ -243,7 +248,7 @@ TServerItem ReadServerItem(const QByteArray& text, const TReminderRecord* local,
     return item;
   }
   for (const TImportSkip& skip : report.Skipped) {
-    if (skip.Reason == kOncePast || skip.Reason == kSeriesEnded) {
+    if (skip.Reason == OncePast() || skip.Reason == SeriesEnded()) {
       item.Kind = TServerKind::Rung;
       return item;
     }

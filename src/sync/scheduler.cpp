@@ -78,7 +78,7 @@ void TSyncScheduler::SyncNow() {
   FTimer.stop();
   const TSyncSettings settings = LoadSyncSettings(FDir.SettingsPath());
   if (!settings.Configured()) return;
-  FStatus = QStringLiteral("正在同步…");
+  FStatus = tr("正在同步…");
   emit StatusChanged(FStatus);
   auto report = std::make_shared<TSyncReport>();
   RunOnThread(
@@ -127,7 +127,7 @@ void TSyncScheduler::Finish(const TSyncReport& report) {
 
 void TSyncScheduler::Discover(const TSyncSettings& settings, const QString& password) {
   if (Busy()) {
-    emit Discovered(QStringLiteral("正在同步，稍后再找"), {}, {});
+    emit Discovered(tr("正在同步，稍后再找"), {}, {});
     return;
   }
   auto found = std::make_shared<TDiscovery>();

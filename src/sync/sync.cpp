@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QStringDecoder>
 #include <optional>
@@ -47,15 +48,15 @@ QString PlainError(const TDavAnswer& answer, const QString& what) {
   if (!answer.Error.isEmpty()) return answer.Error;
   switch (answer.Status) {
     case 401:
-      return QStringLiteral("服务器不接受这个用户名和密码");
+      return QCoreApplication::translate("sync", "服务器不接受这个用户名和密码");
     case 403:
-      return QStringLiteral("服务器不允许%1").arg(what);
+      return QCoreApplication::translate("sync", "服务器不允许%1").arg(what);
     case 404:
-      return QStringLiteral("服务器上没有这个日历");
+      return QCoreApplication::translate("sync", "服务器上没有这个日历");
     case 503:
-      return QStringLiteral("服务器暂时不可用");
+      return QCoreApplication::translate("sync", "服务器暂时不可用");
     default:
-      return QStringLiteral("%1时服务器回答 %2").arg(what).arg(answer.Status);
+      return QCoreApplication::translate("sync", "%1时服务器回答 %2").arg(what).arg(answer.Status);
   }
 }
 
@@ -186,7 +187,7 @@ bool TSyncRun::List() {
     FState.Token.clear();
     return ListFull();
   }
-  if (answer.Status != 207) return Fail(answer, QStringLiteral("列出日历"));
+  if (answer.Status != 207) return Fail(answer, QCoreApplication::translate("sync", "列出日历"));
   const TMultiStatus status = ParseMultiStatus(answer.Body);
   if (!status.Error.isEmpty()) {
     FReport.Error = status.Error;
@@ -212,10 +213,10 @@ bool TSyncRun::ListFull() {
   bool usedToken = answer.Status == 207;
   if (!usedToken) {
     if (!answer.Error.isEmpty() || answer.Status == 401 || answer.Status == 404 || answer.Status >= 500)
-      return Fail(answer, QStringLiteral("列出日历"));
+      return Fail(answer, QCoreApplication::translate("sync", "列出日历"));
     // No sync-collection here: the ETags of a PROPFIND.
     answer = FClient.Send("PROPFIND", FCollection, PropfindBody({DavKey(kDav, "getetag")}), {{"Depth", "1"}});
-    if (answer.Status != 207) return Fail(answer, QStringLiteral("列出日历"));
+    if (answer.Status != 207) return Fail(answer, QCoreApplication::translate("sync", "列出日历"));
   }
   const TMultiStatus status = ParseMultiStatus(answer.Body);
   if (!status.Error.isEmpty()) {
@@ -239,7 +240,7 @@ bool TSyncRun::Fetch(const QStringList& paths) {
     for (const QString& path : paths.mid(from, kFetchBatch))
       hrefs << AtPath(FCollection, path).path(QUrl::FullyEncoded);
     const TDavAnswer answer = FClient.Send("REPORT", FCollection, MultigetBody(hrefs), {{"Depth", "1"}});
-    if (answer.Status != 207) return Fail(answer, QStringLiteral("取提醒"));
+    if (answer.Status != 207) return Fail(answer, QCoreApplication::translate("sync", "取提醒"));
     const TMultiStatus status = ParseMultiStatus(answer.Body);
     if (!status.Error.isEmpty()) {
       FReport.Error = status.Error;
@@ -264,7 +265,8 @@ void TSyncRun::ReadLocal() {
   const QString path = FContext.Dir.DataFilePath();
   if (!DataFileExists(path)) return;
   TDataImage image = LoadDataImage(path);
-  if (!CheckSignature(ReadHeader(image))) throw EPlatformError(QStringLiteral("数据文件格式不对!"));
+  if (!CheckSignature(ReadHeader(image)))
+    throw EPlatformError(QCoreApplication::translate("sync", "数据文件格式不对!"));
   bool missing = false;
   for (uint32_t i = 0; i < image.RecordsPresent(); ++i) missing = missing || RecordId(ReadRecord(image, i)) == 0;
   // Every reminder needs its UID on the server: ids first, in one short save.
@@ -455,7 +457,8 @@ void TSyncRun::ApplyLocal() {
   std::vector<bool> done(FLocalOps.size(), false);
   TUidMap uids = FUids;
   ChangeDataFile(path, [&](TDataImage& image) {
-    if (!CheckSignature(ReadHeader(image))) throw EPlatformError(QStringLiteral("数据文件格式不对!"));
+    if (!CheckSignature(ReadHeader(image)))
+      throw EPlatformError(QCoreApplication::translate("sync", "数据文件格式不对!"));
     uids = LoadUids(UidFilePath(FContext.Dir));
     bool changed = false;
     for (size_t k = 0; k < FLocalOps.size(); ++k) {
@@ -544,7 +547,8 @@ bool TSyncRun::SendRemote() {
       continue;
     }
     if (!answer.Ok())
-      return Fail(answer, op.Op == TRemoteOp::Put ? QStringLiteral("保存提醒") : QStringLiteral("删除提醒"));
+      return Fail(answer, op.Op == TRemoteOp::Put ? QCoreApplication::translate("sync", "保存提醒")
+                                                  : QCoreApplication::translate("sync", "删除提醒"));
     if (op.Op == TRemoteOp::Put) {
       FState.Items[op.Uid] = {op.Href, answer.Header("ETag"), op.Hash};
       ++FReport.Sent;
@@ -565,7 +569,8 @@ void TSyncRun::Run() {
   if (!ChooseCalendar()) return;
   FReport.Calendar = FCollection.toString();
   if (!SameOrigin(FCollection, FAccount.Url)) {
-    FReport.Error = QStringLiteral("日历“%1”不在服务器 %2 上").arg(FCollection.toString(), FAccount.Url.host());
+    FReport.Error = QCoreApplication::translate("sync", "日历“%1”不在服务器 %2 上")
+                        .arg(FCollection.toString(), FAccount.Url.host());
     return;
   }
   FState = LoadSyncState(SyncStatePath(FContext.Dir));
@@ -613,16 +618,18 @@ QString SyncLockPath(const TDataDir& dir) {
 }
 
 QString TSyncReport::Summary() const {
-  if (!Ok) return QStringLiteral("同步失败：%1").arg(Error);
+  if (!Ok) return QCoreApplication::translate("sync", "同步失败：%1").arg(Error);
   QStringList parts;
-  if (Sent) parts << QStringLiteral("上传 %1").arg(Sent);
-  if (Removed) parts << QStringLiteral("在服务器上删除 %1").arg(Removed);
-  if (Added) parts << QStringLiteral("新增 %1").arg(Added);
-  if (Changed) parts << QStringLiteral("更新 %1").arg(Changed);
-  if (Deleted) parts << QStringLiteral("删除 %1").arg(Deleted);
-  QString text = parts.isEmpty() ? QStringLiteral("已同步，没有变化")
-                                 : QStringLiteral("已同步：") + parts.join(QStringLiteral("，"));
-  if (!Conflicts.isEmpty()) text += QStringLiteral("；%1 条冲突，本机的版本存入了备忘录.rtf").arg(Conflicts.size());
+  if (Sent) parts << QCoreApplication::translate("sync", "上传 %1").arg(Sent);
+  if (Removed) parts << QCoreApplication::translate("sync", "在服务器上删除 %1").arg(Removed);
+  if (Added) parts << QCoreApplication::translate("sync", "新增 %1").arg(Added);
+  if (Changed) parts << QCoreApplication::translate("sync", "更新 %1").arg(Changed);
+  if (Deleted) parts << QCoreApplication::translate("sync", "删除 %1").arg(Deleted);
+  QString text = parts.isEmpty() ? QCoreApplication::translate("sync", "已同步，没有变化")
+                                 : QCoreApplication::translate("sync", "已同步：") +
+                                       parts.join(QCoreApplication::translate("sync", "，"));
+  if (!Conflicts.isEmpty())
+    text += QCoreApplication::translate("sync", "；%1 条冲突，本机的版本存入了备忘录.rtf").arg(Conflicts.size());
   return text;
 }
 
@@ -630,7 +637,7 @@ TSyncReport RunSync(const TSyncContext& context, const TSyncAccount& account) {
   TSyncReport report;
   const TSyncLock lock(SyncLockPath(context.Dir));
   if (!lock.Held()) {
-    report.Error = QStringLiteral("这个数据文件夹正在同步");
+    report.Error = QCoreApplication::translate("sync", "这个数据文件夹正在同步");
     return report;
   }
   TSyncRun run(context, account, report);
@@ -663,7 +670,7 @@ TMultiStatus Propfind(TDavClient& client, const QUrl& url, const QStringList& pr
   const TDavAnswer answer = client.Send("PROPFIND", url, PropfindBody(props), {{"Depth", depth}});
   TMultiStatus status;
   if (answer.Status != 207) {
-    found.Error = PlainError(answer, QStringLiteral("查找日历"));
+    found.Error = PlainError(answer, QCoreApplication::translate("sync", "查找日历"));
     found.UntrustedFingerprint = answer.UntrustedFingerprint;
     status.Error = found.Error;
     return status;
@@ -699,12 +706,14 @@ TDiscovery DiscoverCalendars(TDavClient& client, const QUrl& url) {
     home = FirstHref(status, homeKey);
   }
   if (home.isEmpty()) {
-    found.Error = QStringLiteral("在 %1 上找不到日历（服务器没有说日历在哪里）").arg(url.toString());
+    found.Error =
+        QCoreApplication::translate("sync", "在 %1 上找不到日历（服务器没有说日历在哪里）").arg(url.toString());
     return found;
   }
   const QUrl homeUrl = at.resolved(QUrl(home));
   if (!SameOrigin(homeUrl, url)) {
-    found.Error = QStringLiteral("日历在另一个服务器上（%1），为保护密码没有去").arg(homeUrl.toString());
+    found.Error =
+        QCoreApplication::translate("sync", "日历在另一个服务器上（%1），为保护密码没有去").arg(homeUrl.toString());
     return found;
   }
   found.Home = homeUrl.toString();
@@ -735,7 +744,7 @@ QString CreateCalendar(TDavClient& client, const QString& home, const QString& n
   const QUrl url = AtPath(homeUrl, path);
   const TDavAnswer answer = client.Send("MKCALENDAR", url, MkcalendarBody(name));
   if (answer.Status != 201) {
-    error = PlainError(answer, QStringLiteral("新建日历"));
+    error = PlainError(answer, QCoreApplication::translate("sync", "新建日历"));
     return {};
   }
   return url.toString();

@@ -47,7 +47,7 @@ QString TAboutFrm::ContactEmail() {
 TAboutFrm::TAboutFrm(QWidget* owner, TLinkOpener& links, const QString& address)
     : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint), FLinks(links), FAddress(address) {
   setObjectName(QStringLiteral("AboutFrm"));
-  setWindowTitle(QStringLiteral("关于"));
+  setWindowTitle(tr("关于"));
   setModal(true);
   setFixedSize(kClientWidth + 2 * kFrame, kClientHeight + 2 * kFrame);
   setFont(SongFont(12));
@@ -82,13 +82,13 @@ TAboutFrm::TAboutFrm(QWidget* owner, TLinkOpener& links, const QString& address)
   Label1->move(168, 24);
   Label1->adjustSize();
 
-  Label2 = new QLabel(QStringLiteral("如果您也经常忘事儿的话，那么也献给您。别让媳妇们成天唠叨。烦啊......"), FClient);
+  Label2 = new QLabel(tr("如果您也经常忘事儿的话，那么也献给您。别让媳妇们成天唠叨。烦啊......"), FClient);
   Label2->setObjectName(QStringLiteral("Label2"));
   Label2->setWordWrap(true);
   Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   Label2->setGeometry(168, 80, 108, Label2->heightForWidth(108));
 
-  Label3 = new QLabel(QStringLiteral("版本：") + QStringLiteral(KORAVEL_VERSION), FClient);
+  Label3 = new QLabel(tr("版本：") + QStringLiteral(KORAVEL_VERSION), FClient);
   Label3->setObjectName(QStringLiteral("Label3"));
   Label3->move(168, 48);
   Label3->adjustSize();
@@ -104,8 +104,7 @@ TAboutFrm::TAboutFrm(QWidget* owner, TLinkOpener& links, const QString& address)
   }
   Label4->move(8, 160);
 
-  BitBtn1 =
-      new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton, nullptr, this), QStringLiteral("确定"), FClient);
+  BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton, nullptr, this), tr("确定"), FClient);
   BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
   BitBtn1->setGeometry(224, 153, 65, 25);
   BitBtn1->setDefault(true);
@@ -182,11 +181,11 @@ void TAboutFrm::Label4Click() {
 // always the whole address.
 void TAboutFrm::FitAddress() {
   if (FAddress.isEmpty()) {
-    Label4->setText(QStringLiteral("作者：Koravel 开发者"));
+    Label4->setText(tr("作者：Koravel 开发者"));
     Label4->adjustSize();
     return;
   }
-  const QString prefix = QStringLiteral("作者Email:");
+  const QString prefix = tr("作者Email:");
   const int room = BitBtn1->x() - kAddressGap - Label4->x();
   QFont font = Label4->font();
   QString shown = prefix + FAddress;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/AddUnt.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -30,8 +31,12 @@
 #include "ui/spinedit.h"
 
 namespace {
-const QString kDroppedHint = QStringLiteral("表情符号等字符无法保存，已略去");
-const QString kCutHint = QStringLiteral("超出长度的文字已略去");
+QString DroppedHint() {
+  return QCoreApplication::translate("TAddFrm", "表情符号等字符无法保存，已略去");
+}
+QString CutHint() {
+  return QCoreApplication::translate("TAddFrm", "超出长度的文字已略去");
+}
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QRect place) {
   auto* label = NewControl<QLabel>(parent, name, place);
@@ -79,7 +84,7 @@ void ShowHint(QWidget* field, const QString& hint) {
 TAddFrm::TAddFrm(QWidget* owner, TDataDir dir, const TClock& clock, TMessageBoxes& boxes)
     : QDialog(owner), FDir(std::move(dir)), FClock(clock), FBoxes(boxes) {
   setObjectName(QStringLiteral("AddFrm"));
-  setWindowTitle(QStringLiteral("添加提醒"));
+  setWindowTitle(tr("添加提醒"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   setFixedSize(390, 275);
@@ -90,45 +95,41 @@ TAddFrm::TAddFrm(QWidget* owner, TDataDir dir, const TClock& clock, TMessageBoxe
 }
 
 void TAddFrm::CreateControls() {
-  GroupBox1 = new QGroupBox(QStringLiteral("提醒设置"), this);
+  GroupBox1 = new QGroupBox(tr("提醒设置"), this);
   GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
   GroupBox1->setGeometry(0, 0, 390, 275);
 
-  Label1 = MakeLabel(GroupBox1, "Label1", QStringLiteral("题　　目："), QRect(12, 24, 60, 12));
+  Label1 = MakeLabel(GroupBox1, "Label1", tr("题　　目："), QRect(12, 24, 60, 12));
   Edit1 = new QLineEdit(GroupBox1);
   Edit1->setObjectName(QStringLiteral("Edit1"));
   Edit1->setGeometry(70, 17, 171, 20);
-  Edit1->setAccessibleName(QStringLiteral("题目"));
+  Edit1->setAccessibleName(tr("题目"));
   Label1->setBuddy(Edit1);
-  sbtnSave = MakeSpeedButton(GroupBox1, "sbtnSave", QStringLiteral("保存(&S)"), QStringLiteral("保存"),
-                             QRect(260, 16, 49, 22));
-  sbtnCancel =
-      MakeSpeedButton(GroupBox1, "sbtnCancel", QStringLiteral("取消"), QStringLiteral("取消"), QRect(323, 16, 49, 22));
+  sbtnSave = MakeSpeedButton(GroupBox1, "sbtnSave", tr("保存(&S)"), tr("保存"), QRect(260, 16, 49, 22));
+  sbtnCancel = MakeSpeedButton(GroupBox1, "sbtnCancel", tr("取消"), tr("取消"), QRect(323, 16, 49, 22));
 
-  ModeRedio = new TRadioGroup(QStringLiteral("ModeRedio"), QStringLiteral("提醒方式"),
-                              {QStringLiteral("仅此一次"), QStringLiteral("每时提醒"), QStringLiteral("每天提醒"),
-                               QStringLiteral("每周提醒"), QStringLiteral("每月提醒"), QStringLiteral("每年提醒")},
-                              3, GroupBox1);
+  ModeRedio = new TRadioGroup(
+      QStringLiteral("ModeRedio"), tr("提醒方式"),
+      {tr("仅此一次"), tr("每时提醒"), tr("每天提醒"), tr("每周提醒"), tr("每月提醒"), tr("每年提醒")}, 3, GroupBox1);
   ModeRedio->setGeometry(8, 52, 373, 47);
-  ModeRedio->setAccessibleName(QStringLiteral("提醒方式"));
+  ModeRedio->setAccessibleName(tr("提醒方式"));
   ModeRedio->SetItemIndex(0);
   // On the frame's top edge, right of its title.
-  btnMoreRepeat = MakeSpeedButton(GroupBox1, "btnMoreRepeat", QStringLiteral("更多…"), QStringLiteral("更多重复方式"),
-                                  QRect(325, 45, 52, 16));
+  btnMoreRepeat = MakeSpeedButton(GroupBox1, "btnMoreRepeat", tr("更多…"), tr("更多重复方式"), QRect(325, 45, 52, 16));
 
-  GroupBox2 = new QGroupBox(QStringLiteral("时间设定"), GroupBox1);
+  GroupBox2 = new QGroupBox(tr("时间设定"), GroupBox1);
   GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
   GroupBox2->setGeometry(8, 108, 373, 42);
-  MonthEdit = MakeSpinEdit(GroupBox2, "MonthEdit", QStringLiteral("月"), 10, 0, 13);
-  Label5 = MakeLabel(GroupBox2, "Label5", QStringLiteral("月"), QRect(54, 18, 12, 12));
-  DayEdit = MakeSpinEdit(GroupBox2, "DayEdit", QStringLiteral("日"), 69, 0, 31);
-  Label6 = MakeLabel(GroupBox2, "Label6", QStringLiteral("日"), QRect(113, 18, 12, 12));
-  HourEdit = MakeSpinEdit(GroupBox2, "HourEdit", QStringLiteral("小时"), 128, -1, 24);
-  Label7 = MakeLabel(GroupBox2, "Label7", QStringLiteral("时"), QRect(173, 18, 12, 12));
-  MinEdit = MakeSpinEdit(GroupBox2, "MinEdit", QStringLiteral("分钟"), 188, -1, 60);
-  Label8 = MakeLabel(GroupBox2, "Label8", QStringLiteral("分"), QRect(233, 18, 12, 12));
-  SecEdit = MakeSpinEdit(GroupBox2, "SecEdit", QStringLiteral("秒"), 248, -1, 60);
-  Label3 = MakeLabel(GroupBox2, "Label3", QStringLiteral("秒"), QRect(294, 18, 12, 12));
+  MonthEdit = MakeSpinEdit(GroupBox2, "MonthEdit", tr("月"), 10, 0, 13);
+  Label5 = MakeLabel(GroupBox2, "Label5", tr("月", "one letter after the field"), QRect(54, 18, 12, 12));
+  DayEdit = MakeSpinEdit(GroupBox2, "DayEdit", tr("日"), 69, 0, 31);
+  Label6 = MakeLabel(GroupBox2, "Label6", tr("日", "one letter after the field"), QRect(113, 18, 12, 12));
+  HourEdit = MakeSpinEdit(GroupBox2, "HourEdit", tr("小时"), 128, -1, 24);
+  Label7 = MakeLabel(GroupBox2, "Label7", tr("时", "one letter after the field"), QRect(173, 18, 12, 12));
+  MinEdit = MakeSpinEdit(GroupBox2, "MinEdit", tr("分钟"), 188, -1, 60);
+  Label8 = MakeLabel(GroupBox2, "Label8", tr("分", "one letter after the field"), QRect(233, 18, 12, 12));
+  SecEdit = MakeSpinEdit(GroupBox2, "SecEdit", tr("秒"), 248, -1, 60);
+  Label3 = MakeLabel(GroupBox2, "Label3", tr("秒", "one letter after the field"), QRect(294, 18, 12, 12));
   // Each unit labels the field before it.
   Label5->setBuddy(MonthEdit);
   Label6->setBuddy(DayEdit);
@@ -140,14 +141,14 @@ void TAddFrm::CreateControls() {
   Bevel1->setFrameShape(QFrame::VLine);
   Bevel1->setFrameShadow(QFrame::Raised);
   Bevel1->setGeometry(315, 9, 2, 28);
-  Label2 = MakeLabel(GroupBox2, "Label2", QStringLiteral("星期五"), QRect(324, 18, 36, 12));
+  Label2 = MakeLabel(GroupBox2, "Label2", tr("星期五"), QRect(324, 18, 36, 12));
 
-  Label4 = MakeLabel(GroupBox1, "Label4", QStringLiteral("提醒内容："), QRect(12, 160, 60, 12));
+  Label4 = MakeLabel(GroupBox1, "Label4", tr("提醒内容："), QRect(12, 160, 60, 12));
   Memo1 = new QPlainTextEdit(GroupBox1);
   Memo1->setObjectName(QStringLiteral("Memo1"));
   Memo1->setGeometry(8, 177, 373, 88);
   Memo1->setTabChangesFocus(true);
-  Memo1->setAccessibleName(QStringLiteral("提醒内容"));
+  Memo1->setAccessibleName(tr("提醒内容"));
   Label4->setBuddy(Memo1);
   lblTitleLeft = MakeLabel(GroupBox1, "lblTitleLeft", QString(), QRect(70, 39, 171, 12));
   lblTitleLeft->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -247,7 +248,7 @@ void TAddFrm::FormShow() {
 void TAddFrm::ShowLeft(QLabel* label, int bytesLeft) {
   // Counted in Chinese characters, two bytes each.
   const int left = std::max(0, bytesLeft) / 2;
-  label->setText(QStringLiteral("还可输入 %1 个字").arg(left));
+  label->setText(tr("还可输入 %1 个字").arg(left));
   SetColor(label, QPalette::WindowText, left == 0 ? QColor(Qt::red) : palette().color(QPalette::WindowText));
 }
 
@@ -266,9 +267,9 @@ void TAddFrm::Edit1Change() {
   ShowLeft(lblTitleLeft, kMaxTitleBytes - TitleLength(fit.Text));
   if (fit.Text == text) return;
   if (fit.Dropped)
-    ShowHint(Edit1, kDroppedHint);
+    ShowHint(Edit1, DroppedHint());
   else if (fit.Cut && SeveralCame(before, text))
-    ShowHint(Edit1, kCutHint);
+    ShowHint(Edit1, CutHint());
   Edit1->setText(fit.Text);
   Edit1->setCursorPosition(fit.Cursor);
 }
@@ -280,9 +281,9 @@ void TAddFrm::Memo1Change() {
   ShowLeft(lblContentLeft, kMaxContentBytes - ContentLength(fit.Text));
   if (fit.Text == text) return;
   if (fit.Dropped)
-    ShowHint(Memo1, kDroppedHint);
+    ShowHint(Memo1, DroppedHint());
   else if (fit.Cut && SeveralCame(before, text))
-    ShowHint(Memo1, kCutHint);
+    ShowHint(Memo1, CutHint());
   Memo1->setPlainText(fit.Text);
   QTextCursor at = Memo1->textCursor();
   at.setPosition(fit.Cursor);
@@ -339,7 +340,7 @@ void TAddFrm::sbtnSaveClick() {
   // A failed save raises past accept(): the dialog stays open with its values.
   if (!SaveReminder(FDir.DataFilePath(), input, FRecord, FHeader, FClock)) {
     // Another program changed the reminder, or moved it, while the editor was open.
-    FBoxes.Show(kListChangedText, QStringLiteral("信息"), TMsgIcon::Information, TMsgButtons::Ok);
+    FBoxes.Show(ListChangedText(), tr("信息"), TMsgIcon::Information, TMsgButtons::Ok);
     reject();
     return;
   }
@@ -373,7 +374,7 @@ void TAddFrm::UpdateDayBound() {
 void TAddFrm::ShowWeekday() {
   const TSetTimeFields fields{MonthEdit->Text(), DayEdit->Text(), HourEdit->Text(), MinEdit->Text(), SecEdit->Text()};
   const TDateTime moment = FirstAlarmMoment(ModeRedio->ItemIndex(), fields, FClock);
-  const bool twoLines = !WeekdayLabelText(moment, CurrentYear().toInt()).startsWith(QStringLiteral("星期"));
+  const bool twoLines = !WeekdayLabelText(moment, CurrentYear().toInt()).startsWith(tr("星期"));
   // A year beside the weekday takes a second line.
   Label2->setGeometry(twoLines ? QRect(319, 7, 50, 30) : QRect(324, 18, 36, 12));
   Label2->setWordWrap(twoLines);
@@ -402,8 +403,8 @@ void TAddFrm::btnMoreRepeatClick() {
 
 void TAddFrm::ShowRule() {
   // The modes stay for the six of them; a rule says itself in the frame's title.
-  ModeRedio->setTitle(FRule.isEmpty() ? QStringLiteral("提醒方式")
-                                      : QStringLiteral("提醒方式：") +
-                                            RuleWords({FRule, FRuleStart != 0 ? FRuleStart : FClock.Now()}));
+  ModeRedio->setTitle(FRule.isEmpty()
+                          ? tr("提醒方式")
+                          : tr("提醒方式：") + RuleWords({FRule, FRuleStart != 0 ? FRuleStart : FClock.Now()}));
   ModeRedio->setEnabled(FRule.isEmpty());
 }

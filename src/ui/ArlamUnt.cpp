@@ -3,6 +3,7 @@
 
 #include <QBitmap>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
@@ -50,7 +51,7 @@ TMenuPopper& RealMenus() {
 }
 
 QString SnoozeChoiceText(int minutes) {
-  return SnoozeSpanText(minutes) + QStringLiteral("后");
+  return QCoreApplication::translate("TAralmFrm", "%1后").arg(SnoozeSpanText(minutes));
 }
 
 }  // namespace
@@ -91,7 +92,7 @@ TAralmFrm::TAralmFrm(TMenuPopper& menus)
   // not take the keys. It takes the focus once clicked (TakeFocus).
   setAttribute(Qt::WA_ShowWithoutActivating);
   setFocusPolicy(Qt::NoFocus);
-  setWindowTitle(QStringLiteral("Koravel－提醒窗"));
+  setWindowTitle(tr("Koravel－提醒窗"));
   setFixedSize(203, 201);
   QPalette face = palette();
   face.setColor(QPalette::Window, face.color(QPalette::Button));
@@ -101,7 +102,7 @@ TAralmFrm::TAralmFrm(TMenuPopper& menus)
   Image1 = new TAlarmImage(this);
   Image1->setObjectName(QStringLiteral("Image1"));
   Image1->setGeometry(0, 0, 203, 201);
-  Image1->setToolTip(QStringLiteral("双击关闭"));
+  Image1->setToolTip(tr("双击关闭"));
   Image1->SetPicture(Picture());
   Image1->installEventFilter(this);
 
@@ -137,11 +138,11 @@ TAralmFrm::TAralmFrm(TMenuPopper& menus)
   lblDue->setPalette(black);
   lblDue->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-  lnkSnooze = MakeLink("lnkSnooze", QStringLiteral("稍后提醒"), QRect(9, 180, 49, 14), 12);
+  lnkSnooze = MakeLink("lnkSnooze", tr("稍后提醒"), QRect(9, 180, 49, 14), 12);
   lnkSnoozeMenu = MakeLink("lnkSnoozeMenu", QStringLiteral("▼"), QRect(59, 180, 12, 14), 9);
-  lnkSnoozeMenu->setToolTip(QStringLiteral("选择稍后提醒的时间"));
-  lnkDismiss = MakeLink("lnkDismiss", QStringLiteral("知道了"), QRect(84, 180, 37, 14), 12);
-  lnkDismiss->setToolTip(QStringLiteral("关闭提醒"));
+  lnkSnoozeMenu->setToolTip(tr("选择稍后提醒的时间"));
+  lnkDismiss = MakeLink("lnkDismiss", tr("知道了"), QRect(84, 180, 37, 14), 12);
+  lnkDismiss->setToolTip(tr("关闭提醒"));
   SetDefaultSnooze(FDefaultSnooze);
 
   SnoozeMenu = new QMenu(this);
@@ -180,7 +181,7 @@ void TAralmFrm::SetTexts(const QString& title, const QString& content, const QSt
 
 void TAralmFrm::SetDefaultSnooze(int minutes) {
   FDefaultSnooze = minutes;
-  lnkSnooze->setToolTip(QStringLiteral("%1再提醒（右击可选时间）").arg(SnoozeChoiceText(minutes)));
+  lnkSnooze->setToolTip(tr("%1再提醒（右击可选时间）").arg(SnoozeChoiceText(minutes)));
 }
 
 void TAralmFrm::SetPlace(const QPoint& place) {

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QDir>
 #include <QFileInfo>
@@ -253,7 +254,7 @@ void TMainFrm::BuildControls() {
   // The window and both group boxes take the window colour of the palette.
   setAutoFillBackground(true);
 
-  GroupBox1 = new QGroupBox(QStringLiteral("提醒项目"), this);
+  GroupBox1 = new QGroupBox(tr("提醒项目"), this);
   GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
   GroupBox1->setGeometry(4, 3, 425, 182);
 
@@ -288,31 +289,30 @@ void TMainFrm::BuildControls() {
   ListView1->viewport()->setAttribute(Qt::WA_Hover);
   ListView1->viewport()->setCursor(Qt::PointingHandCursor);
   ListView1->setItemDelegate(new TLinkRowDelegate(ListView1));
-  ListView1->setAccessibleName(QStringLiteral("提醒项目"));
+  ListView1->setAccessibleName(tr("提醒项目"));
   ListView1->installEventFilter(this);
 
-  sbtnAdd = SpeedButton(GroupBox1, "sbtnAdd", QStringLiteral("   添加"), QStringLiteral(":/icons/add.svg"),
-                        QRect(336, 18, 81, 22));
-  sbtnEdit = SpeedButton(GroupBox1, "sbtnEdit", QStringLiteral("   修改"), QStringLiteral(":/icons/edit.svg"),
-                         QRect(336, 46, 81, 22));
-  sbtnDelete = SpeedButton(GroupBox1, "sbtnDelete", QStringLiteral("   删除"), QStringLiteral(":/icons/delete.svg"),
-                           QRect(336, 74, 81, 22));
-  sbtnAbout = SpeedButton(GroupBox1, "sbtnAbout", QStringLiteral("   关于"), QStringLiteral(":/icons/about.svg"),
-                          QRect(336, 108, 81, 22));
-  sbtnCon = SpeedButton(GroupBox1, "sbtnCon", QStringLiteral("显示内容>>"), QString(), QRect(336, 153, 81, 22));
-  sbtnCon->setAccessibleName(QStringLiteral("显示内容"));
+  sbtnAdd = SpeedButton(GroupBox1, "sbtnAdd", tr("   添加"), QStringLiteral(":/icons/add.svg"), QRect(336, 18, 81, 22));
+  sbtnEdit =
+      SpeedButton(GroupBox1, "sbtnEdit", tr("   修改"), QStringLiteral(":/icons/edit.svg"), QRect(336, 46, 81, 22));
+  sbtnDelete =
+      SpeedButton(GroupBox1, "sbtnDelete", tr("   删除"), QStringLiteral(":/icons/delete.svg"), QRect(336, 74, 81, 22));
+  sbtnAbout =
+      SpeedButton(GroupBox1, "sbtnAbout", tr("   关于"), QStringLiteral(":/icons/about.svg"), QRect(336, 108, 81, 22));
+  sbtnCon = SpeedButton(GroupBox1, "sbtnCon", tr("显示内容>>"), QString(), QRect(336, 153, 81, 22));
+  sbtnCon->setAccessibleName(tr("显示内容"));
   sbtnDelete->installEventFilter(this);
   // The mouse acts through the release (eventFilter); Space and Enter click.
   connect(sbtnDelete, &QToolButton::clicked, this, &TMainFrm::sbtnDeleteMouseUp);
 
-  GroupBox2 = new QGroupBox(QStringLiteral("内容"), this);
+  GroupBox2 = new QGroupBox(tr("内容"), this);
   GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
   GroupBox2->setGeometry(5, 194, 425, 74);
   Memo1 = new QPlainTextEdit(GroupBox2);
   Memo1->setObjectName(QStringLiteral("Memo1"));
   Memo1->setGeometry(2, 14, 421, 58);
   Memo1->setReadOnly(true);
-  Memo1->setAccessibleName(QStringLiteral("内容"));
+  Memo1->setAccessibleName(tr("内容"));
   ApplyColors();
 
   connect(sbtnAdd, &QToolButton::clicked, this, &TMainFrm::sbtnAddClick);
@@ -353,35 +353,35 @@ void TMainFrm::ApplyColors() {
 void TMainFrm::BuildMenus() {
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-  mnuShow = PopupMenu1->addAction(QStringLiteral("显示主窗口"));
+  mnuShow = PopupMenu1->addAction(tr("显示主窗口"));
   mnuShow->setObjectName(QStringLiteral("mnuShow"));
-  mnuEdit = PopupMenu1->addAction(QIcon(QStringLiteral(":/icons/edit.svg")), QStringLiteral("修改"));
+  mnuEdit = PopupMenu1->addAction(QIcon(QStringLiteral(":/icons/edit.svg")), tr("修改"));
   mnuEdit->setObjectName(QStringLiteral("mnuEdit"));
   mnuEdit->setVisible(false);
-  mnuDelete = PopupMenu1->addAction(QIcon(QStringLiteral(":/icons/delete.svg")), QStringLiteral("删除"));
+  mnuDelete = PopupMenu1->addAction(QIcon(QStringLiteral(":/icons/delete.svg")), tr("删除"));
   mnuDelete->setObjectName(QStringLiteral("mnuDelete"));
   mnuDelete->setVisible(false);
-  N1 = PopupMenu1->addAction(QIcon(QStringLiteral(":/icons/add.svg")), QStringLiteral("新建提醒条"));
+  N1 = PopupMenu1->addAction(QIcon(QStringLiteral(":/icons/add.svg")), tr("新建提醒条"));
   N1->setObjectName(QStringLiteral("N1"));
-  mnuUndo = PopupMenu1->addAction(QStringLiteral("撤销删除"));
+  mnuUndo = PopupMenu1->addAction(tr("撤销删除"));
   mnuUndo->setObjectName(QStringLiteral("mnuUndo"));
   mnuUndo->setShortcut(QKeySequence::Undo);
   mnuUndo->setEnabled(false);
   // Ctrl+Z works in the window, the menu closed.
   addAction(mnuUndo);
-  mnuClearRung = PopupMenu1->addAction(QStringLiteral("清除已提醒"));
+  mnuClearRung = PopupMenu1->addAction(tr("清除已提醒"));
   mnuClearRung->setObjectName(QStringLiteral("mnuClearRung"));
-  N6 = PopupMenu1->addAction(QIcon(QStringLiteral(":/icons/settings.svg")), QStringLiteral("设置"));
+  N6 = PopupMenu1->addAction(QIcon(QStringLiteral(":/icons/settings.svg")), tr("设置"));
   N6->setObjectName(QStringLiteral("N6"));
-  mnuExport = PopupMenu1->addAction(QStringLiteral("导出…"));
+  mnuExport = PopupMenu1->addAction(tr("导出…"));
   mnuExport->setObjectName(QStringLiteral("mnuExport"));
-  mnuImport = PopupMenu1->addAction(QStringLiteral("导入…"));
+  mnuImport = PopupMenu1->addAction(tr("导入…"));
   mnuImport->setObjectName(QStringLiteral("mnuImport"));
-  N2 = PopupMenu1->addAction(QIcon(QStringLiteral(":/icons/about.svg")), QStringLiteral("关于"));
+  N2 = PopupMenu1->addAction(QIcon(QStringLiteral(":/icons/about.svg")), tr("关于"));
   N2->setObjectName(QStringLiteral("N2"));
   N4 = PopupMenu1->addSeparator();
   N4->setObjectName(QStringLiteral("N4"));
-  N3 = PopupMenu1->addAction(QIcon(QStringLiteral(":/icons/exit.svg")), QStringLiteral("退出"));
+  N3 = PopupMenu1->addAction(QIcon(QStringLiteral(":/icons/exit.svg")), tr("退出"));
   N3->setObjectName(QStringLiteral("N3"));
   connect(N1, &QAction::triggered, this, &TMainFrm::sbtnAddClick);
   connect(N6, &QAction::triggered, this, &TMainFrm::N6Click);
@@ -415,9 +415,9 @@ void TMainFrm::BuildMenus() {
 
   DeleteMenu = new QMenu(this);
   DeleteMenu->setObjectName(QStringLiteral("DeleteMenu"));
-  mnuToLog = DeleteMenu->addAction(QStringLiteral("删到备忘"));
+  mnuToLog = DeleteMenu->addAction(tr("删到备忘"));
   mnuToLog->setObjectName(QStringLiteral("mnuToLog"));
-  N5 = DeleteMenu->addAction(QStringLiteral("直接删除"));
+  N5 = DeleteMenu->addAction(tr("直接删除"));
   N5->setObjectName(QStringLiteral("N5"));
   DeleteMenu->installEventFilter(this);
 
@@ -566,8 +566,7 @@ void TMainFrm::sbtnAddClick() {
 void TMainFrm::sbtnEditClick() {
   const int row = FRows->Selected();
   if (row < 0) {
-    FDesktop.Boxes.Show(QStringLiteral("你没有选定要修改的提醒！"), QStringLiteral("信息"), TMsgIcon::Information,
-                        TMsgButtons::Ok);
+    FDesktop.Boxes.Show(tr("你没有选定要修改的提醒！"), tr("信息"), TMsgIcon::Information, TMsgButtons::Ok);
     return;
   }
   // The editor reads the reminder at the row's place in the file.
@@ -576,7 +575,7 @@ void TMainFrm::sbtnEditClick() {
     return;
   }
   std::unique_ptr<TAddFrm> editor(new TAddFrm(this, FDir, FClock, FDesktop.Boxes));
-  editor->setWindowTitle(QStringLiteral("修改提醒"));
+  editor->setWindowTitle(tr("修改提醒"));
   editor->FOpenMode = omEdit;
   editor->FEditIndex = row;
   ExecModal(*editor);
@@ -613,8 +612,7 @@ void TMainFrm::DeleteAtRow() {
 
 void TMainFrm::OpenDeleteMenu(const QPoint& at) {
   if (FRows->Selected() < 0) {
-    FDesktop.Boxes.Show(QStringLiteral("你没有选择要删除的提醒条！"), QStringLiteral("信息"), TMsgIcon::Information,
-                        TMsgButtons::Ok);
+    FDesktop.Boxes.Show(tr("你没有选择要删除的提醒条！"), tr("信息"), TMsgIcon::Information, TMsgButtons::Ok);
     return;
   }
   QAction* chosen = FDesktop.Menus.Popup(DeleteMenu, at);
@@ -649,22 +647,24 @@ void TMainFrm::mnuClearRungClick() {
   QAction* chosen = FDesktop.Menus.Popup(DeleteMenu, QCursor::pos());
   if (chosen != mnuToLog && chosen != N5) return;
   const bool toArchive = chosen == mnuToLog;
-  const QString question = QStringLiteral("确实要将 %1 条已提醒的记事条").arg(rung) +
-                           (toArchive ? QStringLiteral("删除到备忘录中吗?") : QStringLiteral("直接删除吗?"));
-  if (FDesktop.Boxes.Show(question, QStringLiteral("信息"), TMsgIcon::Question, TMsgButtons::YesNo) != TMsgResult::Yes)
-    return;
+  const QString question =
+      tr("确实要将 %1 条已提醒的记事条").arg(rung) + (toArchive ? tr("删除到备忘录中吗?") : tr("直接删除吗?"));
+  if (FDesktop.Boxes.Show(question, tr("信息"), TMsgIcon::Question, TMsgButtons::YesNo) != TMsgResult::Yes) return;
   FLogic->ClearRung(toArchive);
   ScheduleMayHaveMoved();
 }
 
 void TMainFrm::N6Click() {
-  std::unique_ptr<TSetFrm> settings(new TSetFrm(this, FSettings, FDesktop.Sound, FDesktop.Files, FDesktop.Boxes, FSync));
+  std::unique_ptr<TSetFrm> settings(
+      new TSetFrm(this, FSettings, FDesktop.Sound, FDesktop.Files, FDesktop.Boxes, FSync));
   ExecModal(*settings);
 }
 
 namespace {
 
-const QString kCalendarFilter = QStringLiteral("iCalendar 文件 (*.ics);;所有文件 (*)");
+QString CalendarFilter() {
+  return QCoreApplication::translate("TMainFrm", "iCalendar 文件 (*.ics);;所有文件 (*)");
+}
 
 TExchangeContext WindowExchange(const TDataDir& dir, const TClock& clock) {
   return TExchangeContext{dir, clock, {QTimeZone::systemTimeZoneId()}, RandomId};
@@ -673,24 +673,23 @@ TExchangeContext WindowExchange(const TDataDir& dir, const TClock& clock) {
 }  // namespace
 
 void TMainFrm::mnuExportClick() {
-  const QString path = FDesktop.Files.SaveFile(this, QStringLiteral("导出提醒"),
-                                               QDir::home().filePath(QStringLiteral("Koravel.ics")), kCalendarFilter);
+  const QString path = FDesktop.Files.SaveFile(this, tr("导出提醒"),
+                                               QDir::home().filePath(QStringLiteral("Koravel.ics")), CalendarFilter());
   if (path.isEmpty()) return;
   try {
     const int exported = ExportFile(WindowExchange(FDir, FClock), path);
-    FDesktop.Boxes.Show(QStringLiteral("已导出 %1 条提醒").arg(exported), QStringLiteral("信息"), TMsgIcon::Information,
-                        TMsgButtons::Ok);
+    FDesktop.Boxes.Show(tr("已导出 %1 条提醒").arg(exported), tr("信息"), TMsgIcon::Information, TMsgButtons::Ok);
   } catch (...) {
     ShowCurrentException(FDesktop.Boxes);
   }
 }
 
 void TMainFrm::mnuImportClick() {
-  const QString path = FDesktop.Files.OpenFile(this, QStringLiteral("导入提醒"), QDir::homePath(), kCalendarFilter);
+  const QString path = FDesktop.Files.OpenFile(this, tr("导入提醒"), QDir::homePath(), CalendarFilter());
   if (path.isEmpty()) return;
   try {
     const TImportReport report = ImportFile(WindowExchange(FDir, FClock), path);
-    FDesktop.Boxes.Show(ImportSummary(report), QStringLiteral("信息"),
+    FDesktop.Boxes.Show(ImportSummary(report), tr("信息"),
                         report.Error.isEmpty() ? TMsgIcon::Information : TMsgIcon::Error, TMsgButtons::Ok);
   } catch (...) {
     ShowCurrentException(FDesktop.Boxes);
@@ -713,7 +712,7 @@ void TMainFrm::SetOuterHeight(int height) {
 }
 
 bool TMainFrm::PaneOpen() const {
-  return sbtnCon->text() == QStringLiteral("隐藏内容<<");
+  return sbtnCon->text() == tr("隐藏内容<<");
 }
 
 void TMainFrm::resizeEvent(QResizeEvent* event) {
@@ -751,15 +750,15 @@ void TMainFrm::SaveWindowSize() {
 }
 
 void TMainFrm::sbtnConClick() {
-  if (sbtnCon->text() == QStringLiteral("显示内容>>")) {
-    sbtnCon->setText(QStringLiteral("隐藏内容<<"));
-    sbtnCon->setAccessibleName(QStringLiteral("隐藏内容"));
+  if (sbtnCon->text() == tr("显示内容>>")) {
+    sbtnCon->setText(tr("隐藏内容<<"));
+    sbtnCon->setAccessibleName(tr("隐藏内容"));
     const int row = FRows->Selected();
     if (row >= 0) Memo1->setPlainText(FromGbk(FLogic->ReadContent(row)));
     SetOuterHeight(kOpenHeight);
   } else {
-    sbtnCon->setText(QStringLiteral("显示内容>>"));
-    sbtnCon->setAccessibleName(QStringLiteral("显示内容"));
+    sbtnCon->setText(tr("显示内容>>"));
+    sbtnCon->setAccessibleName(tr("显示内容"));
     SetOuterHeight(kClosedHeight);
   }
 }
@@ -805,9 +804,9 @@ void TMainFrm::HideToTray() {
   SaveWindowSize();
   hide();
   if (FDesktop.Settings.TrayHintShown()) return;
-  FDesktop.Tray.ShowMessage(*TrayIcon1, QStringLiteral("Koravel 仍在运行"),
-                            QStringLiteral("Koravel 在通知区域继续运行，到时间照常提醒。\n"
-                                           "要退出，请右击这个图标，选择“退出”。"));
+  FDesktop.Tray.ShowMessage(*TrayIcon1, tr("Koravel 仍在运行"),
+                            tr("Koravel 在通知区域继续运行，到时间照常提醒。\n"
+                               "要退出，请右击这个图标，选择“退出”。"));
   FDesktop.Settings.SetTrayHintShown();
 }
 

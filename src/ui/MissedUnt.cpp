@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/MissedUnt.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -21,8 +22,9 @@ constexpr TDateTime kOneMs = 1.0 / double(kMsPerDay);
 // "每时提醒" rather than the list's "每时提醒（", which a moment follows.
 QString PlainModeText(int32_t mode) {
   QString text = ModeText(mode);
-  if (text.endsWith(QChar(u'（'))) text.chop(1);
-  return text;
+  const QString open = QCoreApplication::translate("refresh", "（");
+  if (text.endsWith(open)) text.chop(open.size());
+  return text.trimmed();
 }
 
 QTableWidgetItem* Cell(const QString& text, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
@@ -40,19 +42,17 @@ TMissedFrm::TMissedFrm(QWidget* owner, const std::vector<TCaughtUp>& missed, TDa
   setObjectName(QStringLiteral("MissedFrm"));
   setAttribute(Qt::WA_DeleteOnClose);
   setModal(false);
-  setWindowTitle(QStringLiteral("错过的提醒"));
+  setWindowTitle(tr("错过的提醒"));
   setFont(SongFont(12));
 
-  lblHeading =
-      new QLabel(QStringLiteral("Koravel 没有运行的时候，下面这些提醒到了时间。它们已经改到下一次提醒的时间："), this);
+  lblHeading = new QLabel(tr("Koravel 没有运行的时候，下面这些提醒到了时间。它们已经改到下一次提醒的时间："), this);
   lblHeading->setObjectName(QStringLiteral("lblHeading"));
   lblHeading->setWordWrap(true);
 
   lvMissed = new QTableWidget(int(missed.size()), kColumns, this);
   lvMissed->setObjectName(QStringLiteral("lvMissed"));
-  lvMissed->setAccessibleName(QStringLiteral("错过的提醒"));
-  lvMissed->setHorizontalHeaderLabels({QStringLiteral("记事条名"), QStringLiteral("到期时间"), QStringLiteral("方式"),
-                                       QStringLiteral("到期次数"), QStringLiteral("下次提醒")});
+  lvMissed->setAccessibleName(tr("错过的提醒"));
+  lvMissed->setHorizontalHeaderLabels({tr("记事条名"), tr("到期时间"), tr("方式"), tr("到期次数"), tr("下次提醒")});
   lvMissed->verticalHeader()->hide();
   lvMissed->verticalHeader()->setDefaultSectionSize(20);
   lvMissed->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -73,7 +73,7 @@ TMissedFrm::TMissedFrm(QWidget* owner, const std::vector<TCaughtUp>& missed, TDa
   lvMissed->resizeColumnsToContents();
   lvMissed->horizontalHeader()->setStretchLastSection(true);
 
-  btnOk = new QPushButton(QStringLiteral("确定"), this);
+  btnOk = new QPushButton(tr("确定"), this);
   btnOk->setObjectName(QStringLiteral("btnOk"));
   // Enter and Escape close it too.
   btnOk->setDefault(true);

@@ -37,11 +37,11 @@ TMoreFrm::TMoreFrm()
 
   // Buttons that never hold the keyboard: a key meant for another window
   // must not put the alarms off or away.
-  btnSnoozeAll = new QPushButton(QStringLiteral("全部稍后提醒"), this);
+  btnSnoozeAll = new QPushButton(tr("全部稍后提醒"), this);
   btnSnoozeAll->setObjectName(QStringLiteral("btnSnoozeAll"));
   btnSnoozeAll->setGeometry(104, 230, 104, 24);
   btnSnoozeAll->setFocusPolicy(Qt::NoFocus);
-  btnDismiss = new QPushButton(QStringLiteral("知道了"), this);
+  btnDismiss = new QPushButton(tr("知道了"), this);
   btnDismiss->setObjectName(QStringLiteral("btnDismiss"));
   btnDismiss->setGeometry(216, 230, 76, 24);
   btnDismiss->setFocusPolicy(Qt::NoFocus);
@@ -55,7 +55,7 @@ TMoreFrm::TMoreFrm()
 }
 
 QString TMoreFrm::Heading() const {
-  return QStringLiteral("另有 %1 个提醒同时到期").arg(Count());
+  return tr("另有 %1 个提醒同时到期").arg(Count());
 }
 
 void TMoreFrm::Add(const QString& due, const QString& title, const QString& content) {

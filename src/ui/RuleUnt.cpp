@@ -23,50 +23,53 @@ constexpr int kBitOfBox[] = {1, 2, 3, 4, 5, 6, 0};
 
 TRuleFrm::TRuleFrm(QWidget* owner, TDateTime start) : QDialog(owner), FStart(start) {
   setObjectName(QStringLiteral("RuleFrm"));
-  setWindowTitle(QStringLiteral("更多重复方式"));
+  setWindowTitle(tr("更多重复方式"));
   auto* layout = new QVBoxLayout(this);
 
   auto* every = new QHBoxLayout;
-  every->addWidget(new QLabel(QStringLiteral("每"), this));
+  every->addWidget(new QLabel(tr("每"), this));
   IntervalEdit = new QSpinBox(this);
   IntervalEdit->setObjectName(QStringLiteral("IntervalEdit"));
   IntervalEdit->setRange(1, kMaxRuleInterval);
   every->addWidget(IntervalEdit);
   UnitBox = new QComboBox(this);
   UnitBox->setObjectName(QStringLiteral("UnitBox"));
-  UnitBox->addItems({QStringLiteral("分钟"), QStringLiteral("小时"), QStringLiteral("天"), QStringLiteral("周"),
-                     QStringLiteral("月"), QStringLiteral("年")});
+  UnitBox->addItems({tr("分钟"), tr("小时"), tr("天"), tr("周"), tr("月"), tr("年")});
   UnitBox->setCurrentIndex(TRuleChoice::ruWeeks);
   every->addWidget(UnitBox);
   every->addStretch();
   layout->addLayout(every);
 
-  auto* daysGroup = new QGroupBox(QStringLiteral("星期"), this);
+  auto* daysGroup = new QGroupBox(tr("星期"), this);
   auto* days = new QGridLayout(daysGroup);
-  static const char* const kNames[] = {"一", "二", "三", "四", "五", "六", "日"};
+  // Monday first.
+  static const char* const kNames[] = {QT_TR_NOOP("一"), QT_TR_NOOP("二"), QT_TR_NOOP("三"), QT_TR_NOOP("四"),
+                                       QT_TR_NOOP("五"), QT_TR_NOOP("六"), QT_TR_NOOP("日")};
+  static const char* const kWeekdays[] = {QT_TR_NOOP("星期一"), QT_TR_NOOP("星期二"), QT_TR_NOOP("星期三"),
+                                          QT_TR_NOOP("星期四"), QT_TR_NOOP("星期五"), QT_TR_NOOP("星期六"),
+                                          QT_TR_NOOP("星期日")};
   for (int i = 0; i < 7; ++i) {
-    DayChecks[i] = new QCheckBox(QString::fromUtf8(kNames[i]), daysGroup);
+    DayChecks[i] = new QCheckBox(tr(kNames[i]), daysGroup);
     DayChecks[i]->setObjectName(QStringLiteral("DayCheck%1").arg(i + 1));
     days->addWidget(DayChecks[i], 0, i);
   }
-  auto* workdays = new QPushButton(QStringLiteral("周一至周五"), daysGroup);
+  auto* workdays = new QPushButton(tr("周一至周五"), daysGroup);
   workdays->setObjectName(QStringLiteral("btnWorkdays"));
-  auto* weekend = new QPushButton(QStringLiteral("周末"), daysGroup);
+  auto* weekend = new QPushButton(tr("周末"), daysGroup);
   weekend->setObjectName(QStringLiteral("btnWeekend"));
   days->addWidget(workdays, 1, 0, 1, 4);
   days->addWidget(weekend, 1, 4, 1, 3);
   layout->addWidget(daysGroup);
 
   auto* monthly = new QHBoxLayout;
-  ByWeekdayCheck = new QCheckBox(QStringLiteral("每月的"), this);
+  ByWeekdayCheck = new QCheckBox(tr("每月的"), this);
   ByWeekdayCheck->setObjectName(QStringLiteral("ByWeekdayCheck"));
   NthBox = new QComboBox(this);
   NthBox->setObjectName(QStringLiteral("NthBox"));
-  NthBox->addItems({QStringLiteral("第一个"), QStringLiteral("第二个"), QStringLiteral("第三个"),
-                    QStringLiteral("第四个"), QStringLiteral("最后一个")});
+  NthBox->addItems({tr("第一个"), tr("第二个"), tr("第三个"), tr("第四个"), tr("最后一个")});
   WeekdayBox = new QComboBox(this);
   WeekdayBox->setObjectName(QStringLiteral("WeekdayBox"));
-  for (const char* name : kNames) WeekdayBox->addItem(QStringLiteral("星期") + QString::fromUtf8(name));
+  for (const char* name : kWeekdays) WeekdayBox->addItem(tr(name));
   WeekdayBox->setCurrentIndex(4);
   monthly->addWidget(ByWeekdayCheck);
   monthly->addWidget(NthBox);
@@ -74,14 +77,14 @@ TRuleFrm::TRuleFrm(QWidget* owner, TDateTime start) : QDialog(owner), FStart(sta
   monthly->addStretch();
   layout->addLayout(monthly);
 
-  auto* endGroup = new QGroupBox(QStringLiteral("结束"), this);
+  auto* endGroup = new QGroupBox(tr("结束"), this);
   auto* end = new QGridLayout(endGroup);
-  EndNever = new QRadioButton(QStringLiteral("不结束"), endGroup);
+  EndNever = new QRadioButton(tr("不结束"), endGroup);
   EndNever->setObjectName(QStringLiteral("EndNever"));
   EndNever->setChecked(true);
-  EndUntil = new QRadioButton(QStringLiteral("截止到"), endGroup);
+  EndUntil = new QRadioButton(tr("截止到"), endGroup);
   EndUntil->setObjectName(QStringLiteral("EndUntil"));
-  EndCount = new QRadioButton(QStringLiteral("共"), endGroup);
+  EndCount = new QRadioButton(tr("共"), endGroup);
   EndCount->setObjectName(QStringLiteral("EndCount"));
   UntilEdit = new QDateEdit(endGroup);
   UntilEdit->setObjectName(QStringLiteral("UntilEdit"));
@@ -98,16 +101,16 @@ TRuleFrm::TRuleFrm(QWidget* owner, TDateTime start) : QDialog(owner), FStart(sta
   end->addWidget(UntilEdit, 1, 1);
   end->addWidget(EndCount, 2, 0);
   end->addWidget(CountEdit, 2, 1);
-  end->addWidget(new QLabel(QStringLiteral("次"), endGroup), 2, 2);
+  end->addWidget(new QLabel(tr("次"), endGroup), 2, 2);
   layout->addWidget(endGroup);
 
   WordsLabel = new QLabel(this);
   WordsLabel->setObjectName(QStringLiteral("WordsLabel"));
   layout->addWidget(WordsLabel);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
-  buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
-  QPushButton* modesOnly = buttons->addButton(QStringLiteral("只用提醒方式"), QDialogButtonBox::ResetRole);
+  buttons->button(QDialogButtonBox::Ok)->setText(tr("确定"));
+  buttons->button(QDialogButtonBox::Cancel)->setText(tr("取消"));
+  QPushButton* modesOnly = buttons->addButton(tr("只用提醒方式"), QDialogButtonBox::ResetRole);
   modesOnly->setObjectName(QStringLiteral("btnModesOnly"));
   connect(modesOnly, &QPushButton::clicked, this, [this] { done(kModesOnly); });
   layout->addWidget(buttons);
@@ -157,5 +160,5 @@ void TRuleFrm::ChoiceChanged() {
   WeekdayBox->setEnabled(NthBox->isEnabled());
   UntilEdit->setEnabled(EndUntil->isChecked());
   CountEdit->setEnabled(EndCount->isChecked());
-  WordsLabel->setText(QStringLiteral("重复：") + RuleWords({Rule(), FStart}));
+  WordsLabel->setText(tr("重复：") + RuleWords({Rule(), FStart}));
 }

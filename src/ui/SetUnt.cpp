@@ -4,6 +4,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -27,12 +28,13 @@
 namespace {
 
 QString RingTimeText(int minutes) {
-  return minutes == TSettings::kRingUntilClosed ? QStringLiteral("直到提醒关闭") : SnoozeSpanText(minutes);
+  return minutes == TSettings::kRingUntilClosed ? QCoreApplication::translate("TSetFrm", "直到提醒关闭")
+                                                : SnoozeSpanText(minutes);
 }
 
 QString ReRingText(int minutes) {
-  return minutes == TSettings::kNoReRing ? QStringLiteral("不再响")
-                                         : QStringLiteral("每 %1").arg(SnoozeSpanText(minutes));
+  return minutes == TSettings::kNoReRing ? QCoreApplication::translate("TSetFrm", "不再响")
+                                         : QCoreApplication::translate("TSetFrm", "每 %1").arg(SnoozeSpanText(minutes));
 }
 
 // Selects the item of value, adding it when the list does not offer it (a
@@ -52,11 +54,11 @@ TSetFrm::TSetFrm(QWidget* owner, TSettingsStore& settings, TAlarmSound& sound, T
                  TSyncScheduler* sync)
     : QDialog(owner), FSettings(settings), FSound(sound), FFiles(files), FBoxes(boxes) {
   setObjectName(QStringLiteral("SetFrm"));
-  setWindowTitle(QStringLiteral("设置"));
+  setWindowTitle(tr("设置"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
   const int syncHeight = sync ? TSyncGroup::kHeight + 6 : 0;
-  setFixedSize(360, 356 + syncHeight);
+  setFixedSize(360, 412 + syncHeight);
   setFont(SongFont(12));
   CreateControls(sync);
   ShowValues(FSettings.Values());
@@ -66,30 +68,30 @@ TSetFrm::TSetFrm(QWidget* owner, TSettingsStore& settings, TAlarmSound& sound, T
 TSetFrm::~TSetFrm() = default;
 
 void TSetFrm::CreateControls(TSyncScheduler* sync) {
-  gbSound = new QGroupBox(QStringLiteral("提醒声音"), this);
+  gbSound = new QGroupBox(tr("提醒声音"), this);
   gbSound->setObjectName(QStringLiteral("gbSound"));
   gbSound->setGeometry(8, 6, 344, 196);
   chkSound = NewControl<QCheckBox>(gbSound, "chkSound", QRect(12, 20, 200, 18));
-  chkSound->setText(QStringLiteral("提醒时播放声音"));
+  chkSound->setText(tr("提醒时播放声音"));
   rbChime = NewControl<QRadioButton>(gbSound, "rbChime", QRect(28, 44, 200, 18));
-  rbChime->setText(QStringLiteral("Koravel 铃声"));
+  rbChime->setText(tr("Koravel 铃声"));
   btnPlay = NewControl<QPushButton>(gbSound, "btnPlay", QRect(268, 42, 64, 22));
-  btnPlay->setText(QStringLiteral("试听"));
+  btnPlay->setText(tr("试听"));
   rbFile = NewControl<QRadioButton>(gbSound, "rbFile", QRect(28, 68, 200, 18));
-  rbFile->setText(QStringLiteral("声音文件（WAV）："));
+  rbFile->setText(tr("声音文件（WAV）："));
   edtFile = NewControl<QLineEdit>(gbSound, "edtFile", QRect(44, 90, 216, 20));
   edtFile->setReadOnly(true);
   btnBrowse = NewControl<QPushButton>(gbSound, "btnBrowse", QRect(268, 89, 64, 22));
-  btnBrowse->setText(QStringLiteral("浏览..."));
+  btnBrowse->setText(tr("浏览..."));
   rbOnce = NewControl<QRadioButton>(gbSound, "rbOnce", QRect(28, 118, 300, 18));
-  rbOnce->setText(QStringLiteral("只响一次"));
+  rbOnce->setText(tr("只响一次"));
   rbRepeat = NewControl<QRadioButton>(gbSound, "rbRepeat", QRect(28, 142, 136, 18));
-  rbRepeat->setText(QStringLiteral("反复响铃，持续："));
+  rbRepeat->setText(tr("反复响铃，持续："));
   cbRingTime = NewControl<QComboBox>(gbSound, "cbRingTime", QRect(168, 140, 100, 22));
   for (const int minutes : {1, 5, 10, 30, TSettings::kRingUntilClosed})
     cbRingTime->addItem(RingTimeText(minutes), minutes);
   lblReRing = NewControl<QLabel>(gbSound, "lblReRing", QRect(44, 169, 120, 16));
-  lblReRing->setText(QStringLiteral("停止后再响："));
+  lblReRing->setText(tr("停止后再响："));
   cbReRing = NewControl<QComboBox>(gbSound, "cbReRing", QRect(168, 166, 100, 22));
   for (const int minutes : {TSettings::kNoReRing, 5, 10}) cbReRing->addItem(ReRingText(minutes), minutes);
   auto* sources = new QButtonGroup(this);
@@ -99,33 +101,44 @@ void TSetFrm::CreateControls(TSyncScheduler* sync) {
   repeats->addButton(rbOnce);
   repeats->addButton(rbRepeat);
 
-  gbSnooze = new QGroupBox(QStringLiteral("稍后提醒"), this);
+  gbSnooze = new QGroupBox(tr("稍后提醒"), this);
   gbSnooze->setObjectName(QStringLiteral("gbSnooze"));
   gbSnooze->setGeometry(8, 208, 344, 50);
   lblSnooze = NewControl<QLabel>(gbSnooze, "lblSnooze", QRect(12, 22, 150, 16));
-  lblSnooze->setText(QStringLiteral("单击“稍后提醒”推迟："));
+  lblSnooze->setText(tr("单击“稍后提醒”推迟："));
   cbSnooze = NewControl<QComboBox>(gbSnooze, "cbSnooze", QRect(168, 19, 100, 22));
   for (const int minutes : TAralmFrm::kSnoozeChoices) cbSnooze->addItem(SnoozeSpanText(minutes), minutes);
 
-  gbDesktop = new QGroupBox(QStringLiteral("桌面"), this);
+  gbDesktop = new QGroupBox(tr("桌面"), this);
   gbDesktop->setObjectName(QStringLiteral("gbDesktop"));
   gbDesktop->setGeometry(8, 264, 344, 50);
   chkAutostart = NewControl<QCheckBox>(gbDesktop, "chkAutostart", QRect(12, 22, 130, 18));
-  chkAutostart->setText(QStringLiteral("开机时启动"));
+  chkAutostart->setText(tr("开机时启动"));
   chkNotify = NewControl<QCheckBox>(gbDesktop, "chkNotify", QRect(150, 22, 190, 18));
-  chkNotify->setText(QStringLiteral("同时显示桌面通知"));
+  chkNotify->setText(tr("同时显示桌面通知"));
 
-  int buttonsAt = 324;
+  gbLanguage = new QGroupBox(tr("界面语言"), this);
+  gbLanguage->setObjectName(QStringLiteral("gbLanguage"));
+  gbLanguage->setGeometry(8, 320, 344, 50);
+  cbLanguage = NewControl<QComboBox>(gbLanguage, "cbLanguage", QRect(12, 19, 100, 22));
+  // Each language is named in itself, whatever the interface speaks.
+  cbLanguage->addItem(tr("跟随系统"), int(TInterfaceLanguage::System));
+  cbLanguage->addItem(QStringLiteral("中文"), int(TInterfaceLanguage::Chinese));
+  cbLanguage->addItem(QStringLiteral("English"), int(TInterfaceLanguage::English));
+  lblLanguageNote = NewControl<QLabel>(gbLanguage, "lblLanguageNote", QRect(120, 22, 216, 16));
+  lblLanguageNote->setText(tr("重新启动 Koravel 后生效"));
+
+  int buttonsAt = 380;
   if (sync) {
     gbSync = new TSyncGroup(this, *sync, FSettings.Path(), FBoxes);
-    gbSync->setGeometry(8, 320, 344, TSyncGroup::kHeight);
+    gbSync->setGeometry(8, 376, 344, TSyncGroup::kHeight);
     buttonsAt += TSyncGroup::kHeight + 6;
   }
   btnOK = NewControl<QPushButton>(this, "btnOK", QRect(196, buttonsAt, 72, 24));
-  btnOK->setText(QStringLiteral("确定"));
+  btnOK->setText(tr("确定"));
   btnOK->setDefault(true);
   btnCancel = NewControl<QPushButton>(this, "btnCancel", QRect(280, buttonsAt, 72, 24));
-  btnCancel->setText(QStringLiteral("取消"));
+  btnCancel->setText(tr("取消"));
 
   connect(chkSound, &QCheckBox::clicked, this, &TSetFrm::chkSoundClick);
   connect(rbChime, &QRadioButton::clicked, this, &TSetFrm::rbSourceClick);
@@ -149,6 +162,7 @@ void TSetFrm::ShowValues(const TSettings& values) {
   SelectData(cbSnooze, values.SnoozeMinutes, SnoozeSpanText(values.SnoozeMinutes));
   chkAutostart->setChecked(values.Autostart);
   chkNotify->setChecked(values.DesktopNotifications);
+  cbLanguage->setCurrentIndex(cbLanguage->findData(int(values.Language)));
   UpdateEnabled();
 }
 
@@ -162,6 +176,7 @@ TSettings TSetFrm::Gathered() const {
   values.SnoozeMinutes = cbSnooze->currentData().toInt();
   values.Autostart = chkAutostart->isChecked();
   values.DesktopNotifications = chkNotify->isChecked();
+  values.Language = TInterfaceLanguage(cbLanguage->currentData().toInt());
   return values;
 }
 
@@ -191,8 +206,8 @@ void TSetFrm::rbRepeatClick() {
 }
 
 void TSetFrm::Refuse(const QString& file, const QString& problem) {
-  FBoxes.Show(QStringLiteral("这个声音文件无法播放：\n%1\n\n%2。请另选一个 WAV 文件。").arg(file, problem),
-              QStringLiteral("信息"), TMsgIcon::Information, TMsgButtons::Ok);
+  FBoxes.Show(tr("这个声音文件无法播放：\n%1\n\n%2。请另选一个 WAV 文件。").arg(file, problem), tr("信息"),
+              TMsgIcon::Information, TMsgButtons::Ok);
 }
 
 QString TSetFrm::PlayableFile(const QString& chosen, const QString& folder) {
@@ -215,8 +230,7 @@ QString TSetFrm::PlayableFile(const QString& chosen, const QString& folder) {
 
 void TSetFrm::btnBrowseClick() {
   const QString start = edtFile->text().isEmpty() ? QString() : QFileInfo(edtFile->text()).absolutePath();
-  const QString file = FFiles.OpenFile(this, QStringLiteral("选择提醒声音"), start,
-                                       QStringLiteral("WAV 声音 (*.wav *.WAV);;所有文件 (*)"));
+  const QString file = FFiles.OpenFile(this, tr("选择提醒声音"), start, tr("WAV 声音 (*.wav *.WAV);;所有文件 (*)"));
   if (file.isEmpty()) return;
   if (const TSoundCheck check = CheckSoundFile(file); check.Kind == TSoundKind::Unplayable) {
     Refuse(file, check.Problem);

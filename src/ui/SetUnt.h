@@ -4,7 +4,8 @@
 // the chime or a WAV file of the person's own, with "试听" to hear it), whether
 // it plays once or over and over, for how long, and how often it rings again
 // after that while a popup is open; the default snooze, and the two desktop
-// settings (start with the session, desktop notifications), and the sync
+// settings (start with the session, desktop notifications), the interface's
+// language (at the next start), and the sync
 // with a calendar server (ui/syncgroup.h). The opener
 // creates it for one modal showing. "确定" writes the settings file; "取消"
 // leaves it alone.
@@ -82,6 +83,9 @@ class TSetFrm : public QDialog {
   QGroupBox* gbDesktop;
   QCheckBox* chkAutostart;
   QCheckBox* chkNotify;
+  QGroupBox* gbLanguage;
+  QComboBox* cbLanguage;
+  QLabel* lblLanguageNote;
   TSyncGroup* gbSync = nullptr;
   QPushButton* btnOK;
   QPushButton* btnCancel;

@@ -152,7 +152,7 @@ void TAlarmPopups::UpdateSummary() {
   // notifications were off.
   for (size_t i = FMoreAlarms.size() - size_t(FMoreInSummary); i < FMoreAlarms.size(); ++i)
     add(FromGbk(FMoreAlarms[i].Title));
-  const QString title = QStringLiteral("另有 %1 个提醒").arg(count);
+  const QString title = tr("另有 %1 个提醒").arg(count);
   QString body = titles.join(QLatin1Char('\n'));
   if (count > kTitlesShown) body += QStringLiteral("\n…");
   const QString shown = count == 0 ? QString() : title + QLatin1Char('\n') + body;

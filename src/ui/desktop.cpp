@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/desktop.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMenu>
@@ -30,13 +31,13 @@ TMsgResult TQtMessageBoxes::Show(const QString& text, const QString& caption, TM
   // The buttons speak the program's language whatever the system's is.
   if (buttons == TMsgButtons::YesNo) {
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-    box.button(QMessageBox::Yes)->setText(QStringLiteral("是(&Y)"));
-    box.button(QMessageBox::No)->setText(QStringLiteral("否(&N)"));
+    box.button(QMessageBox::Yes)->setText(QCoreApplication::translate("desktop", "是(&Y)"));
+    box.button(QMessageBox::No)->setText(QCoreApplication::translate("desktop", "否(&N)"));
     box.setDefaultButton(QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes ? TMsgResult::Yes : TMsgResult::No;
   }
   box.setStandardButtons(QMessageBox::Ok);
-  box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+  box.button(QMessageBox::Ok)->setText(QCoreApplication::translate("desktop", "确定"));
   box.exec();
   return TMsgResult::Ok;
 }

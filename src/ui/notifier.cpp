@@ -42,8 +42,7 @@ QDBusMessage TDBusNotifier::NotifyMessage(const QString& title, const QString& t
   hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(2)));
   QStringList actions;
   if (withActions && FActions)
-    actions << QLatin1String(kSnoozeKey) << QStringLiteral("稍后提醒") << QLatin1String(kDismissKey)
-            << QStringLiteral("知道了");
+    actions << QLatin1String(kSnoozeKey) << tr("稍后提醒") << QLatin1String(kDismissKey) << tr("知道了");
   QDBusMessage message = QDBusMessage::createMethodCall(QLatin1String(kService), QLatin1String(kPath),
                                                         QLatin1String(kInterface), QStringLiteral("Notify"));
   message << QStringLiteral("Koravel") << replacesId << kApplicationId << title << body << actions << hints << -1;

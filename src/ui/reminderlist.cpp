@@ -27,7 +27,7 @@ QVariant TReminderListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= FRows) return QVariant();
   const int row = index.row();
   // A screen reader reads the whole row from any of its cells.
-  if (role == Qt::AccessibleTextRole) return QString(Caption(row) + QStringLiteral("，") + ModeColumnText(row));
+  if (role == Qt::AccessibleTextRole) return QString(Caption(row) + tr("，") + ModeColumnText(row));
   if (role == Qt::ForegroundRole && Rung(row))
     return QGuiApplication::palette().color(QPalette::Disabled, QPalette::Text);
   if (index.column() == 0) {
@@ -51,8 +51,8 @@ QVariant TReminderListModel::data(const QModelIndex& index, int role) const {
 
 QVariant TReminderListModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return QVariant();
-  if (section == 0) return QStringLiteral("记事条名");
-  if (section == 1) return QStringLiteral("方式");
+  if (section == 0) return tr("记事条名");
+  if (section == 1) return tr("方式");
   return QVariant();
 }
 

@@ -30,44 +30,44 @@ QLabel* Caption(QWidget* parent, const QString& text, const QRect& place) {
 }  // namespace
 
 TSyncGroup::TSyncGroup(QWidget* parent, TSyncScheduler& scheduler, const QString& iniPath, TMessageBoxes& boxes)
-    : QGroupBox(QStringLiteral("同步"), parent),
+    : QGroupBox(tr("同步"), parent),
       FScheduler(scheduler),
       FIniPath(iniPath),
       FBoxes(boxes),
       FLoaded(LoadSyncSettings(iniPath)) {
   setObjectName(QStringLiteral("gbSync"));
-  Caption(this, QStringLiteral("服务器："), QRect(12, 22, 64, 16));
+  Caption(this, tr("服务器："), QRect(12, 22, 64, 16));
   edtSyncUrl = Make<QLineEdit>(this, "edtSyncUrl", QRect(76, 19, 256, 22));
-  edtSyncUrl->setPlaceholderText(QStringLiteral("https://（CalDAV 服务器）"));
-  Caption(this, QStringLiteral("用户名："), QRect(12, 49, 64, 16));
+  edtSyncUrl->setPlaceholderText(tr("https://（CalDAV 服务器）"));
+  Caption(this, tr("用户名："), QRect(12, 49, 64, 16));
   edtSyncUser = Make<QLineEdit>(this, "edtSyncUser", QRect(76, 46, 100, 22));
-  Caption(this, QStringLiteral("密码："), QRect(184, 49, 40, 16));
+  Caption(this, tr("密码："), QRect(184, 49, 40, 16));
   edtSyncPassword = Make<QLineEdit>(this, "edtSyncPassword", QRect(224, 46, 108, 22));
   edtSyncPassword->setEchoMode(QLineEdit::Password);
-  Caption(this, QStringLiteral("日历："), QRect(12, 76, 64, 16));
+  Caption(this, tr("日历："), QRect(12, 76, 64, 16));
   cbSyncCalendar = Make<QComboBox>(this, "cbSyncCalendar", QRect(76, 73, 188, 22));
   cbSyncCalendar->setEditable(true);
   btnFindCalendars = Make<QPushButton>(this, "btnFindCalendars", QRect(268, 72, 64, 24));
-  btnFindCalendars->setText(QStringLiteral("查找"));
-  Caption(this, QStringLiteral("每隔："), QRect(12, 103, 64, 16));
+  btnFindCalendars->setText(tr("查找"));
+  Caption(this, tr("每隔："), QRect(12, 103, 64, 16));
   spSyncInterval = Make<QSpinBox>(this, "spSyncInterval", QRect(76, 100, 64, 22));
   spSyncInterval->setRange(0, TSyncSettings::kMaxInterval);
-  Caption(this, QStringLiteral("分钟同步一次"), QRect(146, 103, 100, 16));
+  Caption(this, tr("分钟同步一次"), QRect(146, 103, 100, 16));
   btnSyncNow = Make<QPushButton>(this, "btnSyncNow", QRect(252, 99, 80, 24));
-  btnSyncNow->setText(QStringLiteral("立即同步"));
+  btnSyncNow->setText(tr("立即同步"));
   lblSyncStatus = Make<QLabel>(this, "lblSyncStatus", QRect(12, 128, 320, 30));
   lblSyncStatus->setWordWrap(true);
   lblSyncStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   btnTrust = Make<QPushButton>(this, "btnTrust", QRect(232, 154, 100, 22));
-  btnTrust->setText(QStringLiteral("信任此证书"));
+  btnTrust->setText(tr("信任此证书"));
 
   edtSyncUrl->setText(FLoaded.Url);
   edtSyncUser->setText(FLoaded.User);
   if (!FLoaded.PasswordCommand.trimmed().isEmpty()) {
     edtSyncPassword->setEnabled(false);
-    edtSyncPassword->setPlaceholderText(QStringLiteral("由命令取得"));
+    edtSyncPassword->setPlaceholderText(tr("由命令取得"));
   } else if (!FLoaded.User.isEmpty()) {
-    edtSyncPassword->setPlaceholderText(QStringLiteral("（已在密钥库）"));
+    edtSyncPassword->setPlaceholderText(tr("（已在密钥库）"));
   }
   if (!FLoaded.Calendar.isEmpty()) cbSyncCalendar->addItem(FLoaded.Calendar, FLoaded.Calendar);
   spSyncInterval->setValue(FLoaded.Interval);
@@ -89,14 +89,14 @@ TSyncGroup::TSyncGroup(QWidget* parent, TSyncScheduler& scheduler, const QString
             for (qsizetype i = 0; i < urls.size(); ++i) cbSyncCalendar->addItem(names[i], urls[i]);
             const int keep = cbSyncCalendar->findData(chosen);
             cbSyncCalendar->setCurrentIndex(keep >= 0 ? keep : 0);
-            lblSyncStatus->setText(urls.isEmpty() ? QStringLiteral("服务器上还没有日历：同步时会新建“Koravel”")
-                                                  : QStringLiteral("找到 %1 个日历").arg(urls.size()));
+            lblSyncStatus->setText(urls.isEmpty() ? tr("服务器上还没有日历：同步时会新建“Koravel”")
+                                                  : tr("找到 %1 个日历").arg(urls.size()));
           });
 }
 
 void TSyncGroup::ShowStatus() {
   QString status = FScheduler.Status();
-  if (status.isEmpty()) status = FLoaded.Configured() ? QStringLiteral("还没有同步过") : QStringLiteral("没有设置同步");
+  if (status.isEmpty()) status = FLoaded.Configured() ? tr("还没有同步过") : tr("没有设置同步");
   lblSyncStatus->setText(status);
   btnTrust->setVisible(!FScheduler.Busy() && !FScheduler.LastReport().UntrustedFingerprint.isEmpty());
   btnSyncNow->setEnabled(!FScheduler.Busy());
@@ -125,9 +125,8 @@ bool TSyncGroup::Save() {
     QString error;
     if (!WriteStoredPassword(StoredPasswordKey(settings), edtSyncPassword->text(), error))
       FBoxes.Show(
-          QStringLiteral("密码没能存入密钥库：%1\n可以在 Koravel.ini 的 [Sync] 里用 PasswordCommand 给出取密码的命令。")
-              .arg(error),
-          QStringLiteral("信息"), TMsgIcon::Information, TMsgButtons::Ok);
+          tr("密码没能存入密钥库：%1\n可以在 Koravel.ini 的 [Sync] 里用 PasswordCommand 给出取密码的命令。").arg(error),
+          tr("信息"), TMsgIcon::Information, TMsgButtons::Ok);
     edtSyncPassword->clear();
   }
   FLoaded = settings;
@@ -148,7 +147,7 @@ void TSyncGroup::btnSyncNowClick() {
 
 void TSyncGroup::btnFindClick() {
   btnFindCalendars->setEnabled(false);
-  lblSyncStatus->setText(QStringLiteral("正在查找日历…"));
+  lblSyncStatus->setText(tr("正在查找日历…"));
   FScheduler.Discover(Gathered(), edtSyncPassword->text());
 }
 

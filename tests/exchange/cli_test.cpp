@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "platform/filestream.h"
@@ -25,8 +26,14 @@ class CommandLineRun : public ::testing::Test {
     if (!QFile::exists(kFakeTimeLibrary)) GTEST_SKIP() << "libfaketime is needed to set the program's clock";
   }
 
-  TRun Run(const QStringList& arguments) {
-    const QProcessEnvironment env = RealProgramEnvironment(Home.path(), QStringLiteral("2026-06-15 12:00:00"));
+  // locale: the language variables to set instead of the Chinese the tests
+  // choose, as "NAME=value" pairs.
+  TRun Run(const QStringList& arguments, const QStringList& locale = {}) {
+    QProcessEnvironment env = RealProgramEnvironment(Home.path(), QStringLiteral("2026-06-15 12:00:00"));
+    if (!locale.isEmpty())
+      for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) env.remove(QString::fromLatin1(name));
+    for (const QString& pair : locale)
+      env.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
     QProcess process;
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(KORAVEL_BINARY), arguments);
@@ -90,7 +97,10 @@ TEST_F(CommandLineRun, ExitStatusesWithoutAnyDisplay) {
        "",
        // The rules no mode expresses are kept as rules; they used to be skipped.
        "已导入 15 条提醒（1 个字符 GBK 无法保存，换成了“?”）\n跳过 3 项："},
-      {{"--data-dir", dir, "--delete", "no-such@example.org"}, 1, "", "koravel：没有 UID 为“no-such@example.org”的提醒"},
+      {{"--data-dir", dir, "--delete", "no-such@example.org"},
+       1,
+       "",
+       "koravel：没有 UID 为“no-such@example.org”的提醒"},
       {{"--data-dir", dir, "--delete", "floating-daily@example.org"}, 0, "", ""},
       {{"--data-dir", dir, "--add", "站会", "--at", "2026-06-15 09:30:00", "--repeat",
         "FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR"},
@@ -126,6 +136,48 @@ TEST_F(CommandLineRun, ExitStatusesWithoutAnyDisplay) {
   EXPECT_EQ(8u + 320u * 16, uint32_t(ReadAll(Data.filePath(QStringLiteral("Vesk.Dat"))).size()));
   // Not one file in the home folder: nothing looked for a desktop there.
   EXPECT_TRUE(QDir(Home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+}
+
+// The command line speaks the desktop's language: Chinese for a Chinese
+// one, English for any other.
+TEST_F(CommandLineRun, TheDesktopsLanguageIsSpoken) {
+  const QRegularExpression chinese(QStringLiteral("[\\x{4e00}-\\x{9fff}]"));
+  const struct {
+    const char* name;
+    QStringList locale;
+    bool chinese;
+  } kCases[] = {
+      {"as the tests choose", {}, true},
+      {"a Chinese locale", {"LC_ALL=zh_CN.UTF-8"}, true},
+      {"Taiwan's", {"LANG=zh_TW.UTF-8"}, true},
+      {"an English one", {"LC_ALL=en_US.UTF-8"}, false},
+      {"the C locale", {"LC_ALL=C", "LANG=C"}, false},
+      {"nothing set", {"LANG="}, false},
+      {"French, which is not spoken", {"LANG=fr_FR.UTF-8"}, false},
+      {"German first, then Chinese", {"LANG=de_DE.UTF-8", "LANGUAGE=de:zh_CN"}, true},
+      {"English before Chinese", {"LANG=zh_CN.UTF-8", "LANGUAGE=en_GB:zh_CN"}, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const TRun help = Run({QStringLiteral("--help")}, c.locale);
+    EXPECT_EQ(0, help.Status);
+    const TRun wrong = Run({QStringLiteral("--bogus")}, c.locale);
+    EXPECT_EQ(2, wrong.Status);
+    if (c.chinese) {
+      EXPECT_TRUE(
+          help.Out.startsWith(QStringLiteral("用法：koravel [选项]\nKoravel：按设定的时间响铃的提醒与闹钟。\n")))
+          << help.Out.toStdString();
+      EXPECT_TRUE(wrong.Err.startsWith(QStringLiteral("koravel：未知的选项“--bogus”\n\n用法：")))
+          << wrong.Err.toStdString();
+    } else {
+      EXPECT_TRUE(help.Out.startsWith(QStringLiteral("Usage: koravel [options]\n"))) << help.Out.toStdString();
+      // Every line of it is English.
+      EXPECT_FALSE(help.Out.contains(chinese)) << help.Out.toStdString();
+      EXPECT_TRUE(wrong.Err.startsWith(QStringLiteral("koravel: Unknown option \"--bogus\"\n\nUsage: ")))
+          << wrong.Err.toStdString();
+      EXPECT_FALSE(wrong.Err.contains(chinese)) << wrong.Err.toStdString();
+    }
+  }
 }
 
 TEST_F(CommandLineRun, AFileHeldForGoodIsNamedAfterTheWait) {

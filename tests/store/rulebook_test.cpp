@@ -88,7 +88,7 @@ TEST(RuleBook, ARuleWithNoMomentLeftOrNotOursIsRefusedAndNothingIsWritten) {
   TTempDataDir dir;
   const QByteArray before = MakeDataFile({});
   WriteAll(dir.DataFile(), before);
-  EXPECT_EQ(kRuleEndedText, ErrorText([&] { Save(dir.DataFile(), RuleInput(omAdd, "FREQ=DAILY;COUNT=2")); }));
+  EXPECT_EQ(RuleEndedText(), ErrorText([&] { Save(dir.DataFile(), RuleInput(omAdd, "FREQ=DAILY;COUNT=2")); }));
   EXPECT_EQ(QStringLiteral("重复规则最短每分钟一次"),
             ErrorText([&] { Save(dir.DataFile(), RuleInput(omAdd, "FREQ=SECONDLY")); }));
   EXPECT_EQ(before, ReadAll(dir.DataFile()));

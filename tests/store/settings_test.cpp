@@ -34,6 +34,7 @@ TSettings Changed() {
   values.ListSortDescending = true;
   values.WindowWidth = 640;
   values.WindowHeight = 480;
+  values.Language = TInterfaceLanguage::English;
   return values;
 }
 
@@ -160,6 +161,10 @@ TEST_F(SettingsTest, DamagedFilesGiveTheDefaultsForWhatCannotBeRead) {
   TSettings halfHourRing;
   halfHourRing.RingMinutes = 30;
   halfHourRing.ReRingMinutes = TSettings::kNoReRing;
+  TSettings chinese;
+  chinese.Language = TInterfaceLanguage::Chinese;
+  TSettings english;
+  english.Language = TInterfaceLanguage::English;
   // Each row: file, values read, damaged.
   const struct {
     const char* name;
@@ -184,6 +189,10 @@ TEST_F(SettingsTest, DamagedFilesGiveTheDefaultsForWhatCannotBeRead) {
       {"sorted by no column", "[List]\nSortColumn=2\n", TSettings(), true},
       {"sorted neither way", "[List]\nSortOrder=up\n", TSettings(), true},
       {"a window of no size", "[Window]\nWidth=-5\n", TSettings(), true},
+      {"Chinese chosen", "[Interface]\nLanguage=zh\n", chinese, false},
+      {"English chosen", "[Interface]\nLanguage=EN\n", english, false},
+      {"as the desktop", "[Interface]\nLanguage=system\n", TSettings(), false},
+      {"no such language", "[Interface]\nLanguage=fr\n", TSettings(), true},
       {"a typed value", "[Desktop]\nNotifications=@Variant(\\0\\0\\0\\x7f)\n", TSettings(), true},
       {"binary", QByteArray("\x01\x02\xff\xfe\x00 junk\n=\n", 13), TSettings(), true},
       {"all well", "[Sound]\nOn=false\n", soundOff, false},

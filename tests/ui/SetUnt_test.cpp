@@ -195,6 +195,31 @@ TEST_F(SetFrmTest, TheControlsShowTheStoredSettings) {
   }
 }
 
+// The interface's language: the three choices, named so whatever the
+// interface speaks, shown as stored and kept by "确定".
+TEST_F(SetFrmTest, TheLanguageIsChosenForTheNextStart) {
+  Open();
+  EXPECT_EQ(QString("界面语言"), Find<QGroupBox>("gbLanguage")->title());
+  EXPECT_EQ(QString("重新启动 Koravel 后生效"), Find<QLabel>("lblLanguageNote")->text());
+  QComboBox* box = Find<QComboBox>("cbLanguage");
+  ASSERT_EQ(3, box->count());
+  EXPECT_EQ(QStringList({"跟随系统", "中文", "English"}),
+            QStringList({box->itemText(0), box->itemText(1), box->itemText(2)}));
+  for (const TInterfaceLanguage language :
+       {TInterfaceLanguage::English, TInterfaceLanguage::Chinese, TInterfaceLanguage::System}) {
+    SCOPED_TRACE(int(language));
+    TSettings stored;
+    stored.Language = language;
+    Store(stored);
+    Open();
+    EXPECT_EQ(int(language), Find<QComboBox>("cbLanguage")->currentData().toInt());
+    EXPECT_EQ(stored, Frm->Gathered());
+  }
+  Find<QComboBox>("cbLanguage")->setCurrentIndex(2);
+  Frm->btnOKClick();
+  EXPECT_EQ(TInterfaceLanguage::English, TSettingsStore(Settings.Path()).Values().Language);
+}
+
 TEST_F(SetFrmTest, OKWritesWhatTheControlsHoldAndTellsTheDesktopSettings) {
   Open();
   Click("chkAutostart");

@@ -75,6 +75,7 @@ struct TBenchList {
 class TNoAlarms : public TAlarmOpener {
  public:
   void OpenAlarm(const QByteArray&, const QByteArray&, TDateTime) override {}
+  void OpenNotice(const QByteArray&, const QByteArray&, TDateTime, int) override {}
 };
 
 class TNoBoxes : public TMessageBoxes {

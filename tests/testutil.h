@@ -188,8 +188,16 @@ class TFakeAlarms : public TAlarmOpener {
     Opened.push_back({title, content, due});
     if (OnOpen) OnOpen();
   }
+  void OpenNotice(const QByteArray& title, const QByteArray& content, TDateTime due, int minutesLeft) override {
+    Notices.push_back({{title, content, due}, minutesLeft});
+  }
   void AlarmDueAt(TDateTime due) override { DueAt.push_back(due); }
+  struct TOpenedNotice {
+    TOpenedAlarm Alarm;
+    int MinutesLeft = 0;
+  };
   std::vector<TOpenedAlarm> Opened;
+  std::vector<TOpenedNotice> Notices;
   std::vector<TDateTime> DueAt;
   std::function<void()> OnOpen;
 };

@@ -11,6 +11,7 @@
 #include "exchange/actions.h"
 #include "platform/datadir.h"
 #include "platform/errors.h"
+#include "store/rulebook.h"
 #include "store/settings.h"
 #include "sync/account.h"
 #include "version.h"
@@ -32,6 +33,7 @@ QString Usage(const QString& program) {
              "不开窗口、不需要图形桌面的操作（程序正在运行时也可以用）：\n"
              "  --add <标题> --at \"yyyy-MM-dd hh:mm:ss\" [--repeat once|hourly|daily|weekly|monthly|yearly|RRULE]\n"
              "        [--text <内容>]  添加一条提醒，在标准输出写出它的 UID\n"
+             "        [--notice <分钟>]  每次到时间前这么多分钟先提前提醒一次\n"
              "  --list [--json]         列出提醒：下次时间、重复方式、标题（用制表符分开）\n"
              "  --delete <UID>          删除这条提醒（不存入备忘录）\n"
              "  --export <文件>         把全部提醒导出为 iCalendar（.ics）文件\n"
@@ -112,6 +114,7 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
   const QCommandLineOption at(QStringLiteral("at"), QString(), QStringLiteral("moment"));
   const QCommandLineOption repeat(QStringLiteral("repeat"), QString(), QStringLiteral("mode"));
   const QCommandLineOption text(QStringLiteral("text"), QString(), QStringLiteral("text"));
+  const QCommandLineOption notice(QStringLiteral("notice"), QString(), QStringLiteral("minutes"));
   const QCommandLineOption list(QStringLiteral("list"));
   const QCommandLineOption json(QStringLiteral("json"));
   const QCommandLineOption remove(QStringLiteral("delete"), QString(), QStringLiteral("uid"));
@@ -123,7 +126,7 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
   // "-platform offscreen" is one of Qt's options, not "-p -l -a ...".
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   parser.addOptions(
-      {help, version, minimized, dataDir, add, at, repeat, text, list, json, remove, exportTo, importFrom});
+      {help, version, minimized, dataDir, add, at, repeat, text, notice, list, json, remove, exportTo, importFrom});
   for (const char* name : kQtValueOptions)
     parser.addOption(QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("value")));
   for (const char* name : kQtSwitches) parser.addOption(QCommandLineOption(QString::fromLatin1(name)));
@@ -167,7 +170,7 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
   if (result.Action != TCommandAction::None && result.Minimized)
     return Failure(program, QCoreApplication::translate("commandline", "--minimized 只用于打开窗口"));
   const bool adding = result.Action == TCommandAction::Add;
-  for (const QCommandLineOption* option : {&at, &repeat, &text})
+  for (const QCommandLineOption* option : {&at, &repeat, &text, &notice})
     if (parser.isSet(*option) && !adding)
       return Failure(
           program,
@@ -179,6 +182,14 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
     result.At = parser.value(at);
     result.Repeat = parser.isSet(repeat) ? parser.value(repeat) : QStringLiteral("once");
     result.Text = parser.value(text);
+    if (parser.isSet(notice)) {
+      bool number = false;
+      result.NoticeMinutes = parser.value(notice).toInt(&number);
+      if (!number || result.NoticeMinutes < 0 || result.NoticeMinutes > kMaxNoticeMinutes)
+        return Failure(
+            program,
+            QCoreApplication::translate("commandline", "--notice 要写 0 到 %1 之间的分钟数").arg(kMaxNoticeMinutes));
+    }
     if (!parser.isSet(at))
       return Failure(program, QCoreApplication::translate("commandline", "--add 要用 --at 写出时间"));
     if (!QDateTime::fromString(result.At, QStringLiteral("yyyy-MM-dd hh:mm:ss")).isValid())
@@ -220,7 +231,8 @@ TCommandLine RunCommandAction(const TCommandLine& commandLine) {
   TActionResult done;
   switch (commandLine.Action) {
     case TCommandAction::Add:
-      done = AddAction(context, commandLine.Title, commandLine.At, commandLine.Repeat, commandLine.Text);
+      done = AddAction(context, commandLine.Title, commandLine.At, commandLine.Repeat, commandLine.Text,
+                       commandLine.NoticeMinutes);
       break;
     case TCommandAction::List:
       done = ListAction(context, commandLine.Json);

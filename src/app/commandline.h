@@ -25,6 +25,7 @@ struct TCommandLine {
   QString DataDir;  // as given; empty when not given
   TCommandAction Action = TCommandAction::None;
   QString Title, At, Repeat, Text;  // --add
+  int NoticeMinutes = 0;            // --add --notice: minutes before each moment
   bool Json = false;                // --list
   QString Uid;                      // --delete
   QString File;                     // --export, --import

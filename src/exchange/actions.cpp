@@ -177,7 +177,7 @@ QString RepeatName(int mode) {
 }
 
 TActionResult AddAction(const TExchangeContext& context, const QString& title, const QString& at, const QString& repeat,
-                        const QString& text) {
+                        const QString& text, int noticeMinutes) {
   return Guarded(context, [&]() -> TActionResult {
     int mode = -1;
     for (int m = rmOnce; m <= rmYearly; ++m)
@@ -246,14 +246,17 @@ TActionResult AddAction(const TExchangeContext& context, const QString& title, c
       WriteHeader(image, header);
       return true;
     };
-    if (rule.Text.isEmpty()) {
+    if (noticeMinutes < 0 || noticeMinutes > kMaxNoticeMinutes)
+      return Failed(
+          QCoreApplication::translate("actions", "提前提醒的分钟数要在 0 到 %1 之间").arg(kMaxNoticeMinutes));
+    if (rule.Text.isEmpty() && noticeMinutes == 0) {
       ChangeOrCreate(context.Dir.DataFilePath(), add);
     } else {
       if (!DataFileExists(context.Dir.DataFilePath())) CreateDataFile(context.Dir.DataFilePath());
       ChangeDataAndRules(context.Dir.DataFilePath(), [&](TDataImage& image, TRuleBook& rules) {
         CheckFile(image);
         add(image);
-        rules[id] = EntryFor(rule, record);
+        rules[id] = EntryFor(rule, record, noticeMinutes);
         return true;
       });
     }
@@ -376,6 +379,9 @@ TActionResult ListAction(const TExchangeContext& context, bool json) {
         item.insert(QStringLiteral("text"), ContentText(SlotView(record.Content)));
         item.insert(QStringLiteral("repeat"), repeat);
         item.insert(QStringLiteral("next"), next.isEmpty() ? QJsonValue() : QJsonValue(next));
+        // Minutes before each moment; left out when there is no notice.
+        if (const TRuleEntry* entry = EntryOf(rules, record); entry && entry->NoticeMinutes > 0)
+          item.insert(QStringLiteral("notice"), entry->NoticeMinutes);
         array.append(item);
       } else {
         out += (next.isEmpty() ? QCoreApplication::translate("actions", "（时间已损坏）") : next) + QLatin1Char('\t') +

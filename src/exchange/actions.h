@@ -58,7 +58,7 @@ struct TActionResult {
 QString RepeatName(int mode);
 
 TActionResult AddAction(const TExchangeContext& context, const QString& title, const QString& at, const QString& repeat,
-                        const QString& text);
+                        const QString& text, int noticeMinutes = 0);
 TActionResult ListAction(const TExchangeContext& context, bool json);
 TActionResult DeleteAction(const TExchangeContext& context, const QString& uid);
 TActionResult ExportAction(const TExchangeContext& context, const QString& icsPath);

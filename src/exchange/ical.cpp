@@ -330,7 +330,31 @@ struct TWhat {
   int32_t Mode = rmOnce;
   TDateTime Next = 0;
   TRepeatRule Rule;  // Text empty: Mode says how it repeats
+  int32_t NoticeMinutes = 0;
 };
+
+// Ours go out as an alarm at the start and one before it: when an item has
+// an alarm at its start and others earlier (relative to it, not fixed), the
+// one at the start leads and the earliest of the others is the notice in
+// advance, kept to the minute whatever its distance. Any other set of alarms
+// keeps the rule that the first to ring leads.
+int32_t SplitNotice(std::vector<TAlarm>& alarms) {
+  const auto atStart =
+      std::find_if(alarms.begin(), alarms.end(), [](const TAlarm& a) { return !a.Absolute && a.OffsetSeconds == 0; });
+  if (atStart == alarms.end()) return 0;
+  int lead = 0;
+  for (const TAlarm& a : alarms)
+    if (!a.Absolute && a.OffsetSeconds < lead) lead = a.OffsetSeconds;
+  if (lead == 0) return 0;
+  const TAlarm start = *atStart;
+  alarms.erase(
+      std::remove_if(alarms.begin(), alarms.end(), [](const TAlarm& a) { return !a.Absolute && a.OffsetSeconds < 0; }),
+      alarms.end());
+  if (std::none_of(alarms.begin(), alarms.end(), [](const TAlarm& a) { return !a.Absolute && a.OffsetSeconds == 0; }))
+    alarms.push_back(start);
+  // At least a minute: a notice of seconds is no notice.
+  return std::max(1, (-lead + 30) / 60);
+}
 
 // The rule of the series as ours, when our rule engine rings at exactly the
 // moments libical's iterator gave (and ends where they end); nothing otherwise.
@@ -379,8 +403,10 @@ class TImporter {
     TTimes times;
     QString problem;
     if (!ReadTimes(calendar, item, times, problem)) return skip(problem);
-    const std::vector<TAlarm> alarms = ReadAlarms(calendar, item, times);
+    std::vector<TAlarm> alarms = ReadAlarms(calendar, item, times);
     if (alarms.empty()) return skip(QCoreApplication::translate("ical", "没有提醒（DISPLAY 或 AUDIO 的 VALARM）"));
+    // Only a reminder with an entry beside the file keeps a notice.
+    const int32_t notice = FRules ? SplitNotice(alarms) : 0;
 
     icalproperty* ruleProp = icalcomponent_get_first_property(item, ICAL_RRULE_PROPERTY);
     if (icalcomponent_get_first_property(item, ICAL_EXDATE_PROPERTY) ||
@@ -439,6 +465,7 @@ class TImporter {
         what.Rule = *ours;
       }
     }
+    what.NoticeMinutes = notice;
     Compose(summary, Utf8(icalcomponent_get_description(item)), what);
     Store(Utf8(icalcomponent_get_uid(item)), summary, start, what);
   }
@@ -471,8 +498,10 @@ class TImporter {
       index = found->second;
       record = ReadRecord(FImage, index);
       const TRepeatRule* had = FRules ? RuleOf(*FRules, record) : nullptr;
-      const bool sameRule = had ? what.Rule.Text == had->Text && SecondOf(what.Rule.Start) == SecondOf(had->Start)
-                                : what.Rule.Text.isEmpty();
+      const TRuleEntry* entry = FRules ? EntryOf(*FRules, record) : nullptr;
+      const bool sameRule = (had ? what.Rule.Text == had->Text && SecondOf(what.Rule.Start) == SecondOf(had->Start)
+                                 : what.Rule.Text.isEmpty()) &&
+                            (entry ? entry->NoticeMinutes : 0) == what.NoticeMinutes;
       if (SameReminder(record, what) && sameRule) {
         ++FReport.Unchanged;
         return;
@@ -491,8 +520,8 @@ class TImporter {
     SetSlotText(record.Content, what.Content);
     WriteRecord(FImage, index, record);
     if (FRules) {
-      if (!what.Rule.Text.isEmpty())
-        (*FRules)[id] = EntryFor(what.Rule, record);
+      if (!what.Rule.Text.isEmpty() || what.NoticeMinutes > 0)
+        (*FRules)[id] = EntryFor(what.Rule, record, what.NoticeMinutes);
       else
         FRules->erase(id);
     }
@@ -656,14 +685,20 @@ QByteArray ExportCalendar(const TDataImage& image, const TUidMap& uids, TDateTim
       icalcomponent_add_property(event, icalproperty_new_rdate(date));
     }
     if (!rung) {
-      icalcomponent* alarm = icalcomponent_new(ICAL_VALARM_COMPONENT);
-      icalcomponent_add_property(alarm, icalproperty_new_action(ICAL_ACTION_DISPLAY));
-      icalcomponent_add_property(alarm, icalproperty_new_description(title.constData()));
-      icaltriggertype trigger{};
-      trigger.time = icaltime_null_time();
-      trigger.duration = icaldurationtype_null_duration();
-      icalcomponent_add_property(alarm, icalproperty_new_trigger(trigger));
-      icalcomponent_add_component(event, alarm);
+      auto addAlarm = [&](int32_t minutesBefore) {
+        icalcomponent* alarm = icalcomponent_new(ICAL_VALARM_COMPONENT);
+        icalcomponent_add_property(alarm, icalproperty_new_action(ICAL_ACTION_DISPLAY));
+        icalcomponent_add_property(alarm, icalproperty_new_description(title.constData()));
+        icaltriggertype trigger{};
+        trigger.time = icaltime_null_time();
+        trigger.duration = icaldurationtype_from_int(-minutesBefore * 60);
+        icalcomponent_add_property(alarm, icalproperty_new_trigger(trigger));
+        icalcomponent_add_component(event, alarm);
+      };
+      addAlarm(0);
+      // The notice in advance is a second alarm before the start.
+      if (const TRuleEntry* entry = EntryOf(rules, record); entry && entry->NoticeMinutes > 0)
+        addAlarm(entry->NoticeMinutes);
     }
     icalcomponent_add_component(calendar.get(), event);
     ++count;

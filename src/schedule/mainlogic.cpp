@@ -5,6 +5,7 @@
 #include <QScopedValueRollback>
 #include <algorithm>
 #include <exception>
+#include <limits>
 #include <utility>
 
 #include "calendar/calendar.h"
@@ -33,6 +34,14 @@ QString ReadFailureText(const QString& path, const EReadError& error) {
       .arg(stamp ? stamp->Size : 0);
 }
 
+// The second in which the notice in advance of the record's next moment is
+// due, counted in wall-clock time like the moment itself; none without one.
+std::optional<int64_t> NoticeSecondOf(const TRuleBook& rules, const TReminderRecord& record) {
+  const TRuleEntry* entry = EntryOf(rules, record);
+  if (!entry || entry->NoticeMinutes <= 0 || !IsValidDateTime(record.NextTime)) return std::nullopt;
+  return SecondOf(record.NextTime) - int64_t(entry->NoticeMinutes) * 60;
+}
+
 }  // namespace
 
 TMainLogic::TMainLogic(TListRows& rows, TAlarmOpener& alarms, TMessageBoxes& boxes, const TClock& clock, TDataDir dir)
@@ -56,6 +65,9 @@ bool TMainLogic::StartUp() {
       AdoptImage(image);
       NoteSaveFailure(saveFailure);
       NoteFile();
+      // Notices missed while the program was not running; one whose reminder
+      // came due meanwhile is not shown late, its alarm says it all.
+      if (!FNoticeRecords.empty()) OpenNotices({std::numeric_limits<int64_t>::min(), FLastSecond}, FLastSecond + 1);
     } else {
       FBuffers.FHeader = CreateDataFile(path);
       AdoptImage(TDataImage(QByteArray(reinterpret_cast<const char*>(&FBuffers.FHeader), sizeof FBuffers.FHeader)));
@@ -176,18 +188,30 @@ void TMainLogic::NoteSecondsSeen(int64_t upTo) {
   if (!FHaveImage) return;
   // Nothing was due in the old image before its earliest moment, so the
   // seconds up to then count as examined.
-  const int64_t seen = FEarliestDue ? std::min(upTo, *FEarliestDue - 1) : upTo;
+  int64_t seen = FEarliestDue ? std::min(upTo, *FEarliestDue - 1) : upTo;
+  if (FEarliestNotice) seen = std::min(seen, *FEarliestNotice - 1);
   FLastSecond = std::max(FLastSecond, seen);
 }
 
 void TMainLogic::FindEarliestDue() {
   FEarliestDue.reset();
   FEarliestRecords.clear();
+  FEarliestNotice.reset();
+  FNoticeRecords.clear();
   FDamaged.clear();
   FSignatureWrong = !CheckSignature(ReadHeader(FImage));
   if (FSignatureWrong) return;
   const uint32_t present = FImage.RecordsPresent();
+  // Only a book that holds notices costs the scan a look at the records.
+  const bool notices =
+      std::any_of(FRules.begin(), FRules.end(), [](const auto& entry) { return entry.second.NoticeMinutes > 0; });
   for (uint32_t i = 0; i < present; ++i) {
+    if (notices) {
+      if (const std::optional<int64_t> notice = NoticeSecondOf(FRules, ReadRecord(FImage, i))) {
+        FNoticeRecords.push_back(i);
+        if (*notice > FLastSecond && (!FEarliestNotice || *notice < *FEarliestNotice)) FEarliestNotice = *notice;
+      }
+    }
     const TDateTime next = ReadNextTime(FImage, i);
     if (!IsValidDateTime(next)) {
       FDamaged.push_back(i);
@@ -218,8 +242,22 @@ std::optional<TDateTime> TMainLogic::NextWake() const {
   const int64_t nowSecond = SecondOf(FClock.Now());
   // A wrong signature is said by the next tick, as the every-second tick did.
   if (FTickFailed || FChangePending || !FHaveImage || FSignatureWrong) return JustAfterTurnOf(nowSecond + 1);
-  if (!FEarliestDue) return std::nullopt;
-  return JustAfterTurnOf(std::max(*FEarliestDue, nowSecond));
+  std::optional<int64_t> next = FEarliestDue;
+  if (FEarliestNotice && (!next || *FEarliestNotice < *next)) next = FEarliestNotice;
+  if (!next) return std::nullopt;
+  return JustAfterTurnOf(std::max(*next, nowSecond));
+}
+
+void TMainLogic::OpenNotices(const TSecondWindow& window, int64_t nowSecond) {
+  for (const uint32_t i : FNoticeRecords) {
+    const TReminderRecord record = ReadRecord(FImage, i);
+    const std::optional<int64_t> notice = NoticeSecondOf(FRules, record);
+    const int64_t dueSecond = SecondOf(record.NextTime);
+    // A reminder due by now rings instead: its notice would come too late.
+    if (!notice || !window.Contains(*notice) || dueSecond <= std::max(window.UpTo, nowSecond)) continue;
+    const int64_t left = dueSecond - nowSecond;
+    FAlarms.OpenNotice(SlotText(record.Title), SlotText(record.Content), record.NextTime, int((left + 59) / 60));
+  }
 }
 
 std::optional<TDateTime> TMainLogic::NextDue() const {
@@ -272,6 +310,10 @@ bool TMainLogic::Tick() {
     }
 
     const TSecondWindow window = ExaminedWindow(nowSecond);
+    if (FEarliestNotice && *FEarliestNotice <= window.UpTo) {
+      OpenNotices(window, nowSecond);
+      if (!FEarliestDue || *FEarliestDue > window.UpTo) FindEarliestDue();
+    }
     if (FEarliestDue && *FEarliestDue <= window.UpTo) {
       std::vector<uint32_t> due;
       if (window.After < *FEarliestDue && *FEarliestDue == window.UpTo) {

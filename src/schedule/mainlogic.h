@@ -38,6 +38,10 @@ class TMainLogic {
   // Count beyond the records) waits for ShowFileNotes, so that the tick can
   // run first.
   bool StartUp();
+  // A notice in advance whose moment passed while the program was not
+  // running is shown by the start-up while its reminder is still ahead,
+  // saying the time truly left.
+  //
   // The reminders the start-up catch-up moved on: they came due while the
   // program was not running.
   const std::vector<TCaughtUp>& MissedAtStartUp() const { return FMissedAtStartUp; }
@@ -50,7 +54,7 @@ class TMainLogic {
   // false when the timer must stop (a wrong signature, once its box is closed).
   bool Tick();
   // When the tick must run next: just after the turn of the second in which
-  // the next reminder falls due, of the next second when the file may have
+  // the next reminder or notice in advance falls due, of the next second when the file may have
   // changed, a tick failed or the file's signature is wrong, or nothing while
   // nothing can fall due.
   std::optional<TDateTime> NextWake() const;
@@ -115,8 +119,11 @@ class TMainLogic {
   // where the image still holds it.
   void ShowKeepingSelection(const TDataImage& image);
   // The first second after FLastSecond in which a reminder of the image
-  // falls due; and which reminders have a damaged moment.
+  // falls due, and likewise a notice in advance; and which reminders have a
+  // damaged moment.
   void FindEarliestDue();
+  // Shows the notices of the window whose reminders are still ahead.
+  void OpenNotices(const TSecondWindow& window, int64_t nowSecond);
   // Notes what a person should know of the image just kept.
   void NoteFile();
   // Remembers a catch-up that could not be saved (empty: it was, or there
@@ -148,6 +155,8 @@ class TMainLogic {
   int64_t FLastSecond = 0;                 // the last second the tick examined
   std::optional<int64_t> FEarliestDue;     // after FLastSecond, in FImage
   std::vector<uint32_t> FEarliestRecords;  // the records due in that second
+  std::optional<int64_t> FEarliestNotice;  // after FLastSecond, in FImage
+  std::vector<uint32_t> FNoticeRecords;    // the records with a notice in advance
   std::vector<uint32_t> FDamaged;          // in FImage
   bool FSignatureWrong = false;            // FImage is no data file: the next tick says so
 

@@ -42,6 +42,9 @@ class TAlarmOpener {
  public:
   virtual ~TAlarmOpener() = default;
   virtual void OpenAlarm(const QByteArray& title, const QByteArray& content, TDateTime due) = 0;
+  // A notice in advance of the reminder due at that moment, minutesLeft
+  // (rounded up) before it: shown, never snoozed, and no alarm of its own.
+  virtual void OpenNotice(const QByteArray& title, const QByteArray& content, TDateTime due, int minutesLeft) = 0;
   // The next alarm the tick knows of falls due at that moment: time to get
   // ready for it. Nothing by default.
   virtual void AlarmDueAt(TDateTime due) { static_cast<void>(due); }

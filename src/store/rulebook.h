@@ -34,6 +34,9 @@ struct TRuleEntry {
 };
 using TRuleBook = std::map<uint64_t, TRuleEntry>;
 
+// The longest notice in advance a reminder may have: a week.
+constexpr int32_t kMaxNoticeMinutes = 7 * 24 * 60;
+
 // Koravel-rules.json in the folder of the data file.
 QString RuleFilePath(const QString& dataPath);
 // What can be read of the file; nothing when it is missing or damaged.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/AddUnt.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFrame>
 #include <QGroupBox>
@@ -117,6 +118,16 @@ void TAddFrm::CreateControls() {
   // On the frame's top edge, right of its title.
   btnMoreRepeat = MakeSpeedButton(GroupBox1, "btnMoreRepeat", tr("更多…"), tr("更多重复方式"), QRect(325, 45, 52, 16));
 
+  // On the time frame's top edge, right of its title: a notice is said in
+  // time before the moment set below it.
+  cbNotice = new QComboBox(GroupBox1);
+  cbNotice->setObjectName(QStringLiteral("cbNotice"));
+  cbNotice->setGeometry(247, 99, 130, 20);
+  cbNotice->setAccessibleName(tr("提前提醒"));
+  cbNotice->setToolTip(tr("到时间之前先提醒一次"));
+  cbNotice->addItem(tr("不提前提醒"), 0);
+  for (const int minutes : kNoticeChoices) cbNotice->addItem(NoticeChoiceText(minutes), minutes);
+
   GroupBox2 = new QGroupBox(tr("时间设定"), GroupBox1);
   GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
   GroupBox2->setGeometry(8, 108, 373, 42);
@@ -166,6 +177,8 @@ void TAddFrm::CreateControls() {
   setTabOrder(DayEdit, HourEdit);
   setTabOrder(HourEdit, MinEdit);
   setTabOrder(MinEdit, SecEdit);
+  // The notice says how long before the moment just set.
+  setTabOrder(SecEdit, cbNotice);
   Edit1->setFocus();
 
   connect(Edit1, &QLineEdit::textChanged, this, &TAddFrm::Edit1Change);
@@ -235,6 +248,8 @@ void TAddFrm::FormShow() {
       const TRepeatRule* rule = RuleOf(rules, FRecord);
       FRule = rule ? rule->Text : QByteArray();
       FRuleStart = rule ? rule->Start : 0;
+      const TRuleEntry* entry = EntryOf(rules, FRecord);
+      ShowNotice(entry ? entry->NoticeMinutes : 0);
     }
     ShowRule();
     UpdateDayBound();
@@ -337,6 +352,7 @@ void TAddFrm::sbtnSaveClick() {
   input.SetTime = {MonthEdit->Text(), DayEdit->Text(), HourEdit->Text(), MinEdit->Text(), SecEdit->Text()};
   input.Content = ContentBytes(Memo1->toPlainText());
   input.Rule = FRule;
+  input.NoticeMinutes = cbNotice->currentData().toInt();
   // A failed save raises past accept(): the dialog stays open with its values.
   if (!SaveReminder(FDir.DataFilePath(), input, FRecord, FHeader, FClock)) {
     // Another program changed the reminder, or moved it, while the editor was open.
@@ -399,6 +415,21 @@ void TAddFrm::btnMoreRepeatClick() {
   if (result == TRuleFrm::kModesOnly) FRule.clear();
   FRuleStart = start;
   ShowRule();
+}
+
+QString TAddFrm::NoticeChoiceText(int minutes) {
+  if (minutes % (24 * 60) == 0) return tr("提前 %1 天").arg(minutes / (24 * 60));
+  if (minutes % 60 == 0) return tr("提前 %1 小时").arg(minutes / 60);
+  return tr("提前 %1 分钟").arg(minutes);
+}
+
+void TAddFrm::ShowNotice(int minutes) {
+  int at = cbNotice->findData(minutes);
+  if (at < 0) {
+    cbNotice->addItem(NoticeChoiceText(minutes), minutes);
+    at = cbNotice->count() - 1;
+  }
+  cbNotice->setCurrentIndex(at);
 }
 
 void TAddFrm::ShowRule() {

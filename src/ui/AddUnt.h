@@ -20,6 +20,7 @@
 #include "store/datafile.h"
 #include "store/save.h"
 
+class QComboBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -58,6 +59,11 @@ class TAddFrm : public QDialog {
   // Raises when the save fails; the dialog then stays open with its values.
   void sbtnSaveClick();
   void btnMoreRepeatClick();
+
+  // The notices in advance the editor offers, in minutes before the moment.
+  static constexpr int kNoticeChoices[] = {5, 10, 15, 30, 60, 24 * 60};
+  // "提前 10 分钟", "提前 1 小时", "提前 1 天".
+  static QString NoticeChoiceText(int minutes);
   void sbtnCancelClick();
   void UpdateDayBound();
   // Raises the date error for a day beyond the month's end.
@@ -76,6 +82,7 @@ class TAddFrm : public QDialog {
   QToolButton* sbtnCancel;
   TRadioGroup* ModeRedio;
   QToolButton* btnMoreRepeat;  // "更多…": the richer choices (RuleUnt)
+  QComboBox* cbNotice;         // the notice in advance: none, 5 minutes .. 1 day before
   QGroupBox* GroupBox2;
   TCSpinEdit* MonthEdit;
   QLabel* Label5;
@@ -106,6 +113,9 @@ class TAddFrm : public QDialog {
   QByteArray FRule;
   TDateTime FRuleStart = 0;
   void ShowRule();
+  // Chooses the notice of minutes, adding a choice for minutes no item offers
+  // (an imported reminder may have them).
+  void ShowNotice(int minutes);
 
   TDataDir FDir;
   const TClock& FClock;

@@ -15,6 +15,7 @@
 #include "store/soundfile.h"
 #include "ui/ArlamUnt.h"
 #include "ui/MoreUnt.h"
+#include "ui/NoticeUnt.h"
 #include "ui/alarmsound.h"
 #include "ui/desktop.h"
 
@@ -222,6 +223,34 @@ void TAlarmPopups::OpenPopup(const TSnooze& alarm) {
   popup->show();
 }
 
+void TAlarmPopups::OpenNotice(const QByteArray& title, const QByteArray& content, TDateTime due, int minutesLeft) {
+  static_cast<void>(content);
+  std::erase_if(FNotices, [](const QPointer<TNoticeFrm>& notice) { return notice.isNull(); });
+  auto* notice = new TNoticeFrm;
+  notice->SetTexts(FromGbk(SlotView(title).toByteArray()), minutesLeft, DueText(due, FClock.Now()));
+  // Out of the way of the cascade of alarms, which starts at the centre.
+  constexpr int kMargin = 8;
+  const QRect area = FreeArea();
+  const int step = notice->height() + kMargin;
+  const int above = int(FNotices.size()) % std::max(1, (area.height() - kMargin) / step);
+  notice->move(area.right() + 1 - kMargin - notice->width(), area.bottom() + 1 - (above + 1) * step);
+  FNotices.emplace_back(notice);
+  notice->show();
+  const TSettings& settings = FSettings.Values();
+  // Once, and never over an alarm's ring.
+  if (settings.SoundOn && !FSound.IsPlaying()) {
+    FSound.Start(SoundSource(), srOnce);
+    FNoticeSound = true;
+  }
+}
+
+std::vector<TNoticeFrm*> TAlarmPopups::Notices() const {
+  std::vector<TNoticeFrm*> open;
+  for (const QPointer<TNoticeFrm>& notice : FNotices)
+    if (notice && notice->isVisible()) open.push_back(notice.data());
+  return open;
+}
+
 void TAlarmPopups::AddToMore(const TSnooze& alarm) {
   if (!FMore) {
     FMore = new TMoreFrm;
@@ -260,7 +289,9 @@ void TAlarmPopups::StartSound() {
   const TSettings& settings = FSettings.Values();
   // An alarm while the sound rings adds nothing; one while it is silent or
   // only rings again briefly starts the whole ring anew.
-  if (!settings.SoundOn || (FSound.IsPlaying() && !FRingingAgain)) return;
+  // A notice's chime gives way to the alarm's ring.
+  if (!settings.SoundOn || (FSound.IsPlaying() && !FRingingAgain && !FNoticeSound)) return;
+  FNoticeSound = false;
   FSound.Start(SoundSource(), settings.Repeat);
   FSounding = true;
   FRingingAgain = false;

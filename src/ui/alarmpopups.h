@@ -41,6 +41,7 @@ class QTimer;
 class TAlarmSound;
 class TMenuPopper;
 class TMoreFrm;
+class TNoticeFrm;
 class TNotifier;
 
 // A step of the ring of the sound, counted from its start.
@@ -68,6 +69,12 @@ class TAlarmPopups : public QObject, public TAlarmOpener {
   ~TAlarmPopups() override;
 
   void OpenAlarm(const QByteArray& title, const QByteArray& content, TDateTime due) override;
+  // A notice in advance: its own small window at the lower right of the
+  // screen's free area, later ones stacked above it, and the sound once
+  // unless an alarm rings. It files no snooze and holds up no sound.
+  void OpenNotice(const QByteArray& title, const QByteArray& content, TDateTime due, int minutesLeft) override;
+  // The notices open now, oldest first.
+  std::vector<TNoticeFrm*> Notices() const;
   // An alarm due before the sound is got ready in the background (an alarm
   // in the first seconds after the start) has it got ready at once.
   void AlarmDueAt(TDateTime due) override;
@@ -150,5 +157,7 @@ class TAlarmPopups : public QObject, public TAlarmOpener {
   QTimer* FSpareTimer = nullptr;  // made by KeepSpare
   QTimer* FSoundTimer = nullptr;  // likewise
   QPointer<TAralmFrm> FSpare;
-  bool FSounding = false;  // we started the sound and have not stopped it
+  std::vector<QPointer<TNoticeFrm>> FNotices;
+  bool FSounding = false;     // we started the sound and have not stopped it
+  bool FNoticeSound = false;  // what plays was started by a notice
 };

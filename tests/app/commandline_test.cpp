@@ -74,6 +74,21 @@ TEST(CommandLine, OptionsAndWhatTheyGive) {
        ""},
       {{"--json"}, false, 2, "", "koravel：--json 只和 --list 一起用", false, ""},
       {{"--text", "x", "--list"}, false, 2, "", "koravel：--text 只和 --add 一起用", false, ""},
+      {{"--notice", "10", "--list"}, false, 2, "", "koravel：--notice 只和 --add 一起用", false, ""},
+      {{"--add", "t", "--at", "2026-06-15 10:00:00", "--notice", "ten"},
+       false,
+       2,
+       "",
+       "koravel：--notice 要写 0 到 10080 之间的分钟数",
+       false,
+       ""},
+      {{"--add", "t", "--at", "2026-06-15 10:00:00", "--notice", "10081"},
+       false,
+       2,
+       "",
+       "koravel：--notice 要写 0 到 10080 之间的分钟数",
+       false,
+       ""},
       {{"--delete="}, false, 2, "", "koravel：选项后面的值不能是空的", false, ""},
       {{"--import"}, false, 2, "", "koravel：选项“--import”后面要写一个值", false, ""},
       {{"stray"}, false, 2, "", "koravel：多余的参数“stray”", false, ""},
@@ -110,6 +125,9 @@ TEST(CommandLine, ActionsCarryTheirValues) {
   EXPECT_EQ(QStringLiteral("weekly"), add.Repeat);
   EXPECT_EQ(QStringLiteral("两行\n内容"), add.Text);
   EXPECT_EQ(QStringLiteral("once"), ParseCommandLine({"koravel", "--add", "t", "--at", "2026-06-15 12:00:00"}).Repeat);
+  EXPECT_EQ(0, add.NoticeMinutes);
+  EXPECT_EQ(60,
+            ParseCommandLine({"koravel", "--add", "t", "--at", "2026-06-15 12:00:00", "--notice", "60"}).NoticeMinutes);
   const TCommandLine list = ParseCommandLine({"koravel", "--list", "--json"});
   EXPECT_EQ(TCommandAction::List, list.Action);
   EXPECT_TRUE(list.Json);
@@ -138,7 +156,7 @@ TEST(CommandLine, AWindowWithoutAnyDisplaySaysSoInOneLine) {
 TEST(CommandLine, TheHelpNamesEveryOption) {
   const QString help = ParseCommandLine({"koravel", "--help"}).Out;
   for (const char* option : {"--help", "--version", "--minimized", "--data-dir", "--add", "--at", "--repeat", "--text",
-                             "--list", "--json", "--delete", "--export", "--import"})
+                             "--notice", "--list", "--json", "--delete", "--export", "--import"})
     EXPECT_TRUE(help.contains(option)) << option;
 }
 

@@ -457,3 +457,62 @@ TEST(RuleActions, RulesThatNoModeExpressesAreImportedAsRules) {
 }
 
 }  // namespace
+
+namespace {
+
+// "notice" of each reminder --list --json shows, or -1 where it shows none.
+std::vector<int> ListedNotices(TFixture& f) {
+  std::vector<int> notices;
+  const TActionResult r = ListAction(f.Context(), true);
+  for (const auto& item : QJsonDocument::fromJson(r.Out.toUtf8()).array())
+    notices.push_back(item.toObject().contains(QStringLiteral("notice")) ? item[QStringLiteral("notice")].toInt() : -1);
+  return notices;
+}
+
+}  // namespace
+
+TEST(NoticeActions, ANoticeIsAddedListedExportedAndImportedBack) {
+  TFixture f;
+  const struct {
+    const char* Repeat;
+    int Notice;
+  } kCases[] = {{"once", 10}, {"daily", 60}, {"FREQ=WEEKLY;BYDAY=MO,WE", 24 * 60}, {"weekly", 0}};
+  for (const auto& c : kCases)
+    ASSERT_EQ(0, AddAction(f.Context(), QStringLiteral("rent"), QStringLiteral("2026-06-20 09:00:00"),
+                           QString::fromLatin1(c.Repeat), QString(), c.Notice)
+                     .ExitCode);
+  const std::vector<int> want = {10, 60, 24 * 60, -1};
+  EXPECT_EQ(want, ListedNotices(f));
+
+  const QString out = f.Dir.Path(QStringLiteral("out.ics"));
+  ASSERT_EQ(0, ExportAction(f.Context(), out).ExitCode);
+  const QByteArray ics = ReadAll(out);
+  EXPECT_TRUE(ics.contains("TRIGGER:-PT10M\r\n")) << ics.constData();
+  EXPECT_TRUE(ics.contains("TRIGGER:-PT1H\r\n")) << ics.constData();
+  EXPECT_TRUE(ics.contains("TRIGGER:-P1D\r\n")) << ics.constData();
+
+  TFixture other;
+  ASSERT_EQ(0, ImportAction(other.Context(), out).ExitCode);
+  EXPECT_EQ(want, ListedNotices(other));
+  EXPECT_EQ(Listed(f), Listed(other));
+}
+
+// Minutes beyond a week, or below none, are refused and nothing is written;
+// reminders without a notice or rule leave no rule file behind.
+TEST(NoticeActions, AnOutOfRangeNoticeIsRefusedAndNoNoticeWritesNoRuleFile) {
+  TFixture f;
+  for (const int minutes : {-1, kMaxNoticeMinutes + 1}) {
+    const TActionResult r = AddAction(f.Context(), QStringLiteral("t"), QStringLiteral("2026-06-20 09:00:00"),
+                                      QStringLiteral("daily"), QString(), minutes);
+    EXPECT_EQ(1, r.ExitCode);
+    EXPECT_FALSE(QFile::exists(f.Dir.DataFile()));
+  }
+  ASSERT_EQ(0, AddAction(f.Context(), QStringLiteral("t"), QStringLiteral("2026-06-20 09:00:00"),
+                         QStringLiteral("daily"), QString(), 0)
+                   .ExitCode);
+  EXPECT_FALSE(QFile::exists(RuleFilePath(f.Dir.DataFile())));
+  ASSERT_EQ(0, AddAction(f.Context(), QStringLiteral("t"), QStringLiteral("2026-06-20 09:00:00"),
+                         QStringLiteral("daily"), QString(), kMaxNoticeMinutes)
+                   .ExitCode);
+  EXPECT_EQ(std::vector<int>({-1, kMaxNoticeMinutes}), ListedNotices(f));
+}

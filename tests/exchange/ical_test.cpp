@@ -13,6 +13,7 @@
 #include "exchangetest.h"
 #include "platform/gbk.h"
 #include "store/recordid.h"
+#include "store/rulebook.h"
 #include "testutil.h"
 
 namespace {
@@ -371,3 +372,133 @@ TEST(ImportCalendar, MalformedInputGivesAClearAnswerAndNoCrashOrHang) {
 }
 
 }  // namespace
+
+namespace {
+
+// The TRIGGERs of the event's alarms in seconds from the start, read back by
+// libical alone.
+std::vector<int> TriggerSeconds(icalcomponent* event) {
+  std::vector<int> triggers;
+  for (icalcomponent* a = icalcomponent_get_first_component(event, ICAL_VALARM_COMPONENT); a;
+       a = icalcomponent_get_next_component(event, ICAL_VALARM_COMPONENT)) {
+    EXPECT_EQ(ICAL_ACTION_DISPLAY, icalproperty_get_action(icalcomponent_get_first_property(a, ICAL_ACTION_PROPERTY)));
+    triggers.push_back(icaldurationtype_as_int(
+        icalproperty_get_trigger(icalcomponent_get_first_property(a, ICAL_TRIGGER_PROPERTY)).duration));
+  }
+  std::sort(triggers.begin(), triggers.end());
+  return triggers;
+}
+
+}  // namespace
+
+// A notice goes out as a second DISPLAY alarm before the start and comes back
+// as the same notice, for a mode and for a rule alike.
+TEST(RoundTrip, ANoticeInAdvanceIsASecondAlarmBeforeTheStartBothWays) {
+  const TDateTime now = Moment(QStringLiteral("2026-06-15 12:00:00"));
+  const struct {
+    int Mode;
+    const char* Rule;
+    const char* Next;
+    int Notice;
+  } kCases[] = {
+      {rmOnce, nullptr, "2026-07-01 08:00:00", 10},
+      {rmHourly, nullptr, "2026-06-15 12:30:00", 5},
+      {rmDaily, nullptr, "2026-06-30 07:00:00", 60},
+      {rmMonthly, nullptr, "2026-07-31 10:00:00", 24 * 60},
+      {rmWeekly, "FREQ=WEEKLY;BYDAY=MO,WE", "2026-06-17 09:00:00", 15},
+      {rmDaily, "FREQ=DAILY;INTERVAL=2", "2026-06-16 09:00:00", 30},
+      // Kept to the minute, though the editor offers no such choice.
+      {rmDaily, nullptr, "2026-06-16 06:00:00", 45},
+      {rmYearly, nullptr, "2027-01-01 00:00:00", 0},
+  };
+  std::vector<TReminderRecord> records;
+  TRuleBook rules;
+  for (const auto& c : kCases) {
+    TRepeatRule rule;
+    TReminderRecord r;
+    const uint64_t id = 0xabc000 + records.size();
+    if (c.Rule) {
+      rule = {c.Rule, Moment(QString::fromLatin1(c.Next))};
+      TRuleBook one;
+      r = MakeRuleRecord("r", id, rule, rule.Start, one);
+    } else {
+      r = MakeRecord("m", c.Mode, "0101000000", QString::fromLatin1(c.Next));
+      SetSlotText(r.SetTime,
+                  FormatDateTime(QStringLiteral("mmddhhnnss"), r.NextTime, ProgramFormatSettings()).toLatin1());
+      SetRecordId(r, id);
+    }
+    if (c.Rule || c.Notice > 0) rules[id] = EntryFor(rule, r, c.Notice);
+    records.push_back(r);
+  }
+  const QByteArray text = ExportCalendar(TDataImage(MakeDataFile(records)), {}, now, BerlinZone(), nullptr, rules);
+
+  const TParsed parsed(text);
+  ASSERT_TRUE(parsed.Calendar());
+  size_t i = 0;
+  for (icalcomponent* event = icalcomponent_get_first_component(parsed.Calendar(), ICAL_VEVENT_COMPONENT); event;
+       event = icalcomponent_get_next_component(parsed.Calendar(), ICAL_VEVENT_COMPONENT), ++i) {
+    ASSERT_LT(i, std::size(kCases));
+    SCOPED_TRACE(kCases[i].Next);
+    const std::vector<int> want =
+        kCases[i].Notice > 0 ? std::vector<int>{-kCases[i].Notice * 60, 0} : std::vector<int>{0};
+    EXPECT_EQ(want, TriggerSeconds(event));
+  }
+  EXPECT_EQ(std::size(kCases), i);
+
+  TDataImage image(MakeDataFile({}));
+  TUidMap uids;
+  TRuleBook imported;
+  const TImportReport report = ImportCalendar(text, image, uids, now, BerlinZone(), &imported);
+  EXPECT_EQ(int(std::size(kCases)), report.Added);
+  ASSERT_EQ(uint32_t(std::size(kCases)), image.RecordsPresent());
+  for (uint32_t k = 0; k < image.RecordsPresent(); ++k) {
+    SCOPED_TRACE(kCases[k].Next);
+    const TReminderRecord r = ReadRecord(image, k);
+    // The moment is the alarm at the start, not the notice's.
+    EXPECT_EQ(QString::fromLatin1(kCases[k].Next), Text(r.NextTime));
+    const TRuleEntry* entry = EntryOf(imported, r);
+    EXPECT_EQ(kCases[k].Notice, entry ? entry->NoticeMinutes : 0);
+    EXPECT_EQ(kCases[k].Rule ? QByteArray(kCases[k].Rule) : QByteArray(), entry ? entry->Rule.Text : QByteArray());
+  }
+  // The same file again changes nothing, the notices included.
+  const TRuleBook before = imported;
+  const TImportReport again = ImportCalendar(text, image, uids, now, BerlinZone(), &imported);
+  EXPECT_EQ(int(std::size(kCases)), again.Unchanged);
+  EXPECT_EQ(before, imported);
+}
+
+// Alarms of other calendars: one at the start and earlier ones make a
+// notice of the earliest, to the minute; without one at the start the first
+// to ring leads, as before.
+TEST(ImportCalendar, AnAlarmAtTheStartLeadsAndTheEarliestBeforeItIsTheNotice) {
+  const TDateTime now = Moment(QStringLiteral("2026-06-15 12:00:00"));
+  const struct {
+    const char* Triggers;  // separated by spaces
+    const char* Next;
+    int Notice;
+  } kCases[] = {
+      {"PT0S -PT10M", "2026-06-20 09:00:00", 10},    {"-PT10M PT0S", "2026-06-20 09:00:00", 10},
+      {"PT0S -PT7M", "2026-06-20 09:00:00", 7},      {"PT0S -PT90S", "2026-06-20 09:00:00", 2},
+      {"PT0S -PT20S", "2026-06-20 09:00:00", 1},     {"PT0S -PT10M -PT1H", "2026-06-20 09:00:00", 60},
+      {"-P1D PT0S", "2026-06-20 09:00:00", 24 * 60}, {"-PT5M -PT15M", "2026-06-20 08:45:00", 0},
+      {"-PT10M", "2026-06-20 08:50:00", 0},          {"PT0S", "2026-06-20 09:00:00", 0},
+      {"PT0S PT5M", "2026-06-20 09:00:00", 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.Triggers);
+    QByteArray body =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nBEGIN:VEVENT\r\nUID:n\r\nDTSTAMP:20260601T000000Z\r\n"
+        "DTSTART:20260620T090000\r\nSUMMARY:s\r\n";
+    for (const QByteArray& trigger : QByteArray(c.Triggers).split(' '))
+      body += "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:x\r\nTRIGGER:" + trigger + "\r\nEND:VALARM\r\n";
+    body += "END:VEVENT\r\nEND:VCALENDAR\r\n";
+    TDataImage image(MakeDataFile({}));
+    TUidMap uids;
+    TRuleBook rules;
+    ASSERT_EQ(1, ImportCalendar(body, image, uids, now, BerlinZone(), &rules).Added);
+    const TReminderRecord r = ReadRecord(image, 0);
+    EXPECT_EQ(QString::fromLatin1(c.Next), Text(r.NextTime));
+    const TRuleEntry* entry = EntryOf(rules, r);
+    EXPECT_EQ(c.Notice, entry ? entry->NoticeMinutes : 0);
+  }
+}

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <random>
 
+#include "schedule/snoozes.h"
 #include "schedule_fixture.h"
 #include "store/recordid.h"
 #include "store/rulebook.h"
@@ -374,3 +375,45 @@ TEST_F(RuleTickTest, TheMissedWindowCountsTheRulesMoments) {
 }
 
 }  // namespace
+
+// A snooze of a reminder with a rule rings with the moment it was due, and
+// touches nothing: the reminder stays at the rule's next moment (Monday),
+// not its nearest mode's (Saturday), and rings there next.
+TEST_F(RuleTickTest, ASnoozedRuleReminderRingsAgainAndStaysAtTheRulesNextMoment) {
+  TRuleBook rules;
+  const TRepeatRule workdays{"FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR", Moment("2026-12-07 07:30:00")};
+  WriteWithRules({RuleRecord(7, workdays, SecondOf(Moment("2026-12-18 07:30:00")), rules)}, rules);
+  TSnoozeList snoozes(Dir.Dir().SnoozesPath());
+  Alarms.OnOpen = [&] {
+    RungAt << Text(Clock.Now());
+    // The person puts the first one off by five minutes.
+    if (RungAt.size() == 1)
+      snoozes.Add({Alarms.Opened.back().Title, Alarms.Opened.back().Content, Alarms.Opened.back().Due,
+                   Moment("2026-12-18 07:35:00")});
+  };
+  Clock.Set(Moment("2026-12-18 07:29:50.5"));
+  ASSERT_TRUE(Logic.StartUp());
+  TickThrough("2026-12-18 07:29:51", "2026-12-18 07:30:00");
+  EXPECT_EQ(QString("2026-12-21 07:30:00"), NextTimeOf(0));
+  const QByteArray moved = File();
+
+  for (const char* at : {"2026-12-18 07:34:59.004", "2026-12-18 07:35:00.004"}) {
+    Clock.Set(Moment(at));
+    Logic.Tick();
+    RingDueSnoozes(snoozes, Alarms, Clock.Now());
+  }
+  EXPECT_EQ(QStringList({"2026-12-18 07:30:00", "2026-12-18 07:35:00"}), RungAt);
+  ASSERT_EQ(2u, Alarms.Opened.size());
+  EXPECT_EQ(QString("2026-12-18 07:30:00"), Text(Alarms.Opened[1].Due));
+  EXPECT_TRUE(snoozes.Entries().empty());
+  // Closing the snoozed popup writes nothing; the tick sleeps until Monday.
+  EXPECT_EQ(moved, File());
+  EXPECT_EQ(QString("2026-12-21 07:30:00"), Text(*Logic.NextWake()));
+  Clock.Set(Moment("2026-12-19 07:30:00.004"));
+  Logic.Tick();
+  EXPECT_EQ(2u, Alarms.Opened.size());
+  Clock.Set(Moment("2026-12-21 07:30:00.004"));
+  Logic.Tick();
+  EXPECT_EQ(3u, Alarms.Opened.size());
+  EXPECT_EQ(QString("2026-12-22 07:30:00"), NextTimeOf(0));
+}

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDateTime>
 #include <QFile>
 #include <QGroupBox>
@@ -23,8 +24,9 @@
 #include <memory>
 
 #include "platform/gbk.h"
-#include "testutil.h"
+#include "store/recordid.h"
 #include "store/rulebook.h"
+#include "testutil.h"
 #include "ui/RuleUnt.h"
 #include "ui/application.h"
 #include "ui/radiogroup.h"
@@ -126,6 +128,7 @@ TEST_F(AddFrmTest, TheFormLooksAsDesigned) {
       {"Label2", "GroupBox2", "星期二", 324, 18, 36, 12},
       {"Label4", "GroupBox1", "提醒内容：", 12, 160, 60, 12},
       {"Memo1", "GroupBox1", "", 8, 177, 373, 88},
+      {"cbNotice", "GroupBox1", "不提前提醒", 247, 99, 130, 20},
   };
   for (const auto& c : kControls) {
     SCOPED_TRACE(c.name);
@@ -140,6 +143,7 @@ TEST_F(AddFrmTest, TheFormLooksAsDesigned) {
     if (auto* group = qobject_cast<QGroupBox*>(w)) text = group->title();
     if (auto* spin = qobject_cast<TCSpinEdit*>(w)) text = spin->Text();
     if (auto* memo = qobject_cast<QPlainTextEdit*>(w)) text = memo->toPlainText();
+    if (auto* combo = qobject_cast<QComboBox*>(w)) text = combo->currentText();
     EXPECT_EQ(Utf8(c.text), text);
   }
 
@@ -204,7 +208,7 @@ TEST_F(AddFrmTest, TabVisitsTheFieldsInTheirOrderStartingAtTheTitle) {
   Open();
   EXPECT_EQ(Find<QLineEdit>("Edit1"), QApplication::focusWidget());
   const char* const kOrder[] = {"Memo1",   "ModeRedio0", "MonthEdit", "DayEdit", "HourEdit",
-                                "MinEdit", "SecEdit",    "Edit1",     "Memo1"};
+                                "MinEdit", "SecEdit",    "cbNotice",  "Edit1",   "Memo1"};
   for (const char* name : kOrder) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QWidget* want = Find<QWidget>(name);
@@ -910,6 +914,62 @@ TEST_F(AddFrmTest, MoreOpensTheRuleChoicesAndTheRuleIsSavedWithTheReminder) {
   EXPECT_EQ(Utf8("提醒方式"), Find<TRadioGroup>("ModeRedio")->title());
   QTest::mouseClick(Find<QToolButton>("sbtnSave"), Qt::LeftButton);
   EXPECT_FALSE(QFile::exists(RuleFilePath(Temp.DataFile())));
+}
+
+// The notice in advance is chosen beside the time: none by default, the six
+// offered spans, saved into the rule file with an id, shown again when the
+// reminder is edited, and taken away with 不提前提醒.
+TEST_F(AddFrmTest, TheNoticeChoiceIsSavedWithTheReminderAndShownWhenEdited) {
+  WriteAll(Temp.DataFile(), MakeDataFile({}));
+  Open();
+  auto* notice = Find<QComboBox>("cbNotice");
+  QStringList items;
+  for (int i = 0; i < notice->count(); ++i) items << notice->itemText(i);
+  EXPECT_EQ(QStringList({Utf8("不提前提醒"), Utf8("提前 5 分钟"), Utf8("提前 10 分钟"), Utf8("提前 15 分钟"),
+                         Utf8("提前 30 分钟"), Utf8("提前 1 小时"), Utf8("提前 1 天")}),
+            items);
+  EXPECT_EQ(0, notice->currentIndex());
+
+  const struct {
+    int Index;
+    int Minutes;
+  } kChoices[] = {{2, 10}, {5, 60}, {6, 24 * 60}, {0, 0}};
+  for (const auto& c : kChoices) {
+    SCOPED_TRACE(c.Minutes);
+    if (Form->FOpenMode == omAdd) Find<QLineEdit>("Edit1")->setText(Utf8("交房租"));
+    Find<QComboBox>("cbNotice")->setCurrentIndex(c.Index);
+    QTest::mouseClick(Find<QToolButton>("sbtnSave"), Qt::LeftButton);
+    EXPECT_TRUE(Boxes.Shown.empty()) << ShownTexts().join(QLatin1Char('|')).toStdString();
+    const TReminderRecord saved = RecordAt(ReadAll(Temp.DataFile()), 0);
+    const TRuleBook book = LoadRules(RuleFilePath(Temp.DataFile()));
+    const TRuleEntry* entry = EntryOf(book, saved);
+    EXPECT_EQ(c.Minutes, entry ? entry->NoticeMinutes : 0);
+    // A reminder without rule or notice leaves no rule file.
+    EXPECT_EQ(c.Minutes > 0, QFile::exists(RuleFilePath(Temp.DataFile())));
+    if (c.Minutes > 0) {
+      EXPECT_NE(0u, RecordId(saved));
+      EXPECT_EQ(nullptr, RuleOf(book, saved));
+      EXPECT_EQ(int(rmOnce), saved.Mode);
+    }
+    Open(omEdit, 0);
+    EXPECT_EQ(c.Index, Find<QComboBox>("cbNotice")->currentIndex());
+  }
+}
+
+// A notice no item offers (an imported reminder's 45 minutes) is shown as it
+// is and saved unchanged.
+TEST_F(AddFrmTest, ANoticeNoItemOffersIsShownAsItIsAndKept) {
+  TReminderRecord record = MakeRecord("t", rmDaily, "0311090000", QStringLiteral("2026-03-11 09:00:00"));
+  SetRecordId(record, 42);
+  WriteAll(Temp.DataFile(), MakeDataFile({record}));
+  SaveRules(RuleFilePath(Temp.DataFile()), {{42, EntryFor(TRepeatRule{}, record, 45)}});
+  Open(omEdit, 0);
+  EXPECT_EQ(Utf8("提前 45 分钟"), Find<QComboBox>("cbNotice")->currentText());
+  QTest::mouseClick(Find<QToolButton>("sbtnSave"), Qt::LeftButton);
+  const TRuleBook book = LoadRules(RuleFilePath(Temp.DataFile()));
+  const TRuleEntry* entry = EntryOf(book, RecordAt(ReadAll(Temp.DataFile()), 0));
+  ASSERT_NE(nullptr, entry);
+  EXPECT_EQ(45, entry->NoticeMinutes);
 }
 
 }  // namespace

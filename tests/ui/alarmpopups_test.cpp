@@ -19,6 +19,7 @@
 #include "platform/gbk.h"
 #include "ui/ArlamUnt.h"
 #include "ui/MoreUnt.h"
+#include "ui/NoticeUnt.h"
 #include "ui/alarmsound.h"
 #include "uitest.h"
 
@@ -43,7 +44,8 @@ class AlarmPopupsTest : public ::testing::Test {
     // Gathered first: a popup takes its menu, another top-level widget, along.
     std::vector<QWidget*> windows;
     for (QWidget* w : QApplication::topLevelWidgets())
-      if (qobject_cast<TAralmFrm*>(w) || qobject_cast<TMoreFrm*>(w)) windows.push_back(w);
+      if (qobject_cast<TAralmFrm*>(w) || qobject_cast<TMoreFrm*>(w) || qobject_cast<TNoticeFrm*>(w))
+        windows.push_back(w);
     for (QWidget* w : windows) delete w;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     FormatSettings() = FSaved;
@@ -813,5 +815,67 @@ TEST_F(AlarmPopupsTest, TheRealPlayerWithoutASoundServerPlaysSilently) {
   qunsetenv("PULSE_SERVER");
 }
 #endif
+
+// A notice in advance: its text says how long is left, it offers nothing to
+// put off, a click anywhere on it closes it, and it files no snooze.
+TEST_F(AlarmPopupsTest, ANoticeSaysWhatIsLeftHasNoSnoozeAndOneClickClosesIt) {
+  const struct {
+    int Minutes;
+    const char* Text;
+  } kCases[] = {
+      {10, "还有 10 分钟：交房租"},   {5, "还有 5 分钟：交房租"},          {60, "还有 1 小时：交房租"},
+      {24 * 60, "还有 1 天：交房租"}, {125, "还有 2 小时 5 分钟：交房租"}, {2 * 24 * 60, "还有 2 天：交房租"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.Text);
+    Popups.OpenNotice(ToGbk(QStringLiteral("交房租")), ToGbk(QStringLiteral("月底前")), Moment("2003-06-01 10:10:00"),
+                      c.Minutes);
+    const std::vector<TNoticeFrm*> open = Popups.Notices();
+    ASSERT_EQ(1u, open.size());
+    TNoticeFrm* notice = open[0];
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(QString::fromUtf8(c.Text), notice->findChild<QLabel*>(QStringLiteral("lblNotice"))->text());
+    EXPECT_EQ(QStringLiteral("到期：10:10:00"), notice->findChild<QLabel*>(QStringLiteral("lblDue"))->text());
+    // Nothing to put off: no link, no button, no menu.
+    for (QLabel* label : notice->findChildren<QLabel*>())
+      EXPECT_FALSE(label->text().contains(QStringLiteral("稍后"))) << label->objectName().toStdString();
+    EXPECT_TRUE(notice->findChildren<QPushButton*>().isEmpty());
+    EXPECT_TRUE(Popups.Popups().empty());
+    // One click, on the text or beside it.
+    QPointer<TNoticeFrm> alive(notice);
+    QWidget* target =
+        c.Minutes % 2 ? static_cast<QWidget*>(notice) : notice->findChild<QLabel*>(QStringLiteral("lblNotice"));
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
+    EXPECT_TRUE(Popups.Notices().empty());
+  }
+  EXPECT_TRUE(Snoozes.Entries().empty());
+}
+
+// The notice chimes once with the alarms' sound, never over an alarm's ring,
+// and an alarm after it rings as it always does.
+TEST_F(AlarmPopupsTest, ANoticeChimesOnceAndGivesWayToAnAlarm) {
+  Popups.OpenNotice(ToGbk(QStringLiteral("交房租")), QByteArray(), Moment("2003-06-01 10:10:00"), 10);
+  ASSERT_EQ(1u, Sound.Started.size());
+  EXPECT_EQ(TAlarmPopups::Chime(), Sound.Started[0].Source);
+  EXPECT_EQ(srOnce, Sound.Started[0].Repeat);
+  // Still chiming when the alarm comes: the alarm's ring takes over.
+  Ring("一");
+  ASSERT_EQ(2u, Sound.Started.size());
+  EXPECT_EQ(srUntilClosed, Sound.Started[1].Repeat);
+  // A notice while the alarm rings adds no sound.
+  Popups.OpenNotice(ToGbk(QStringLiteral("交房租")), QByteArray(), Moment("2003-06-01 10:10:00"), 10);
+  EXPECT_EQ(2u, Sound.Started.size());
+  EXPECT_EQ(2u, Popups.Notices().size());
+  // Closing the notices leaves the alarm ringing.
+  for (TNoticeFrm* notice : Popups.Notices()) notice->close();
+  EXPECT_TRUE(Sound.Playing);
+  EXPECT_EQ(0, Sound.Stops);
+  SetSettings([](TSettings& s) { s.SoundOn = false; });
+  Dismiss(Popups.Popups()[0]);
+  Popups.OpenNotice(ToGbk(QStringLiteral("交房租")), QByteArray(), Moment("2003-06-01 10:10:00"), 10);
+  EXPECT_EQ(2u, Sound.Started.size()) << "the sound is off";
+}
 
 }  // namespace

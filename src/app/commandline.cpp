@@ -2,16 +2,17 @@
 #include "app/commandline.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QStringList>
+#include <QStringView>
 #include <QTimeZone>
-#include <memory>
+#include <utility>
 
 #include "exchange/actions.h"
 #include "platform/datadir.h"
-#include "platform/errors.h"
-#include "store/settings.h"
+#include "platform/datetime.h"
+#include "store/recordid.h"
 #include "sync/account.h"
 #include "version.h"
 

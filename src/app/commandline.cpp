@@ -5,14 +5,16 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QStringList>
+#include <QStringView>
 #include <QTimeZone>
-#include <memory>
+#include <utility>
 
 #include "exchange/actions.h"
 #include "platform/datadir.h"
-#include "platform/errors.h"
+#include "platform/datetime.h"
+#include "store/recordid.h"
 #include "store/rulebook.h"
-#include "store/settings.h"
 #include "sync/account.h"
 #include "version.h"
 

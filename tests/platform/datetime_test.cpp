@@ -402,7 +402,7 @@ TEST_F(DateTimeTest, SecondOfCountsWholeSecondsAfterRounding) {
   EXPECT_EQ(SecondOf(t), SecondOf(t - kHair));
   EXPECT_EQ(SecondOf(t), SecondOf(t + 0.999 / 86400));
   EXPECT_EQ(SecondOf(t) + 1, SecondOf(t + 1.0 / 86400));
-  EXPECT_EQ(int64_t(37773) * 86400 + 10 * 3600 + 30 * 60, SecondOf(t));
+  EXPECT_EQ(int64_t{37773} * 86400 + int64_t{10} * 3600 + int64_t{30} * 60, SecondOf(t));
   EXPECT_EQ(0, SecondOf(0));
   // Before 1899-12-30 the seconds still run forward within a day.
   EXPECT_EQ(-86400 + 6 * 3600, SecondOf(-1.25));

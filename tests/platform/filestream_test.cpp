@@ -145,8 +145,7 @@ TEST(FileStream, MissingFileOrDirectoryGivesTheOpenError) {
   const QString folder = dir.Path(QStringLiteral("folder"));
   ASSERT_TRUE(QDir().mkdir(folder));
   for (const QString& path : {missing, folder}) {
-    for (size_t i = 0; i < OpenCases().size(); ++i) {
-      const auto& o = OpenCases()[i];
+    for (const auto& o : OpenCases()) {
       // Create and save make a missing file; a directory refuses both.
       if (path == missing && (std::string(o.name) == "create" || std::string(o.name) == "save image")) continue;
       SCOPED_TRACE(path.toStdString() + ": " + o.name);
@@ -189,11 +188,11 @@ TEST(FileStream, ReadsAreExact) {
 TEST(FileStream, ReadsAcrossTheReadAheadGiveTheFilesBytes) {
   TTempDataDir dir;
   const QString path = dir.DataFile();
-  QByteArray bytes(600 * 1024, Qt::Uninitialized);
+  QByteArray bytes(qsizetype{600} * 1024, Qt::Uninitialized);
   for (qsizetype i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 7 + i / 251);
   WriteAll(path, bytes);
   TFileStream s(path, TFileMode::fmOpenReadShareRead);
-  const int64_t kAhead = 256 * 1024;
+  const int64_t kAhead = int64_t{256} * 1024;
   // Each row: position and length of a read, taken in this order.
   const struct {
     int64_t at, count;
@@ -490,7 +489,7 @@ TEST(FileImage, AStampTellsVersionsApartWithoutReading) {
 TEST(FileImage, LoadReadsTheWholeFile) {
   TTempDataDir dir;
   const QString path = dir.DataFile();
-  const QByteArray bytes = QByteArray("VQ\0\0", 4) + QByteArray(3 * 320, '\x5a');
+  const QByteArray bytes = QByteArray("VQ\0\0", 4) + QByteArray(qsizetype{3} * 320, '\x5a');
   WriteAll(path, bytes);
   EXPECT_EQ(bytes, LoadFileImage(path));
 }

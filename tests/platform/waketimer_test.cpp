@@ -27,7 +27,7 @@ TDateTime Local(int year, int month, int day, int hour, int minute) {
 // Milliseconds since 1970 of a UTC date and time.
 int64_t Utc(int year, int month, int day, int hour, int minute) {
   const TDateTime days = EncodeDate(year, month, day) - EncodeDate(1970, 1, 1);
-  return (std::llround(days) * 86400 + hour * 3600 + minute * 60) * 1000;
+  return (std::llround(days) * 86400 + int64_t{hour} * 3600 + int64_t{minute} * 60) * 1000;
 }
 
 // The timer calls back through the event loop: one application for the

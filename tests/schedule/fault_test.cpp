@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "platform/syscalls.h"
 #include "schedule/mainlogic.h"
@@ -103,6 +104,7 @@ std::vector<TReminderRecord> Stored() {
   std::vector<TReminderRecord> records;
   const char* moments[] = {"2026-06-15 11:00:00", "2026-06-15 12:00:00", "2026-06-16 08:00:00", "2026-06-14 09:00:00",
                            "2026-06-20 07:30:00"};
+  records.reserve(5);
   for (int i = 0; i < 5; ++i)
     records.push_back(MakeRecord("title " + QByteArray::number(i), rmDaily, "0615110000", moments[i],
                                  "text " + QByteArray::number(i)));
@@ -294,7 +296,7 @@ int RunInChild(const TOperation& op, const TTempDataDir& dir, TInjection injecti
   if (child == 0) {
     ::close(pipe[0]);
     const TFixedClock clock(Moment(QString::fromLatin1(kNow)));
-    gInjection = injection;
+    gInjection = std::move(injection);
     SysCalls() = kInjected;
     int status = 0;
     try {
@@ -390,7 +392,7 @@ TEST(FaultInjection, NoOperationLosesDuplicatesOrTearsAReminder) {
 class TInjectedHere {
  public:
   explicit TInjectedHere(TInjection injection) {
-    gInjection = injection;
+    gInjection = std::move(injection);
     SysCalls() = kInjected;
   }
   ~TInjectedHere() { SysCalls() = RealSysCalls(); }

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QDir>
 #include <QFile>
-#include <cstring>
 #include <limits>
 
 #include "platform/errors.h"
@@ -244,8 +243,7 @@ TEST_F(DeleteTest, AListOlderThanTheFileActsOnNothingAndIsRebuilt) {
                          QStringLiteral("0")};
         TDataHeader header{};
         // Only a record still in its place may be edited: a moved or changed one is not.
-        const bool inPlace =
-            size_t(row) < change.file.size() && std::memcmp(&change.file[size_t(row)], &opened, sizeof opened) == 0;
+        const bool inPlace = size_t(row) < change.file.size() && Bytes(change.file[size_t(row)]) == Bytes(opened);
         const bool saved = SaveReminder(Dir.DataFile(), input, opened, header, Clock);
         EXPECT_EQ(inPlace, saved);
         if (saved) {

@@ -14,7 +14,7 @@ class RefreshTest : public ScheduleTest {
  protected:
   // The refresh as the start-up runs it: with catch-up, the clock read per record.
   void Refresh(bool catchUp) { Logic.RefreshList(catchUp); }
-  QString SubItem(int row) const { return Rows.Rows[row].SubItems.join(QLatin1Char('|')); }
+  QString SubItem(int row) const { return Rows.Rows[size_t(row)].SubItems.join(QLatin1Char('|')); }
 };
 
 TEST_F(RefreshTest, CountZeroReadsNoRecordWhateverFollows) {
@@ -75,7 +75,7 @@ TEST_F(RefreshTest, ModesAndActiveBytesOfDamagedRecords) {
   ASSERT_EQ(4, Rows.Count());
   // An Active byte of 0 changes nothing: the row shows like any other.
   EXPECT_EQ(QString("每天提醒（2003-06-10 7:00:00）"), SubItem(0));
-  for (int row = 1; row < 4; ++row) EXPECT_TRUE(Rows.Rows[row].SubItems.isEmpty()) << row;
+  for (int row = 1; row < 4; ++row) EXPECT_TRUE(Rows.Rows[size_t(row)].SubItems.isEmpty()) << row;
   EXPECT_EQ(before, File());
 }
 

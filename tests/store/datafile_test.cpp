@@ -146,7 +146,7 @@ TEST(DataFile, AFileOfMostlyEmptyRecordsLooksDamagedAndIsNeverWritten) {
     SCOPED_TRACE(c.name);
     TTempDataDir dir;
     std::vector<TReminderRecord> records(size_t(c.real), kFirst);
-    records.resize(size_t(c.real + c.empty), TReminderRecord{});
+    records.resize(size_t(c.real) + size_t(c.empty), TReminderRecord{});
     const QByteArray file = MakeDataFile(records);
     WriteAll(dir.DataFile(), file);
     EXPECT_EQ(c.damaged, LoadDataImage(dir.DataFile()).LooksDamaged());

@@ -20,6 +20,7 @@ const char kRule[] = "------------------------------------\n";
 
 std::vector<TReminderRecord> Records(int count) {
   std::vector<TReminderRecord> records;
+  records.reserve(size_t(count));
   for (int i = 0; i < count; ++i)
     records.push_back(MakeRecord("title " + QByteArray::number(i), rmDaily, "0601080000", "2026-06-16 08:00:00",
                                  "text " + QByteArray::number(i)));
@@ -192,7 +193,7 @@ TEST(DeleteRecord, MovesLaterRecordsDownAndCutsTheLastRecord) {
       const TDeletion d = Delete(dir, toArchive, c.k, uint32_t(c.count), TFixedClock(Moment("2026-06-15 12:00:00")));
 
       std::vector<TReminderRecord> left;
-      for (const int i : c.left) left.push_back(records[i]);
+      for (const int i : c.left) left.push_back(records[size_t(i)]);
       EXPECT_EQ(TDeleteResult::Deleted, d.Result);
       EXPECT_EQ(MakeDataFile(left), ReadAll(dir.DataFile()));
       EXPECT_EQ(uint32_t(c.count - 1), d.Header.Count);

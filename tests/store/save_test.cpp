@@ -42,6 +42,7 @@ void Save(const QString& path, const TReminderInput& input, const TClock& clock)
 
 std::vector<TReminderRecord> FiveRecords() {
   std::vector<TReminderRecord> records;
+  records.reserve(5);
   for (int i = 0; i < 5; ++i)
     records.push_back(MakeRecord("stored " + QByteArray::number(i), rmDaily, "0601080000", "2026-06-16 08:00:00",
                                  "text " + QByteArray::number(i)));

@@ -3,11 +3,8 @@
 # Builds everything once, with AddressSanitizer and UndefinedBehaviorSanitizer
 # and warnings as errors, and runs every test in that build, so a memory error
 # or undefined behaviour fails a test. Then shellcheck checks the scripts and
-# clang-tidy the program's sources and the tests, each when it is installed;
-# clang-tidy checks only the files whose preprocessed text changed since they
-# last passed on this machine (tools/tidy.py), so keep its cache
-# (KORAVEL_TIDY_CACHE, default ~/.cache/koravel-tidy) between runs as ccache's.
-# clang-tidy runs alongside the build and the tests, on what they leave idle.
+# clang-tidy the program's sources, each when it is installed
+# (tools/lint.sh also checks the tests, the slower way).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -20,21 +17,6 @@ export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORAVEL_SANITIZE=ON \
   -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "${launcher[@]}" >/dev/null
-
-# clang-tidy needs the sources and the generated headers alone, so it starts
-# once moc has run, at the lowest priority: it takes what the build and the
-# tests leave of the processors (links, tests waiting for their servers) and
-# slows them hardly at all; what is left of it runs after them.
-lint_pid=
-if command -v clang-tidy >/dev/null; then
-  mapfile -t generated < <(ninja -C build-asan -t targets all | sed -n 's/^\([A-Za-z0-9_]*_autogen\): .*/\1/p')
-  cmake --build build-asan -j"$jobs" --target "${generated[@]}" >/dev/null
-  setsid nice -n 19 bash tools/lint.sh build-asan src tests >build-asan/lint.out 2>&1 &
-  lint_pid=$!
-  # Its own process group, so that a failing build or test ends it too.
-  trap 'kill -- "-$lint_pid" 2>/dev/null || true' EXIT
-fi
-
 cmake --build build-asan -j"$jobs"
 echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 600
@@ -44,11 +26,7 @@ if command -v shellcheck >/dev/null; then
   shellcheck -x tools/*.sh bench/*.sh
 fi
 
-if [[ -n "$lint_pid" ]]; then
+if command -v run-clang-tidy >/dev/null; then
   echo "== clang-tidy"
-  status=0
-  wait "$lint_pid" || status=$?
-  trap - EXIT
-  cat build-asan/lint.out
-  exit "$status"
+  bash tools/lint.sh build-asan src
 fi

@@ -92,6 +92,7 @@ class TSyncRun {
         FClient(account.Url, account.User, account.Password, account.Trusted, context.Limits),
         FNow(context.Clock.Now()) {
     FClient.OnPoint = context.OnPoint;
+    FClient.Stop = context.Stop;
   }
 
   void Run();
@@ -613,6 +614,7 @@ QString SyncLockPath(const TDataDir& dir) {
 }
 
 QString TSyncReport::Summary() const {
+  if (Stopped) return Error;
   if (!Ok) return QStringLiteral("同步失败：%1").arg(Error);
   QStringList parts;
   if (Sent) parts << QStringLiteral("上传 %1").arg(Sent);
@@ -644,6 +646,8 @@ TSyncReport RunSync(const TSyncContext& context, const TSyncAccount& account) {
     report.Error = QString::fromLocal8Bit(e.what());
   }
   report.Requests = run.Requests();
+  report.Stopped = !report.Ok && context.Stop && context.Stop->load();
+  if (report.Stopped) report.Error = StoppedError();
   return report;
 }
 

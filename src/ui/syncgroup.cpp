@@ -80,6 +80,7 @@ TSyncGroup::TSyncGroup(QWidget* parent, TSyncScheduler& scheduler, const QString
   connect(&FScheduler, &TSyncScheduler::Discovered, this,
           [this](const QString& error, const QStringList& urls, const QStringList& names) {
             btnFindCalendars->setEnabled(true);
+            ShowSyncButton();
             if (!error.isEmpty()) {
               lblSyncStatus->setText(error);
               return;
@@ -99,7 +100,13 @@ void TSyncGroup::ShowStatus() {
   if (status.isEmpty()) status = FLoaded.Configured() ? QStringLiteral("还没有同步过") : QStringLiteral("没有设置同步");
   lblSyncStatus->setText(status);
   btnTrust->setVisible(!FScheduler.Busy() && !FScheduler.LastReport().UntrustedFingerprint.isEmpty());
-  btnSyncNow->setEnabled(!FScheduler.Busy());
+  ShowSyncButton();
+}
+
+void TSyncGroup::ShowSyncButton() {
+  // While one runs the same button stops it.
+  btnSyncNow->setText(FScheduler.Busy() ? tr("停止同步") : QStringLiteral("立即同步"));
+  btnSyncNow->setEnabled(!FScheduler.Stopping());
 }
 
 TSyncSettings TSyncGroup::Gathered() const {
@@ -123,7 +130,7 @@ bool TSyncGroup::Save() {
   if (!(settings == FLoaded)) SaveSyncSettings(FIniPath, settings);
   if (!edtSyncPassword->text().isEmpty()) {
     QString error;
-    if (!WriteStoredPassword(StoredPasswordKey(settings), edtSyncPassword->text(), error))
+    if (!WriteStoredPassword(FScheduler.Keys(), StoredPasswordKey(settings), edtSyncPassword->text(), error))
       FBoxes.Show(
           QStringLiteral("密码没能存入密钥库：%1\n可以在 Koravel.ini 的 [Sync] 里用 PasswordCommand 给出取密码的命令。")
               .arg(error),
@@ -136,6 +143,11 @@ bool TSyncGroup::Save() {
 }
 
 void TSyncGroup::btnSyncNowClick() {
+  if (FScheduler.Busy()) {
+    FScheduler.Stop();
+    ShowStatus();
+    return;
+  }
   try {
     Save();
   } catch (const EPlatformError& e) {

@@ -305,7 +305,7 @@ TEST(SyncSafety, OnlyHttpsLeavesTheMachine) {
 TEST(SyncSafety, AnHttpServerElsewhereIsNeverAsked) {
   TTempDataDir dir;
   TFixedClock clock(kNow);
-  TSyncContext context{dir.Dir(), clock, kUtcZone, RandomId, {}, {}};
+  TSyncContext context{dir.Dir(), clock, kUtcZone, RandomId, {}, {}, {}};
   int requests = 0;
   context.OnPoint = [&](int) { ++requests; };
   TSyncAccount account;
@@ -321,7 +321,7 @@ TEST(SyncSafety, AnHttpServerElsewhereIsNeverAsked) {
 TEST(SyncSafety, TwoSyncsNeverRunOnOneFolder) {
   TTempDataDir dir;
   TFixedClock clock(kNow);
-  TSyncContext context{dir.Dir(), clock, kUtcZone, RandomId, {}, {}};
+  TSyncContext context{dir.Dir(), clock, kUtcZone, RandomId, {}, {}, {}};
   TSyncAccount account;
   account.Url = QUrl(QStringLiteral("http://127.0.0.1:1/"));
   WriteAll(SyncLockPath(dir.Dir()), QByteArray());

@@ -13,6 +13,7 @@
 
 #include "exchange/actions.h"
 #include "platform/errors.h"
+#include "platform/filestream.h"
 #include "platform/gbk.h"
 #include "store/remove.h"
 #include "sync/davxml.h"
@@ -42,6 +43,13 @@ class TSyncLock {
   int FFd = -1;
   bool FHeld = false;
 };
+
+// What saves cut short by a crash left beside the data file and the UID
+// file; only while holding the data file's lock, under which both are saved.
+void RemoveCutSaves(const TDataDir& dir) {
+  RemoveStaleTempFiles(dir.DataFilePath());
+  RemoveStaleTempFiles(UidFilePath(dir));
+}
 
 QString PlainError(const TDavAnswer& answer, const QString& what) {
   if (!answer.Error.isEmpty()) return answer.Error;
@@ -271,6 +279,7 @@ void TSyncRun::ReadLocal() {
   // Every reminder needs its UID on the server: ids first, in one short save.
   if (missing)
     ChangeDataFile(path, [&](TDataImage& held) {
+      RemoveCutSaves(FContext.Dir);
       const bool given = GiveIds(held, FContext.Ids);
       image = held;
       return given;
@@ -457,6 +466,7 @@ void TSyncRun::ApplyLocal() {
   TUidMap uids = FUids;
   ChangeDataFile(path, [&](TDataImage& image) {
     if (!CheckSignature(ReadHeader(image))) throw EPlatformError(QStringLiteral("数据文件格式不对!"));
+    RemoveCutSaves(FContext.Dir);
     uids = LoadUids(UidFilePath(FContext.Dir));
     bool changed = false;
     for (size_t k = 0; k < FLocalOps.size(); ++k) {
@@ -635,6 +645,8 @@ TSyncReport RunSync(const TSyncContext& context, const TSyncAccount& account) {
     report.Error = QStringLiteral("这个数据文件夹正在同步");
     return report;
   }
+  // Only a sync, holding this lock, saves the state.
+  RemoveStaleTempFiles(SyncStatePath(context.Dir));
   TSyncRun run(context, account, report);
   try {
     run.Run();

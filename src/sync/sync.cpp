@@ -121,7 +121,13 @@ class TSyncRun {
   void Decide();
   void ApplyLocal();
   bool SendRemote();
-  void SaveState() { SaveSyncState(SyncStatePath(FContext.Dir), FState); }
+  // Only what differs from the file is written: a sync that changed nothing
+  // writes nothing.
+  void SaveState() {
+    if (FState == FSaved) return;
+    SaveSyncState(SyncStatePath(FContext.Dir), FState);
+    FSaved = FState;
+  }
 
   // The decisions.
   struct TLocalOp {
@@ -151,6 +157,7 @@ class TSyncRun {
   TDateTime FNow;
   QUrl FCollection;
   TSyncState FState;
+  TSyncState FSaved;                      // as Koravel-sync.json holds it
   std::map<QString, QByteArray> FServer;  // path -> ETag, the whole collection
   std::map<QString, TFetched> FFetched;   // by UID
   QString FNewToken;
@@ -580,6 +587,7 @@ void TSyncRun::Run() {
     return;
   }
   FState = LoadSyncState(SyncStatePath(FContext.Dir));
+  FSaved = FState;
   if (FState.Collection != FCollection.toString()) FState = TSyncState{FCollection.toString(), {}, {}};
   if (!List()) return;
   ReadLocal();

@@ -162,6 +162,8 @@ void TSyncGroup::btnFindClick() {
   btnFindCalendars->setEnabled(false);
   lblSyncStatus->setText(QStringLiteral("正在查找日历…"));
   FScheduler.Discover(Gathered(), edtSyncPassword->text());
+  // The search runs as a sync does: the same button stops it.
+  ShowSyncButton();
 }
 
 void TSyncGroup::btnTrustClick() {

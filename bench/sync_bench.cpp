@@ -109,7 +109,9 @@ int main(int argc, char** argv) {
   // Each "next" starts a fresh set of options: every PUT says them again.
   const QByteArray options = "user = \"" + server.User().toUtf8() + ':' + server.Password().toUtf8() +
                              "\"\nheader = \"Content-Type: text/calendar; charset=utf-8\"\n"
-                             "header = \"If-None-Match: *\"\nfail\nsilent\n";
+                             "header = \"If-None-Match: *\"\n"
+                             // Without this curl waits a second for a "100 Continue" Radicale never sends.
+                             "header = \"Expect:\"\nfail\nsilent\n";
   for (int i = 0; i < count; ++i) {
     const TReminderRecord r = ReadRecord(image, uint32_t(i));
     const QString uid = IdText(RecordId(r)) + QStringLiteral("@koravel");

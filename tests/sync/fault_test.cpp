@@ -32,6 +32,7 @@ struct TStoppedHere : std::exception {
 
 std::vector<QString> Shown(const std::vector<TReminderRecord>& records) {
   std::vector<QString> shown;
+  shown.reserve(records.size());
   for (const TReminderRecord& r : records)
     shown.push_back(FromGbk(SlotText(r.Title)) + QLatin1Char('|') + QString::number(r.Mode) + QLatin1Char('|') +
                     (HasRungOnce(r, kNow) ? QStringLiteral("rung") : Text(UpcomingMoment(r, kNow))) + QLatin1Char('|') +

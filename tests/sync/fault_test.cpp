@@ -275,6 +275,7 @@ TEST(SyncFaults, AProcessEndingAfterAWriteOrInASaveLosesAndDuplicatesNothing) {
       int Point, Rename;
     };
     std::vector<TCut> cuts;
+    cuts.reserve(points.size() + size_t(renames));
     for (const int point : points) cuts.push_back({point, -1});
     for (int rename = 0; rename < renames; ++rename) cuts.push_back({-1, rename});
     for (const TCut& cut : cuts) {

@@ -9,10 +9,16 @@ finished starting (its start-up is timed once per binary and size first); a
 run whose main window appears later than --margin/2 seconds before the due
 second is thrown away and repeated.
 
-    alarm_latency.py KORAVEL [KORAVEL ...] [--sizes 100000] [--runs 20]
+    alarm_latency.py KORAVEL [KORAVEL ...] [--sizes 100000] [--runs 20] [--ini FILE]
+
+With --ini, that file is the program's Koravel.ini: a [Sync] group there has
+the popup timed while the first sync of all the reminders runs (it starts
+four seconds after the program, so give --margin 6 or more).
 """
 
 import math
+import os
+import shutil
 import sys
 import time
 
@@ -29,6 +35,7 @@ def main():
     ap.add_argument("--index", default="last", help="where the due reminder sits: first, middle, last or an index")
     ap.add_argument("--mode", type=int, default=0, choices=range(6), help="repeat mode of the due reminder")
     ap.add_argument("--timeout", type=float, default=30.0, help="seconds after the due second to wait for the popup")
+    ap.add_argument("--ini", help="a Koravel.ini to start each timed run with")
     args, bins, labels, sizes = kbench.parse_and_prepare(ap)
 
     results = {}
@@ -83,6 +90,8 @@ def one_alarm(session, watcher, exe, others, args, lead, b, label, size):
     due = math.ceil(time.time() + lead[b] + args.margin)
     data = gen_data.file_bytes(gen_data.place(others, gen_data.due_record(due, args.mode), args.index))
     with kbench.Koravel(session, exe, data, "alarm") as k:
+        if args.ini:
+            shutil.copyfile(args.ini, os.path.join(k.dir, "Koravel.ini"))
         mark = watcher.mark()
         pid = k.start()
         main_hit = watcher.wait_map(kbench.MAIN_TITLE, pid, due - time.time() + args.timeout, mark)

@@ -2,6 +2,9 @@
 // The first sync of many reminders to Radicale on loopback, against the
 // floor: the same PUTs made by curl over one kept-alive connection, in the
 // same run. Then a sync with nothing changed: its requests and CPU time.
+// Last, quitting during a sync: how long the scheduler takes to go while a
+// request waits for a server that never answers (the goal: well under a
+// second, whatever the request's time limit).
 //
 //   sync_bench [COUNT]     (default 10000)
 #include <time.h>
@@ -11,13 +14,19 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 #include "davserver.h"
 #include "store/datafile.h"
 #include "store/recordid.h"
+#include "sync/account.h"
 #include "sync/itemmap.h"
+#include "sync/scheduler.h"
 #include "sync/sync.h"
 
 namespace {
@@ -52,6 +61,29 @@ QString NewCalendar(const TDavServer& server, const QString& name) {
   return CreateCalendar(client, server.Home(), name, error);
 }
 
+// Milliseconds from the scheduler's end to its thread's, with a request
+// waiting for an answer that never comes.
+double QuitMilliseconds(const TClock& clock, const TExchangeZone& zone) {
+  QTcpServer silent;
+  if (!silent.listen(QHostAddress::LocalHost)) return -1;
+  QTemporaryDir data;
+  const TDataDir dir(data.path());
+  TSyncSettings settings;
+  settings.Url = QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort());
+  settings.Calendar = settings.Url + QStringLiteral("cal/");
+  SaveSyncSettings(dir.SettingsPath(), settings);
+  auto scheduler = std::make_unique<TSyncScheduler>(dir, clock, zone);
+  scheduler->SyncNow();
+  QElapsedTimer waited;
+  waited.start();
+  while (!silent.hasPendingConnections() && waited.elapsed() < 10000)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  QElapsedTimer timer;
+  timer.start();
+  scheduler.reset();
+  return double(timer.nsecsElapsed()) / 1e6;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,7 +109,9 @@ int main(int argc, char** argv) {
   // Each "next" starts a fresh set of options: every PUT says them again.
   const QByteArray options = "user = \"" + server.User().toUtf8() + ':' + server.Password().toUtf8() +
                              "\"\nheader = \"Content-Type: text/calendar; charset=utf-8\"\n"
-                             "header = \"If-None-Match: *\"\nfail\nsilent\n";
+                             "header = \"If-None-Match: *\"\n"
+                             // Without this curl waits a second for a "100 Continue" Radicale never sends.
+                             "header = \"Expect:\"\nfail\nsilent\n";
   for (int i = 0; i < count; ++i) {
     const TReminderRecord r = ReadRecord(image, uint32_t(i));
     const QString uid = IdText(RecordId(r)) + QStringLiteral("@koravel");
@@ -100,7 +134,7 @@ int main(int argc, char** argv) {
   QTemporaryDir data;
   const TDataDir dir(data.path());
   SaveDataImage(dir.DataFilePath(), image);
-  TSyncContext context{dir, clock, zone, RandomId, {}, {}};
+  TSyncContext context{dir, clock, zone, RandomId, {}, {}, {}};
   TSyncAccount account;
   account.Url = server.Url();
   account.User = server.User();
@@ -129,5 +163,11 @@ int main(int argc, char** argv) {
   std::printf("ratio to the floor        %.2f\n", firstSeconds / floorSeconds);
   std::printf("no-change sync            %d request(s), %.1f ms CPU, %.1f ms wall, %s\n", idle.Requests, idleCpu * 1000,
               idleSeconds * 1000, qPrintable(idle.Summary()));
+
+  std::vector<double> quits;
+  for (int i = 0; i < 10; ++i) quits.push_back(QuitMilliseconds(clock, zone));
+  std::sort(quits.begin(), quits.end());
+  std::printf("quit during a request     median %.1f ms, max %.1f ms (goal < 1000 ms)\n", quits[quits.size() / 2],
+              quits.back());
   return first.Ok && idle.Ok ? 0 : 1;
 }

@@ -99,7 +99,7 @@ QString StoredPasswordKey(const TSyncSettings& settings) {
 namespace {
 
 // Runs a key store job to its end, in a local loop, for at most ten seconds.
-bool RunJob(QKeychain::Job& job, QString& error) {
+TKeyStore::TResult RunJob(QKeychain::Job& job, QString& detail) {
   QEventLoop loop;
   QTimer deadline;
   deadline.setSingleShot(true);
@@ -113,39 +113,83 @@ bool RunJob(QKeychain::Job& job, QString& error) {
   job.start();
   deadline.start(10000);
   if (!finished) loop.exec(QEventLoop::ExcludeUserInputEvents);
-  if (!finished) {
-    error = QCoreApplication::translate("account", "密钥库没有回答");
-    return false;
+  if (!finished) return TKeyStore::TResult::NoAnswer;
+  if (job.error() == QKeychain::NoError) return TKeyStore::TResult::Ok;
+  if (job.error() == QKeychain::EntryNotFound) return TKeyStore::TResult::Missing;
+  detail = job.errorString();
+  return TKeyStore::TResult::Unavailable;
+}
+
+class TSystemKeyStore : public TKeyStore {
+ public:
+  TResult Read(const QString& key, QString& password, QString& detail) override {
+    QKeychain::ReadPasswordJob job(kKeyService);
+    job.setKey(key);
+    const TResult result = RunJob(job, detail);
+    if (result == TResult::Ok) password = job.textData();
+    return result;
   }
-  if (job.error() != QKeychain::NoError) {
-    error = job.error() == QKeychain::EntryNotFound
-                ? QCoreApplication::translate("account", "密钥库里没有这个帐号的密码")
-                : QCoreApplication::translate("account", "无法使用密钥库：%1").arg(job.errorString());
-    return false;
+  TResult Write(const QString& key, const QString& password, QString& detail) override {
+    QKeychain::WritePasswordJob job(kKeyService);
+    job.setKey(key);
+    job.setTextData(password);
+    return RunJob(job, detail);
   }
-  return true;
+};
+
+// Why the store gave no password, in words for the person.
+QString KeyStoreError(TKeyStore::TResult result, const QString& detail) {
+  switch (result) {
+    case TKeyStore::TResult::Missing:
+      return QCoreApplication::translate("account", "密钥库里没有这个帐号的密码");
+    case TKeyStore::TResult::NoAnswer:
+      return QCoreApplication::translate("account", "密钥库没有回答");
+    case TKeyStore::TResult::Unavailable:
+      return QCoreApplication::translate("account", "无法使用密钥库：%1").arg(detail);
+    case TKeyStore::TResult::Ok:
+      break;
+  }
+  return {};
 }
 
 }  // namespace
 
-QString ReadStoredPassword(const QString& key, QString& error) {
-  QKeychain::ReadPasswordJob job(kKeyService);
-  job.setKey(key);
-  if (!RunJob(job, error)) return {};
-  return job.textData();
+TKeyStore& SystemKeyStore() {
+  static TSystemKeyStore store;
+  return store;
 }
 
-bool WriteStoredPassword(const QString& key, const QString& password, QString& error) {
-  QKeychain::WritePasswordJob job(kKeyService);
-  job.setKey(key);
-  job.setTextData(password);
-  return RunJob(job, error);
+QString ReadStoredPassword(TKeyStore& store, const QString& key, QString& error) {
+  QString password, detail;
+  const TKeyStore::TResult result = store.Read(key, password, detail);
+  if (result != TKeyStore::TResult::Ok) {
+    error = KeyStoreError(result, detail);
+    return {};
+  }
+  return password;
 }
 
-QString AccountPassword(const TSyncSettings& settings, QString& error) {
+bool WriteStoredPassword(TKeyStore& store, const QString& key, const QString& password, QString& error) {
+  QString detail;
+  const TKeyStore::TResult result = store.Write(key, password, detail);
+  if (result == TKeyStore::TResult::Ok) return true;
+  // Nothing was found to be missing: a write that fails is the store failing.
+  error = KeyStoreError(result == TKeyStore::TResult::Missing ? TKeyStore::TResult::Unavailable : result, detail);
+  return false;
+}
+
+QString AccountPassword(const TSyncSettings& settings, TKeyStore& store, QString& error) {
   if (settings.User.isEmpty()) return {};
   if (!settings.PasswordCommand.trimmed().isEmpty()) return RunPasswordCommand(settings.PasswordCommand, error);
-  return ReadStoredPassword(StoredPasswordKey(settings), error);
+  QString password, detail;
+  const TKeyStore::TResult result = store.Read(StoredPasswordKey(settings), password, detail);
+  if (result == TKeyStore::TResult::Ok) return password;
+  error = KeyStoreError(result, detail);
+  // Without a store the sync can still get its password: say how.
+  if (result != TKeyStore::TResult::Missing)
+    error += QCoreApplication::translate("TSyncSettings",
+                                         "（可以在 Koravel.ini 的 [Sync] 里用 PasswordCommand 给出取密码的命令）");
+  return {};
 }
 
 TSyncAccount AccountOf(const TSyncSettings& settings, const QString& password) {
@@ -167,9 +211,9 @@ TActionResult SyncAction(const TExchangeContext& context) {
                                         "还没有设置同步：在“设置”的“同步”里填服务器地址，或在 %1 的 [Sync] 里写 Url\n")
                 .arg(iniPath)};
   QString error;
-  const QString password = AccountPassword(settings, error);
+  const QString password = AccountPassword(settings, SystemKeyStore(), error);
   if (!error.isEmpty()) return {1, QString(), QCoreApplication::translate("account", "同步失败：%1\n").arg(error)};
-  const TSyncContext syncContext{context.Dir, context.Clock, context.Zone, context.Ids, {}, {}};
+  const TSyncContext syncContext{context.Dir, context.Clock, context.Zone, context.Ids, {}, {}, {}};
   const TSyncReport report = RunSync(syncContext, AccountOf(settings, password));
   if (report.Ok && settings.Calendar.isEmpty() && !report.Calendar.isEmpty()) {
     settings.Calendar = report.Calendar;

@@ -42,14 +42,30 @@ void SaveSyncSettings(const QString& iniPath, const TSyncSettings& settings);
 // The command is split like a shell would split it, and run without one.
 QString RunPasswordCommand(const QString& command, QString& error, int timeoutMs = 10000);
 
-// The key store: the entry of this account ("Koravel", user@host).
+// The desktop's key store (QtKeychain: Secret Service or KWallet) behind a
+// seam, so that the account's logic is tried without a desktop session.
+class TKeyStore {
+ public:
+  enum class TResult { Ok, Missing, NoAnswer, Unavailable };
+  TKeyStore() = default;
+  virtual ~TKeyStore() = default;
+  TKeyStore(const TKeyStore&) = delete;
+  TKeyStore& operator=(const TKeyStore&) = delete;
+  // detail: the store's own words when it is unavailable.
+  virtual TResult Read(const QString& key, QString& password, QString& detail) = 0;
+  virtual TResult Write(const QString& key, const QString& password, QString& detail) = 0;
+};
+// The desktop's; usable from any thread (each call is a job of its own).
+TKeyStore& SystemKeyStore();
+
+// The entry of this account in the key store (service "Koravel", key user@host).
 QString StoredPasswordKey(const TSyncSettings& settings);
-QString ReadStoredPassword(const QString& key, QString& error);
-bool WriteStoredPassword(const QString& key, const QString& password, QString& error);
+QString ReadStoredPassword(TKeyStore& store, const QString& key, QString& error);
+bool WriteStoredPassword(TKeyStore& store, const QString& key, const QString& password, QString& error);
 
 // The password of the account: from its command, else the key store; empty
 // with error set when neither gives one. No user: no password.
-QString AccountPassword(const TSyncSettings& settings, QString& error);
+QString AccountPassword(const TSyncSettings& settings, TKeyStore& store, QString& error);
 
 TSyncAccount AccountOf(const TSyncSettings& settings, const QString& password);
 

@@ -12,6 +12,18 @@
 #include <QSslError>
 #include <QTimer>
 
+namespace {
+
+// How often a request waiting for its answer looks whether it was stopped:
+// short against the time a person waits for the program to quit.
+constexpr int kStopPollMs = 20;
+
+}  // namespace
+
+QString StoppedError() {
+  return QCoreApplication::translate("TSyncReport", "同步已停止");
+}
+
 bool IsLoopbackHost(const QString& host) {
   if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
   const QHostAddress address(host);
@@ -80,6 +92,11 @@ TDavAnswer TDavClient::Send(const QByteArray& method, const QUrl& url, const QBy
 
 TDavAnswer TDavClient::SendOnce(const QByteArray& method, const QUrl& url, const QByteArray& body,
                                 const QList<QPair<QByteArray, QByteArray>>& headers) {
+  if (StopAsked()) {
+    TDavAnswer stopped;
+    stopped.Error = StoppedError();
+    return stopped;
+  }
   if (OnPoint) OnPoint(FPoints++);
   ++FRequests;
   QNetworkRequest request(url);
@@ -98,11 +115,21 @@ TDavAnswer TDavClient::SendOnce(const QByteArray& method, const QUrl& url, const
   QEventLoop loop;
   QTimer deadline;
   deadline.setSingleShot(true);
-  bool timedOut = false, tooLarge = false;
+  bool timedOut = false, tooLarge = false, stopped = false;
   QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
     timedOut = true;
     reply->abort();
   });
+  // Stopping comes from another thread while this one waits here.
+  QTimer stopWatch;
+  if (Stop) {
+    QObject::connect(&stopWatch, &QTimer::timeout, &loop, [&] {
+      if (!Stop->load() || stopped) return;
+      stopped = true;
+      reply->abort();
+    });
+    stopWatch.start(kStopPollMs);
+  }
   QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&] {
     if (tooLarge) return;
     if (answer.Body.size() + reply->bytesAvailable() > FLimits.MaxAnswerBytes) {
@@ -127,8 +154,9 @@ TDavAnswer TDavClient::SendOnce(const QByteArray& method, const QUrl& url, const
   deadline.start(FLimits.TimeoutMs);
   if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
   deadline.stop();
+  stopWatch.stop();
 
-  if (!tooLarge && !timedOut) {
+  if (!tooLarge && !timedOut && !stopped) {
     if (answer.Body.size() + reply->bytesAvailable() > FLimits.MaxAnswerBytes)
       tooLarge = true;
     else
@@ -136,9 +164,10 @@ TDavAnswer TDavClient::SendOnce(const QByteArray& method, const QUrl& url, const
   }
   answer.Status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   for (const auto& pair : reply->rawHeaderPairs()) answer.Headers.append(pair);
-  if (tooLarge) {
-    answer.Error = QCoreApplication::translate("davclient", "服务器的回答太大（超过 %1 MB）")
-                       .arg(FLimits.MaxAnswerBytes / (qint64(1024) * 1024));
+  if (stopped) {
+    answer.Error = StoppedError();
+  } else if (tooLarge) {
+    answer.Error = QCoreApplication::translate("davclient", "服务器的回答太大（超过 %1 MB）").arg(FLimits.MaxAnswerBytes / (qint64(1024) * 1024));
   } else if (timedOut || reply->error() == QNetworkReply::OperationCanceledError) {
     answer.Error = QCoreApplication::translate("davclient", "服务器 %1 秒内没有回答").arg(FLimits.TimeoutMs / 1000);
   } else if (!answer.UntrustedFingerprint.isEmpty()) {

@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -38,6 +39,9 @@ struct TDavAnswer {
   QByteArray Header(const QByteArray& name) const;
   bool Ok() const { return Error.isEmpty() && Status >= 200 && Status < 300; }
 };
+
+// The error of a request abandoned because the sync was stopped.
+QString StoppedError();
 
 // "https" or loopback "http"; otherwise the reason it is refused.
 QString CheckServerUrl(const QUrl& url);
@@ -61,6 +65,10 @@ class TDavClient {
   // Called before each request and after each answer (the fault tests stop
   // the sync there).
   std::function<void(int point)> OnPoint;
+  // Set from another thread to stop: a request waiting for its answer is
+  // abandoned at once and no other is sent; both then end with Stopped().
+  std::shared_ptr<const std::atomic_bool> Stop;
+  bool StopAsked() const { return Stop && Stop->load(); }
 
  private:
   TDavAnswer SendOnce(const QByteArray& method, const QUrl& url, const QByteArray& body,

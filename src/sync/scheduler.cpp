@@ -8,17 +8,8 @@
 #include "exchange/actions.h"
 #include "store/recordid.h"
 
-namespace {
-
-// Thrown from a stop point to end a sync the program no longer waits for.
-struct TStopped : std::exception {
-  const char* what() const noexcept override { return "stopped"; }
-};
-
-}  // namespace
-
-TSyncScheduler::TSyncScheduler(TDataDir dir, const TClock& clock, TExchangeZone zone, QObject* parent)
-    : QObject(parent), FDir(std::move(dir)), FClock(clock), FZone(std::move(zone)) {
+TSyncScheduler::TSyncScheduler(TDataDir dir, const TClock& clock, TExchangeZone zone, QObject* parent, TKeyStore& keys)
+    : QObject(parent), FDir(std::move(dir)), FClock(clock), FZone(std::move(zone)), FKeys(keys) {
   FTimer.setSingleShot(true);
   FTimer.setTimerType(Qt::VeryCoarseTimer);
   connect(&FTimer, &QTimer::timeout, this, &TSyncScheduler::SyncNow);
@@ -60,6 +51,14 @@ void TSyncScheduler::Arm() {
   FTimer.start(wait);
 }
 
+void TSyncScheduler::Stop() {
+  if (!Busy()) return;
+  FStop->store(true);
+  FAgain = false;
+  FStatus = tr("正在停止同步…");
+  emit StatusChanged(FStatus);
+}
+
 void TSyncScheduler::RunOnThread(std::function<void()> work, std::function<void()> done) {
   FThread = QThread::create(std::move(work));
   connect(FThread, &QThread::finished, this, [this, done = std::move(done)] {
@@ -81,18 +80,17 @@ void TSyncScheduler::SyncNow() {
   FStatus = tr("正在同步…");
   emit StatusChanged(FStatus);
   auto report = std::make_shared<TSyncReport>();
+  FStop = std::make_shared<std::atomic_bool>(false);
   RunOnThread(
-      [report, settings, dir = FDir, zone = FZone, &clock = FClock, stop = FStop] {
+      [report, settings, dir = FDir, zone = FZone, &clock = FClock, &keys = FKeys, limits = FLimits,
+       stop = std::shared_ptr<const std::atomic_bool>(FStop)] {
         QString error;
-        const QString password = AccountPassword(settings, error);
+        const QString password = AccountPassword(settings, keys, error);
         if (!error.isEmpty()) {
           report->Error = error;
           return;
         }
-        TSyncContext context{dir, clock, zone, RandomId, {}, {}};
-        context.OnPoint = [stop](int) {
-          if (stop->load()) throw TStopped();
-        };
+        const TSyncContext context{dir, clock, zone, RandomId, limits, {}, stop};
         *report = RunSync(context, AccountOf(settings, password));
       },
       [this, report, settings] {
@@ -131,19 +129,22 @@ void TSyncScheduler::Discover(const TSyncSettings& settings, const QString& pass
     return;
   }
   auto found = std::make_shared<TDiscovery>();
+  FStop = std::make_shared<std::atomic_bool>(false);
   RunOnThread(
-      [found, settings, given = password] {
+      [found, settings, given = password, &keys = FKeys, limits = FLimits,
+       stop = std::shared_ptr<const std::atomic_bool>(FStop)] {
         QString secret = given;
         if (secret.isEmpty() && !settings.User.isEmpty()) {
           QString error;
-          secret = AccountPassword(settings, error);
+          secret = AccountPassword(settings, keys, error);
         }
         const QString refusal = CheckServerUrl(QUrl(settings.Url));
         if (!refusal.isEmpty()) {
           found->Error = refusal;
           return;
         }
-        TDavClient client(QUrl(settings.Url), settings.User, secret, settings.Trusted);
+        TDavClient client(QUrl(settings.Url), settings.User, secret, settings.Trusted, limits);
+        client.Stop = stop;
         *found = DiscoverCalendars(client, QUrl(settings.Url));
       },
       [this, found] {

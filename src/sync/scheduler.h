@@ -24,8 +24,11 @@ class TSyncScheduler : public QObject {
   Q_OBJECT
 
  public:
-  TSyncScheduler(TDataDir dir, const TClock& clock, TExchangeZone zone, QObject* parent = nullptr);
-  // Stops a running sync at its next request and waits for it.
+  // keys: where the account's password is kept.
+  TSyncScheduler(TDataDir dir, const TClock& clock, TExchangeZone zone, QObject* parent = nullptr,
+                 TKeyStore& keys = SystemKeyStore());
+  // Stops a running sync (its request on the way is abandoned) and waits
+  // for it: quitting never waits for the server.
   ~TSyncScheduler() override;
   TSyncScheduler(const TSyncScheduler&) = delete;
   TSyncScheduler& operator=(const TSyncScheduler&) = delete;
@@ -33,12 +36,19 @@ class TSyncScheduler : public QObject {
   // Syncs after firstDelayMs, then every Interval minutes; follows the network.
   void Start(int firstDelayMs);
   void SyncNow();
+  // Stops the running sync or search at once; Synced follows as it ends,
+  // with what was done kept.
+  void Stop();
+  bool Stopping() const { return Busy() && FStop->load(); }
   // The settings changed: the next sync is armed from now.
   void SettingsChanged();
   bool Busy() const { return FThread != nullptr; }
   // The status line: the last sync's time and outcome, or that one runs.
   const QString& Status() const { return FStatus; }
   const TSyncReport& LastReport() const { return FLast; }
+  TKeyStore& Keys() const { return FKeys; }
+  // The limits of each request (the tests shorten or lengthen them).
+  void SetLimits(const TDavLimits& limits) { FLimits = limits; }
 
   // Finds the calendars of an account (for the settings dialog) on a thread
   // of its own; Discovered says what came of it.
@@ -58,8 +68,11 @@ class TSyncScheduler : public QObject {
   TDataDir FDir;
   const TClock& FClock;
   TExchangeZone FZone;
+  TKeyStore& FKeys;
+  TDavLimits FLimits;
   QTimer FTimer;
   QThread* FThread = nullptr;
+  // The stop of the running thread's work; a new one for each.
   std::shared_ptr<std::atomic_bool> FStop = std::make_shared<std::atomic_bool>(false);
   bool FAgain = false;  // asked while one ran: once more when it ends
   bool FStarted = false;

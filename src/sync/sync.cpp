@@ -14,6 +14,7 @@
 
 #include "exchange/actions.h"
 #include "platform/errors.h"
+#include "platform/filestream.h"
 #include "platform/gbk.h"
 #include "store/remove.h"
 #include "sync/davxml.h"
@@ -43,6 +44,13 @@ class TSyncLock {
   int FFd = -1;
   bool FHeld = false;
 };
+
+// What saves cut short by a crash left beside the data file and the UID
+// file; only while holding the data file's lock, under which both are saved.
+void RemoveCutSaves(const TDataDir& dir) {
+  RemoveStaleTempFiles(dir.DataFilePath());
+  RemoveStaleTempFiles(UidFilePath(dir));
+}
 
 QString PlainError(const TDavAnswer& answer, const QString& what) {
   if (!answer.Error.isEmpty()) return answer.Error;
@@ -93,6 +101,7 @@ class TSyncRun {
         FClient(account.Url, account.User, account.Password, account.Trusted, context.Limits),
         FNow(context.Clock.Now()) {
     FClient.OnPoint = context.OnPoint;
+    FClient.Stop = context.Stop;
   }
 
   void Run();
@@ -113,7 +122,13 @@ class TSyncRun {
   void Decide();
   void ApplyLocal();
   bool SendRemote();
-  void SaveState() { SaveSyncState(SyncStatePath(FContext.Dir), FState); }
+  // Only what differs from the file is written: a sync that changed nothing
+  // writes nothing.
+  void SaveState() {
+    if (FState == FSaved) return;
+    SaveSyncState(SyncStatePath(FContext.Dir), FState);
+    FSaved = FState;
+  }
 
   // The decisions.
   struct TLocalOp {
@@ -143,6 +158,7 @@ class TSyncRun {
   TDateTime FNow;
   QUrl FCollection;
   TSyncState FState;
+  TSyncState FSaved;                      // as Koravel-sync.json holds it
   std::map<QString, QByteArray> FServer;  // path -> ETag, the whole collection
   std::map<QString, TFetched> FFetched;   // by UID
   QString FNewToken;
@@ -272,6 +288,7 @@ void TSyncRun::ReadLocal() {
   // Every reminder needs its UID on the server: ids first, in one short save.
   if (missing)
     ChangeDataFile(path, [&](TDataImage& held) {
+      RemoveCutSaves(FContext.Dir);
       const bool given = GiveIds(held, FContext.Ids);
       image = held;
       return given;
@@ -446,7 +463,7 @@ void TSyncRun::Decide() {
 
 QByteArray ConflictEntry(const TReminderRecord& record, TDateTime now) {
   QByteArray entry = ArchiveEntry(record, now);
-  const QByteArray mark = ToGbk(QStringLiteral("同步冲突 : 服务器上的版本已保留，这是本机的版本")) + '\n';
+  const QByteArray mark = ToGbk(QCoreApplication::translate("sync", "同步冲突 : 服务器上的版本已保留，这是本机的版本")) + '\n';
   return entry.insert(37, mark);
 }
 
@@ -457,8 +474,8 @@ void TSyncRun::ApplyLocal() {
   std::vector<bool> done(FLocalOps.size(), false);
   TUidMap uids = FUids;
   ChangeDataFile(path, [&](TDataImage& image) {
-    if (!CheckSignature(ReadHeader(image)))
-      throw EPlatformError(QCoreApplication::translate("sync", "数据文件格式不对!"));
+    if (!CheckSignature(ReadHeader(image))) throw EPlatformError(QCoreApplication::translate("sync", "数据文件格式不对!"));
+    RemoveCutSaves(FContext.Dir);
     uids = LoadUids(UidFilePath(FContext.Dir));
     bool changed = false;
     for (size_t k = 0; k < FLocalOps.size(); ++k) {
@@ -574,6 +591,7 @@ void TSyncRun::Run() {
     return;
   }
   FState = LoadSyncState(SyncStatePath(FContext.Dir));
+  FSaved = FState;
   if (FState.Collection != FCollection.toString()) FState = TSyncState{FCollection.toString(), {}, {}};
   if (!List()) return;
   ReadLocal();
@@ -618,6 +636,7 @@ QString SyncLockPath(const TDataDir& dir) {
 }
 
 QString TSyncReport::Summary() const {
+  if (Stopped) return Error;
   if (!Ok) return QCoreApplication::translate("sync", "同步失败：%1").arg(Error);
   QStringList parts;
   if (Sent) parts << QCoreApplication::translate("sync", "上传 %1").arg(Sent);
@@ -640,6 +659,8 @@ TSyncReport RunSync(const TSyncContext& context, const TSyncAccount& account) {
     report.Error = QCoreApplication::translate("sync", "这个数据文件夹正在同步");
     return report;
   }
+  // Only a sync, holding this lock, saves the state.
+  RemoveStaleTempFiles(SyncStatePath(context.Dir));
   TSyncRun run(context, account, report);
   try {
     run.Run();
@@ -651,6 +672,8 @@ TSyncReport RunSync(const TSyncContext& context, const TSyncAccount& account) {
     report.Error = QString::fromLocal8Bit(e.what());
   }
   report.Requests = run.Requests();
+  report.Stopped = !report.Ok && context.Stop && context.Stop->load();
+  if (report.Stopped) report.Error = StoppedError();
   return report;
 }
 

@@ -18,7 +18,9 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <atomic>
 #include <functional>
+#include <memory>
 
 #include "exchange/ical.h"
 #include "platform/datadir.h"
@@ -42,10 +44,14 @@ struct TSyncContext {
   TDavLimits Limits;
   // Before each request and after each answer: the fault tests stop here.
   std::function<void(int point)> OnPoint;
+  // Set from another thread, the sync ends at once: the request on its way
+  // is abandoned, what was done is kept in the state (none of it is lost).
+  std::shared_ptr<const std::atomic_bool> Stop;
 };
 
 struct TSyncReport {
   bool Ok = false;
+  bool Stopped = false;  // ended by Stop; Error says so
   QString Error;
   QString UntrustedFingerprint;  // the certificate to offer trusting
   int RetryAfterSeconds = 0;     // the server asked to wait (503)

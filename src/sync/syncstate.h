@@ -18,12 +18,14 @@ struct TSyncEntry {
   QByteArray Etag;
   QByteArray Hash;
   bool Foreign() const { return Hash.isEmpty(); }
+  bool operator==(const TSyncEntry&) const = default;
 };
 
 struct TSyncState {
   QString Collection;
   QString Token;
   std::map<QString, TSyncEntry> Items;  // by UID
+  bool operator==(const TSyncState&) const = default;
 };
 
 TSyncState LoadSyncState(const QString& path);

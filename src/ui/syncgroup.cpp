@@ -80,6 +80,7 @@ TSyncGroup::TSyncGroup(QWidget* parent, TSyncScheduler& scheduler, const QString
   connect(&FScheduler, &TSyncScheduler::Discovered, this,
           [this](const QString& error, const QStringList& urls, const QStringList& names) {
             btnFindCalendars->setEnabled(true);
+            ShowSyncButton();
             if (!error.isEmpty()) {
               lblSyncStatus->setText(error);
               return;
@@ -99,7 +100,13 @@ void TSyncGroup::ShowStatus() {
   if (status.isEmpty()) status = FLoaded.Configured() ? tr("还没有同步过") : tr("没有设置同步");
   lblSyncStatus->setText(status);
   btnTrust->setVisible(!FScheduler.Busy() && !FScheduler.LastReport().UntrustedFingerprint.isEmpty());
-  btnSyncNow->setEnabled(!FScheduler.Busy());
+  ShowSyncButton();
+}
+
+void TSyncGroup::ShowSyncButton() {
+  // While one runs the same button stops it.
+  btnSyncNow->setText(FScheduler.Busy() ? tr("停止同步") : QStringLiteral("立即同步"));
+  btnSyncNow->setEnabled(!FScheduler.Stopping());
 }
 
 TSyncSettings TSyncGroup::Gathered() const {
@@ -123,7 +130,7 @@ bool TSyncGroup::Save() {
   if (!(settings == FLoaded)) SaveSyncSettings(FIniPath, settings);
   if (!edtSyncPassword->text().isEmpty()) {
     QString error;
-    if (!WriteStoredPassword(StoredPasswordKey(settings), edtSyncPassword->text(), error))
+    if (!WriteStoredPassword(FScheduler.Keys(), StoredPasswordKey(settings), edtSyncPassword->text(), error))
       FBoxes.Show(
           tr("密码没能存入密钥库：%1\n可以在 Koravel.ini 的 [Sync] 里用 PasswordCommand 给出取密码的命令。").arg(error),
           tr("信息"), TMsgIcon::Information, TMsgButtons::Ok);
@@ -135,6 +142,11 @@ bool TSyncGroup::Save() {
 }
 
 void TSyncGroup::btnSyncNowClick() {
+  if (FScheduler.Busy()) {
+    FScheduler.Stop();
+    ShowStatus();
+    return;
+  }
   try {
     Save();
   } catch (const EPlatformError& e) {
@@ -149,6 +161,8 @@ void TSyncGroup::btnFindClick() {
   btnFindCalendars->setEnabled(false);
   lblSyncStatus->setText(tr("正在查找日历…"));
   FScheduler.Discover(Gathered(), edtSyncPassword->text());
+  // The search runs as a sync does: the same button stops it.
+  ShowSyncButton();
 }
 
 void TSyncGroup::btnTrustClick() {

@@ -2,7 +2,7 @@
 #pragma once
 // The group "同步" of the settings dialog: the server's address, the user
 // and password, the calendar (found on the server with "查找", or typed),
-// how often, "立即同步" and the status line of the last sync. A certificate
+// how often, "立即同步" (which reads "停止同步" while one runs) and the status line of the last sync. A certificate
 // the system does not trust is named by its SHA-256 fingerprint, with a
 // button to trust it for this server. The password goes to the desktop's key
 // store, never into Koravel.ini.
@@ -39,6 +39,7 @@ class TSyncGroup : public QGroupBox {
 
  private:
   void ShowStatus();
+  void ShowSyncButton();
 
   TSyncScheduler& FScheduler;
   QString FIniPath;

@@ -3,12 +3,18 @@
 // program against Radicale.
 #include "sync/account.h"
 
+#include <QDirIterator>
 #include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
+#include <map>
 
+#include "fakekeystore.h"
+#include "faultproxy.h"
 #include "sync/scheduler.h"
+#include "sync/syncstate.h"
 #include "synctest.h"
 
 namespace {
@@ -157,6 +163,182 @@ TEST(SyncScheduler, SyncsOnItsOwnThreadAndSaysHowItWent) {
   EXPECT_TRUE(scheduler.LastReport().Ok) << scheduler.LastReport().Error.toStdString();
   EXPECT_TRUE(scheduler.Status().endsWith(QStringLiteral("已同步，没有变化"))) << scheduler.Status().toStdString();
   EXPECT_EQ(TRaw(server).Objects(settings.Calendar).size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SyncKeyStore, ThePasswordComesFromTheCommandElseTheStoreAndEachFailureSaysWhy) {
+  const QString hint = QStringLiteral("（可以在 Koravel.ini 的 [Sync] 里用 PasswordCommand 给出取密码的命令）");
+  struct TCase {
+    const char* User;
+    const char* Command;
+    bool Entry;  // the store holds "s3cret" for anna@dav.example.com
+    TKeyStore::TResult Failure;
+    const char* Password;
+    QString Error;
+    int Reads;
+  } cases[] = {
+      {"anna", "", true, TKeyStore::TResult::Ok, "s3cret", QString(), 1},
+      // The command comes first: the store is not asked, whatever it holds.
+      {"anna", "echo from-command", true, TKeyStore::TResult::Ok, "from-command", QString(), 0},
+      {"anna", "false", true, TKeyStore::TResult::Ok, "", QStringLiteral("取密码的命令“false”失败（退出码 1）"), 0},
+      {"anna", "", false, TKeyStore::TResult::Ok, "", QStringLiteral("密钥库里没有这个帐号的密码"), 1},
+      {"anna", "", true, TKeyStore::TResult::Unavailable, "",
+       QStringLiteral("无法使用密钥库：The name org.freedesktop.secrets was not provided") + hint, 1},
+      {"anna", "", true, TKeyStore::TResult::NoAnswer, "", QStringLiteral("密钥库没有回答") + hint, 1},
+      // No user, no password: nothing is asked.
+      {"", "", true, TKeyStore::TResult::Ok, "", QString(), 0},
+  };
+  for (const TCase& c : cases) {
+    TFakeKeyStore store;
+    if (c.Entry) store.Entries[QStringLiteral("anna@dav.example.com")] = QStringLiteral("s3cret");
+    store.Failure = c.Failure;
+    store.Detail = QStringLiteral("The name org.freedesktop.secrets was not provided");
+    TSyncSettings settings;
+    settings.Url = QStringLiteral("https://dav.example.com/dav/");
+    settings.User = QString::fromUtf8(c.User);
+    settings.PasswordCommand = QString::fromUtf8(c.Command);
+    QString error;
+    EXPECT_EQ(AccountPassword(settings, store, error), QString::fromUtf8(c.Password)) << c.User << "/" << c.Command;
+    EXPECT_EQ(error, c.Error) << c.User << "/" << c.Command << "/" << int(c.Failure);
+    EXPECT_EQ(store.Reads, c.Reads) << c.User << "/" << c.Command;
+  }
+}
+
+TEST(SyncKeyStore, WhatIsWrittenIsReadBackUnderTheAccountsKey) {
+  TFakeKeyStore store;
+  TSyncSettings settings;
+  settings.Url = QStringLiteral("https://Cloud.example.com:8443/remote.php/dav/");
+  settings.User = QStringLiteral("anna");
+  const QString key = StoredPasswordKey(settings);
+  EXPECT_EQ(key, QStringLiteral("anna@cloud.example.com"));
+  QString error;
+  EXPECT_TRUE(WriteStoredPassword(store, key, QStringLiteral("pa ss"), error));
+  EXPECT_EQ(store.Entries.at(key), QStringLiteral("pa ss"));
+  EXPECT_EQ(ReadStoredPassword(store, key, error), QStringLiteral("pa ss"));
+  EXPECT_TRUE(error.isEmpty());
+  EXPECT_EQ(AccountPassword(settings, store, error), QStringLiteral("pa ss"));
+  // Another user on the same server has an entry of its own.
+  settings.User = QStringLiteral("bob");
+  EXPECT_TRUE(AccountPassword(settings, store, error).isEmpty());
+  EXPECT_EQ(error, QStringLiteral("密钥库里没有这个帐号的密码"));
+
+  store.Failure = TKeyStore::TResult::Unavailable;
+  store.Detail = QStringLiteral("no session bus");
+  error.clear();
+  EXPECT_FALSE(WriteStoredPassword(store, key, QStringLiteral("new"), error));
+  EXPECT_EQ(error, QStringLiteral("无法使用密钥库：no session bus"));
+  EXPECT_EQ(store.Entries.at(key), QStringLiteral("pa ss"));
+}
+
+// Every file under a folder, hidden ones too, that holds the bytes.
+QStringList FilesHolding(const QString& folder, const QByteArray& bytes) {
+  QStringList found;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    if (ReadAll(path).contains(bytes)) found << path;
+  }
+  return found;
+}
+
+// An account on the shared Radicale reached through the proxy, its password
+// in a key store of the test's own; three reminders to send.
+struct TProxiedAccount {
+  TDavServer& Server = TDavServer::Shared(TDavServerKind::Radicale);
+  TFaultProxy Proxy{quint16(Server.Port())};
+  TTempDataDir Dir;
+  TFakeKeyStore Keys;
+  TFixedClock Clock{Moment(QStringLiteral("2026-06-01 09:00:00"))};
+  QString Calendar;
+  TSyncSettings Settings;
+
+  TProxiedAccount() {
+    Calendar = NewCalendar(Server);
+    QUrl origin = Server.Url();
+    origin.setPort(Proxy.Port());
+    QUrl proxied(Calendar);
+    proxied.setPort(Proxy.Port());
+    Settings.Url = origin.toString();
+    Settings.User = Server.User();
+    Settings.Calendar = proxied.toString();
+    SaveSyncSettings(Dir.Dir().SettingsPath(), Settings);
+    Keys.Entries[StoredPasswordKey(Settings)] = Server.Password();
+    WriteAll(Dir.DataFile(),
+             MakeDataFile({MakeRecord("Tea", rmDaily, "0601160000", QStringLiteral("2026-06-01 16:00:00")),
+                           MakeRecord("Pay", rmOnce, "0610120000", QStringLiteral("2026-06-10 12:00:00")),
+                           MakeRecord("Rent", rmMonthly, "0131090000", QStringLiteral("2026-07-31 09:00:00"))}));
+  }
+  std::unique_ptr<TSyncScheduler> Scheduler() {
+    auto scheduler = std::make_unique<TSyncScheduler>(Dir.Dir(), Clock, kUtcZone, nullptr, Keys);
+    // Only a stop can end a held request: its time limit is far beyond the test's waits.
+    TDavLimits limits;
+    limits.TimeoutMs = 10 * 60 * 1000;
+    scheduler->SetLimits(limits);
+    return scheduler;
+  }
+  // The first sync makes a listing, then a PUT for each reminder: the
+  // server takes the second PUT, and its answer never comes.
+  void HoldTheSecondPut(TSyncScheduler& scheduler) {
+    Proxy.Arm(TFault::Hold, 2);
+    scheduler.SyncNow();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Proxy.Held(); }, 20000));
+    ASSERT_EQ(Proxy.Methods().value(2), "PUT");
+    ASSERT_TRUE(scheduler.Busy());
+  }
+  // One more sync, without faults, then both sides hold the three once.
+  void ConvergesOnTheNextSync() {
+    Proxy.Arm(TFault::None, -1);
+    const auto scheduler = Scheduler();
+    QSignalSpy synced(scheduler.get(), &TSyncScheduler::Synced);
+    scheduler->SyncNow();
+    ASSERT_TRUE(synced.wait(20000));
+    ASSERT_TRUE(scheduler->LastReport().Ok) << scheduler->LastReport().Error.toStdString();
+    EXPECT_EQ(scheduler->LastReport().Added + scheduler->LastReport().Deleted, 0);
+    const TDataImage image = LoadDataImage(Dir.DataFile());
+    EXPECT_EQ(image.RecordsPresent(), 3u);
+    const std::map<QString, QByteArray> objects = TRaw(Server).Objects(Calendar);
+    EXPECT_EQ(objects.size(), 3u);
+    // The password went to the server only.
+    EXPECT_EQ(FilesHolding(Dir.Dir().Dir(), Server.Password().toUtf8()), QStringList());
+  }
+};
+
+// Used to wait for the server's answer (up to the request's time limit)
+// before the stop was seen.
+TEST(SyncScheduler, StopEndsASyncWaitingForTheServerAndTheNextOneLosesNothing) {
+  TProxiedAccount account;
+  ASSERT_TRUE(account.Server.Problem().isEmpty()) << account.Server.Problem().toStdString();
+  const auto scheduler = account.Scheduler();
+  QSignalSpy synced(scheduler.get(), &TSyncScheduler::Synced);
+  QSignalSpy status(scheduler.get(), &TSyncScheduler::StatusChanged);
+  ASSERT_NO_FATAL_FAILURE(account.HoldTheSecondPut(*scheduler));
+  scheduler->Stop();
+  EXPECT_TRUE(scheduler->Stopping());
+  EXPECT_EQ(scheduler->Status(), QStringLiteral("正在停止同步…"));
+  // Bounded far below the request's own limit.
+  ASSERT_TRUE(synced.wait(10000));
+  EXPECT_FALSE(scheduler->Busy());
+  EXPECT_TRUE(scheduler->LastReport().Stopped);
+  EXPECT_FALSE(scheduler->LastReport().Ok);
+  EXPECT_TRUE(scheduler->Status().endsWith(QStringLiteral(" 同步已停止"))) << scheduler->Status().toStdString();
+  // What was done before the stop is kept: the first PUT's answer came.
+  EXPECT_EQ(LoadSyncState(SyncStatePath(account.Dir.Dir())).Items.size(), 1u);
+  ASSERT_NO_FATAL_FAILURE(account.ConvergesOnTheNextSync());
+}
+
+// Quitting while the server holds an answer: the scheduler goes at once
+// (its destructor used to wait for the request's time limit) and leaves
+// files the next sync completes from.
+TEST(SyncScheduler, QuittingDuringASyncStopsItAndTheNextOneLosesNothing) {
+  TProxiedAccount account;
+  ASSERT_TRUE(account.Server.Problem().isEmpty()) << account.Server.Problem().toStdString();
+  auto scheduler = account.Scheduler();
+  ASSERT_NO_FATAL_FAILURE(account.HoldTheSecondPut(*scheduler));
+  scheduler.reset();
+  ASSERT_NO_FATAL_FAILURE(account.ConvergesOnTheNextSync());
 }
 
 }  // namespace

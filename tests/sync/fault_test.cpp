@@ -6,11 +6,17 @@
 // it happens), and have each request fail in each way a network fails. After
 // each, one clean sync must leave both sides with the same reminders, none
 // lost and none twice.
+#include <unistd.h>
+
+#include <QDir>
+#include <QProcess>
 #include <QSet>
+#include <QTest>
 #include <algorithm>
 
 #include "faultproxy.h"
 #include "platform/gbk.h"
+#include "platform/syscalls.h"
 #include "schedule/refresh.h"
 #include "sync/itemmap.h"
 #include "synctest.h"
@@ -26,6 +32,7 @@ struct TStoppedHere : std::exception {
 
 std::vector<QString> Shown(const std::vector<TReminderRecord>& records) {
   std::vector<QString> shown;
+  shown.reserve(records.size());
   for (const TReminderRecord& r : records)
     shown.push_back(FromGbk(SlotText(r.Title)) + QLatin1Char('|') + QString::number(r.Mode) + QLatin1Char('|') +
                     (HasRungOnce(r, kNow) ? QStringLiteral("rung") : Text(UpcomingMoment(r, kNow))) + QLatin1Char('|') +
@@ -190,4 +197,135 @@ TEST(SyncFaults, EveryStopAndEveryFailureConverges) {
   EXPECT_GT(tried, 60 / every);
 }
 
+// A real crash is the process ending, not a throw that unwinds: a child of
+// this program syncs A's folder and _exit()s at the point, after the
+// server's answer to a PUT or DELETE (the server has it, Koravel-sync.json
+// not yet) or inside a save (its temporary file written and synced, not yet
+// in place). The next sync, here, must leave both sides as they should be,
+// and nothing of the cut save behind.
+constexpr int kEndedAtThePoint = 99;
+int gRenames = 0;
+int gRenameToEnd = -1;
+
+struct TChildRun {
+  int Status = -1;  // kEndedAtThePoint, 0 a clean sync, 1 a failed one
+  int Requests = 0;
+  int Renames = 0;
+};
+
+TChildRun RunChild(TCase& c, int point, int rename) {
+  QProcess child;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("KORAVEL_CRASH_CHILD"), c.A->Dir().Dir().Dir());
+  environment.insert(QStringLiteral("KORAVEL_CRASH_URL"), c.A->Account().Url.toString());
+  environment.insert(QStringLiteral("KORAVEL_CRASH_CALENDAR"), c.A->Account().Calendar);
+  environment.insert(QStringLiteral("KORAVEL_CRASH_USER"), c.A->Account().User);
+  environment.insert(QStringLiteral("KORAVEL_CRASH_PASSWORD"), c.A->Account().Password);
+  environment.insert(QStringLiteral("KORAVEL_CRASH_POINT"), QString::number(point));
+  environment.insert(QStringLiteral("KORAVEL_CRASH_RENAME"), QString::number(rename));
+  child.setProcessEnvironment(environment);
+  child.start(QCoreApplication::applicationFilePath(), {});
+  TChildRun run;
+  // The proxy lives in this thread: it is served while we wait.
+  if (!QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, 60000)) {
+    child.kill();
+    child.waitForFinished();
+    return run;
+  }
+  if (child.exitStatus() != QProcess::NormalExit) return run;
+  run.Status = child.exitCode();
+  const QList<QByteArray> counts = child.readAllStandardOutput().trimmed().split(' ');
+  run.Requests = counts.value(0).toInt();
+  run.Renames = counts.value(1).toInt();
+  return run;
+}
+
+// Files a save cut short leaves beside the files of the folder.
+QStringList TempFiles(const TTempDataDir& dir) {
+  QStringList found;
+  for (const QString& name : QDir(dir.Dir().Dir()).entryList(QDir::Files | QDir::Hidden))
+    if (name.startsWith(QLatin1Char('.')) && !name.endsWith(QLatin1String(".lock"))) found << name;
+  return found;
+}
+
+// Every cut costs a child and a dozen requests: the test command tries
+// every third one; with KORAVEL_FULL_FAULT_TABLE=1 it tries them all.
+TEST(SyncFaults, AProcessEndingAfterAWriteOrInASaveLosesAndDuplicatesNothing) {
+  const int every = qEnvironmentVariableIntValue("KORAVEL_FULL_FAULT_TABLE") ? 1 : 3;
+  int turn = 0, tried = 0;
+  TDavServer& server = TDavServer::Shared(TDavServerKind::Radicale);
+  ASSERT_TRUE(server.Problem().isEmpty()) << server.Problem().toStdString();
+  TFaultProxy proxy(quint16(server.Port()));
+  for (const TScenario scenario : {TScenario::FirstSync, TScenario::LocalChanges, TScenario::ServerChanges}) {
+    // Where the undisturbed sync writes to the server, and how many saves it makes.
+    std::vector<int> points;
+    int renames = 0;
+    {
+      TCase clean(server, proxy, scenario);
+      proxy.Arm(TFault::None, -1);
+      const TChildRun run = RunChild(clean, -1, -1);
+      ASSERT_EQ(run.Status, 0) << ScenarioName(scenario);
+      for (int at = 0; at < run.Requests; ++at)
+        if (proxy.Methods().value(at) == "PUT" || proxy.Methods().value(at) == "DELETE") points.push_back(2 * at + 1);
+      renames = run.Renames;
+      ASSERT_TRUE(clean.Converges()) << ScenarioName(scenario);
+    }
+    ASSERT_GT(renames, 0) << ScenarioName(scenario);
+    struct TCut {
+      int Point, Rename;
+    };
+    std::vector<TCut> cuts;
+    cuts.reserve(points.size() + size_t(renames));
+    for (const int point : points) cuts.push_back({point, -1});
+    for (int rename = 0; rename < renames; ++rename) cuts.push_back({-1, rename});
+    for (const TCut& cut : cuts) {
+      if (turn++ % every) continue;
+      TCase c(server, proxy, scenario);
+      proxy.Arm(TFault::None, -1);
+      const std::string what = std::string(ScenarioName(scenario)) +
+                               (cut.Point >= 0 ? ", ended after the answer to request " + std::to_string(cut.Point / 2)
+                                               : ", ended inside save " + std::to_string(cut.Rename));
+      EXPECT_EQ(RunChild(c, cut.Point, cut.Rename).Status, kEndedAtThePoint) << what;
+      ++tried;
+      EXPECT_TRUE(c.Converges()) << what;
+      // The cut save's temporary file used to stay beside the file for good.
+      EXPECT_EQ(TempFiles(c.A->Dir()), QStringList()) << what;
+    }
+  }
+  std::printf("process ends: %d of %d cuts tried\n", tried, turn);
+  EXPECT_GE(tried, 4);
+}
+
 }  // namespace
+
+// The child's side: one sync of the folder it is given, ended at the point.
+int RunCrashChild() {
+  const TFixedClock clock(kNow);
+  uint64_t next = 0;
+  TSyncContext context{TDataDir(qEnvironmentVariable("KORAVEL_CRASH_CHILD")),
+                       clock,
+                       kUtcZone,
+                       [&next] { return ++next * 0xD6E8FEB86659FD93ull; },
+                       {},
+                       {},
+                       {}};
+  const int point = qEnvironmentVariableIntValue("KORAVEL_CRASH_POINT");
+  context.OnPoint = [point](int at) {
+    if (at == point) ::_exit(kEndedAtThePoint);
+  };
+  gRenameToEnd = qEnvironmentVariableIntValue("KORAVEL_CRASH_RENAME");
+  SysCalls().Rename = [](const char* from, const char* to) {
+    // The temporary file is whole and synced; it has not taken the name.
+    if (gRenames++ == gRenameToEnd) ::_exit(kEndedAtThePoint);
+    return RealSysCalls().Rename(from, to);
+  };
+  TSyncAccount account;
+  account.Url = QUrl(qEnvironmentVariable("KORAVEL_CRASH_URL"));
+  account.Calendar = qEnvironmentVariable("KORAVEL_CRASH_CALENDAR");
+  account.User = qEnvironmentVariable("KORAVEL_CRASH_USER");
+  account.Password = qEnvironmentVariable("KORAVEL_CRASH_PASSWORD");
+  const TSyncReport report = RunSync(context, account);
+  std::printf("%d %d\n", report.Requests, gRenames);
+  std::fflush(stdout);
+  return report.Ok ? 0 : 1;
+}

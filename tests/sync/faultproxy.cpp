@@ -56,6 +56,8 @@ const char* FaultName(TFault fault) {
       return "past the timeout";
     case TFault::Huge:
       return "100 MB";
+    case TFault::Hold:
+      return "answer held back";
   }
   return "?";
 }
@@ -72,6 +74,7 @@ void TFaultProxy::Arm(TFault fault, int at) {
   FAt = at;
   FSeen = 0;
   FApplied = false;
+  FHeld = false;
   FMethods.clear();
 }
 
@@ -123,14 +126,19 @@ void TFaultProxy::Handle(QTcpSocket* client, const QByteArray& request) {
     }
     case TFault::None:
     case TFault::Drop:
+    case TFault::Hold:
       break;
   }
   auto* upstream = new QTcpSocket(client);
   auto answer = std::make_shared<QByteArray>();
   connect(upstream, &QTcpSocket::readyRead, upstream, [upstream, answer] { *answer += upstream->readAll(); });
-  connect(upstream, &QTcpSocket::disconnected, client, [client, upstream, answer, fault] {
+  connect(upstream, &QTcpSocket::disconnected, client, [this, client, upstream, answer, fault] {
     *answer += upstream->readAll();
     upstream->deleteLater();
+    if (fault == TFault::Hold) {
+      FHeld = true;
+      return;
+    }
     if (fault == TFault::Drop) {
       // Half the body, or half the headers when there is none, then nothing.
       const qsizetype head = answer->indexOf("\r\n\r\n") + 4;

@@ -7,10 +7,14 @@
 
 #include "davserver.h"
 
+// A child of the fault tests: one sync that ends at a set point.
+int RunCrashChild();
+
 int main(int argc, char** argv) {
   // Wall-clock time of the tests: UTC, whatever the machine's zone is.
   qputenv("TZ", "UTC0");
   QCoreApplication app(argc, argv);
+  if (qEnvironmentVariableIsSet("KORAVEL_CRASH_CHILD")) return RunCrashChild();
   ::testing::InitGoogleTest(&argc, argv);
   const int result = RUN_ALL_TESTS();
   TDavServer::StopAll();

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "exchange/actions.h"
+#include "platform/filestream.h"
 #include "platform/gbk.h"
 #include "schedule/refresh.h"
 #include "store/recordid.h"
@@ -28,7 +29,7 @@ QString NewCalendar(const TDavServer& server) {
   TDavClient client(server.Url(), server.User(), server.Password(), {});
   QString error;
   const QString name = QStringLiteral("t") + QUuid::createUuid().toString(QUuid::Id128).left(12);
-  const QString made = CreateCalendar(client, server.Home(), name, error);
+  QString made = CreateCalendar(client, server.Home(), name, error);
   EXPECT_FALSE(made.isEmpty()) << error.toStdString();
   return made;
 }
@@ -44,6 +45,7 @@ QString TitleOf(const TReminderRecord& record) {
 // What a device shows: title, mode and next moment, sorted.
 std::vector<QString> Shown(const std::vector<TReminderRecord>& records, TDateTime now) {
   std::vector<QString> shown;
+  shown.reserve(records.size());
   for (const TReminderRecord& r : records)
     shown.push_back(TitleOf(r) + QLatin1Char('|') + QString::number(r.Mode) + QLatin1Char('|') +
                     (HasRungOnce(r, now) ? QStringLiteral("rung") : Text(UpcomingMoment(r, now))) + QLatin1Char('|') +
@@ -109,11 +111,15 @@ TEST_P(SyncTest, NothingChangedIsOneRequest) {
   ASSERT_TRUE(a.Sync().Ok);
   ASSERT_TRUE(a.Sync().Ok);
   const QByteArray before = ReadAll(a.Dir().DataFile());
+  const std::optional<TFileStamp> state = FileStampOf(SyncStatePath(a.Dir().Dir()));
   const TSyncReport idle = a.Sync();
   ASSERT_TRUE(idle.Ok) << idle.Error.toStdString();
   EXPECT_EQ(idle.Requests, 1);
   EXPECT_EQ(idle.Summary(), QStringLiteral("已同步，没有变化"));
   EXPECT_EQ(ReadAll(a.Dir().DataFile()), before);
+  // Koravel-sync.json used to be written and synced to disk twice all the same.
+  ASSERT_TRUE(state.has_value());
+  EXPECT_EQ(FileStampOf(SyncStatePath(a.Dir().Dir())), state);
 }
 
 TEST_P(SyncTest, ServerSideAddChangeAndDeleteAppearHere) {
@@ -305,7 +311,7 @@ TEST(SyncSafety, OnlyHttpsLeavesTheMachine) {
 TEST(SyncSafety, AnHttpServerElsewhereIsNeverAsked) {
   TTempDataDir dir;
   TFixedClock clock(kNow);
-  TSyncContext context{dir.Dir(), clock, kUtcZone, RandomId, {}, {}};
+  TSyncContext context{dir.Dir(), clock, kUtcZone, RandomId, {}, {}, {}};
   int requests = 0;
   context.OnPoint = [&](int) { ++requests; };
   TSyncAccount account;
@@ -321,7 +327,7 @@ TEST(SyncSafety, AnHttpServerElsewhereIsNeverAsked) {
 TEST(SyncSafety, TwoSyncsNeverRunOnOneFolder) {
   TTempDataDir dir;
   TFixedClock clock(kNow);
-  TSyncContext context{dir.Dir(), clock, kUtcZone, RandomId, {}, {}};
+  TSyncContext context{dir.Dir(), clock, kUtcZone, RandomId, {}, {}, {}};
   TSyncAccount account;
   account.Url = QUrl(QStringLiteral("http://127.0.0.1:1/"));
   WriteAll(SyncLockPath(dir.Dir()), QByteArray());

@@ -20,7 +20,7 @@ class TDevice {
  public:
   TDevice(const TDavServer& server, const QString& calendar, TFixedClock& clock)
       : FClock(clock), FContext{FDir.Dir(), clock, kUtcZone, [this] { return ++FNextId * 0x9E3779B97F4A7C15ull; },
-                                {},         {}} {
+                                {},         {},    {}} {
     FAccount.Url = server.Url();
     FAccount.User = server.User();
     FAccount.Password = server.Password();

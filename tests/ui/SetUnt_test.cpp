@@ -13,10 +13,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QSpinBox>
+#include <QTcpServer>
 #include <QTest>
 #include <memory>
 
+#include "fakekeystore.h"
 #include "store/soundfile.h"
 #include "sync/scheduler.h"
 #include "ui/alarmpopups.h"
@@ -469,6 +472,72 @@ TEST_F(SetFrmTest, TheSyncGroupKeepsTheAccountInTheFileAndNoPassword) {
   EXPECT_EQ(saved.Interval, 30);
   // The sound settings were saved beside it, as before.
   EXPECT_EQ(Told.size(), 1u);
+}
+
+TEST_F(SetFrmTest, ATypedPasswordGoesToTheKeyStoreOnly) {
+  TFixedClock clock(Moment(QStringLiteral("2026-06-01 09:00:00")));
+  TFakeKeyStore keys;
+  TSyncScheduler sync(Dir.Dir(), clock, {}, nullptr, keys);
+  Frm = std::make_unique<TSetFrm>(nullptr, Settings, Fakes.Sound, Fakes.Files, Fakes.Boxes, &sync);
+  Frm->show();
+  Find<QLineEdit>("edtSyncUrl")->setText(QStringLiteral("https://dav.example.com/"));
+  Find<QLineEdit>("edtSyncUser")->setText(QStringLiteral("anna"));
+  Find<QLineEdit>("edtSyncPassword")->setText(QStringLiteral("Zq7-secret"));
+  Click("btnOK");
+  EXPECT_EQ(keys.Entries,
+            (std::map<QString, QString>{{QStringLiteral("anna@dav.example.com"), QStringLiteral("Zq7-secret")}}));
+  EXPECT_FALSE(ReadAll(Dir.Dir().SettingsPath()).contains("Zq7-secret"));
+  EXPECT_TRUE(Fakes.Boxes.Shown.empty());
+
+  // Without a store: the settings are kept, the person is told another way.
+  keys.Failure = TKeyStore::TResult::Unavailable;
+  keys.Detail = QStringLiteral("no session bus");
+  Frm = std::make_unique<TSetFrm>(nullptr, Settings, Fakes.Sound, Fakes.Files, Fakes.Boxes, &sync);
+  Frm->show();
+  EXPECT_EQ(Find<QLineEdit>("edtSyncPassword")->placeholderText(), QStringLiteral("（已在密钥库）"));
+  Find<QLineEdit>("edtSyncUser")->setText(QStringLiteral("bob"));
+  Find<QLineEdit>("edtSyncPassword")->setText(QStringLiteral("Yx8-secret"));
+  Click("btnOK");
+  ASSERT_EQ(Fakes.Boxes.Shown.size(), 1u);
+  EXPECT_EQ(Fakes.Boxes.Shown[0].Text,
+            QStringLiteral("密码没能存入密钥库：无法使用密钥库：no session bus\n"
+                           "可以在 Koravel.ini 的 [Sync] 里用 PasswordCommand 给出取密码的命令。"));
+  EXPECT_EQ(LoadSyncSettings(Dir.Dir().SettingsPath()).User, QStringLiteral("bob"));
+  EXPECT_FALSE(ReadAll(Dir.Dir().SettingsPath()).contains("Yx8-secret"));
+  EXPECT_EQ(keys.Entries.size(), 1u);
+}
+
+// While a sync runs its button stops it; the server here takes the
+// connection and never answers, so only the stop can end the sync in time.
+TEST_F(SetFrmTest, SyncNowReadsStopWhileASyncRunsAndStopsIt) {
+  QTcpServer silent;
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+  const QString origin = QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort());
+  TSyncSettings account;
+  account.Url = origin;
+  account.Calendar = origin + QStringLiteral("cal/");
+  SaveSyncSettings(Dir.Dir().SettingsPath(), account);
+  TFixedClock clock(Moment(QStringLiteral("2026-06-01 09:00:00")));
+  TFakeKeyStore keys;
+  TSyncScheduler sync(Dir.Dir(), clock, {}, nullptr, keys);
+  QSignalSpy synced(&sync, &TSyncScheduler::Synced);
+  Frm = std::make_unique<TSetFrm>(nullptr, Settings, Fakes.Sound, Fakes.Files, Fakes.Boxes, &sync);
+  Frm->show();
+  QPushButton* button = Find<QPushButton>("btnSyncNow");
+  EXPECT_EQ(button->text(), QStringLiteral("立即同步"));
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(button->text(), QStringLiteral("停止同步"));
+  EXPECT_TRUE(button->isEnabled());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return silent.hasPendingConnections(); }, 10000));
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_FALSE(button->isEnabled());
+  EXPECT_EQ(Find<QLabel>("lblSyncStatus")->text(), QStringLiteral("正在停止同步…"));
+  ASSERT_TRUE(synced.wait(10000));
+  EXPECT_EQ(button->text(), QStringLiteral("立即同步"));
+  EXPECT_TRUE(button->isEnabled());
+  EXPECT_TRUE(Find<QLabel>("lblSyncStatus")->text().endsWith(QStringLiteral(" 同步已停止")))
+      << Find<QLabel>("lblSyncStatus")->text().toStdString();
+  EXPECT_EQ(keys.Reads, 0);  // no user: no password asked for
 }
 
 }  // namespace

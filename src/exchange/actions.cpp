@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "exchange/actions.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -190,12 +191,17 @@ TActionResult AddAction(const TExchangeContext& context, const QString& title, c
     if (mode < 0) return Failed(QStringLiteral("不认识的重复方式“%1”").arg(repeat));
     const QDateTime wall = QDateTime::fromString(at, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     if (!wall.isValid()) return Failed(QStringLiteral("时间“%1”不对，要写成 yyyy-MM-dd hh:mm:ss").arg(at));
-    if (!GbkCanEncode(title)) return Failed(QStringLiteral("标题里有 GBK 无法保存的字符"));
+    // The characters named, so that a script's author knows what to take out.
+    if (!GbkCanEncode(title))
+      return Failed(
+          QCoreApplication::translate("AddAction", "标题里有 GBK 无法保存的字符：%1").arg(LackingNamed(title)));
     if (GbkLength(title) > kMaxTitleBytes)
       return Failed(QStringLiteral("标题太长：最多 %1 个字节（GBK 编码），现在有 %2 个")
                         .arg(kMaxTitleBytes)
                         .arg(GbkLength(title)));
-    if (!GbkCanEncode(text)) return Failed(QStringLiteral("内容里有 GBK 无法保存的字符"));
+    if (!GbkCanEncode(text))
+      return Failed(
+          QCoreApplication::translate("AddAction", "内容里有 GBK 无法保存的字符：%1").arg(LackingNamed(text)));
     const QByteArray content = ContentBytes(text);
     if (content.size() > kMaxContentBytes)
       return Failed(QStringLiteral("内容太长：最多 %1 个字节（GBK 编码，换行算 2 个），现在有 %2 个")

@@ -186,6 +186,9 @@ void TAddFrm::ApplyColors() {
   const QColor link = LinkColor(palette());
   for (QLabel* label : {Label5, Label6, Label7, Label8, Label3}) SetColor(label, QPalette::WindowText, link);
   for (QToolButton* button : {sbtnSave, sbtnCancel}) SetColor(button, QPalette::ButtonText, link);
+  // The counters' colour was taken from the palette they were shown on.
+  ShowLeft(lblTitleLeft, kMaxTitleBytes - TitleLength(FTitleText));
+  ShowLeft(lblContentLeft, kMaxContentBytes - ContentLength(FContentText));
 }
 
 void TAddFrm::changeEvent(QEvent* event) {

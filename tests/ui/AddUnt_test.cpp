@@ -690,6 +690,39 @@ TEST_F(AddFrmTest, OnADarkPaletteTheBlueTextsTakeItsLinkColour) {
   EXPECT_EQ(QColor(Qt::blue), Find<QToolButton>("sbtnSave")->palette().color(QPalette::ButtonText));
 }
 
+// The counters kept the colours of the palette they were made on: light grey
+// on a dark theme switched to while the editor was open read as black.
+TEST_F(AddFrmTest, TheCountersTakeAPaletteThatChangesWhileTheEditorIsOpen) {
+  WriteAll(Temp.DataFile(), MakeDataFile({}));
+  Open();
+  auto* title = Find<QLineEdit>("Edit1");
+  title->setFocus();
+  Type(title, Utf8("一二三四五六七八九十一二三四末"));
+  auto* titleLeft = Find<QLabel>("lblTitleLeft");
+  auto* contentLeft = Find<QLabel>("lblContentLeft");
+  ASSERT_EQ(Utf8("还可输入 0 个字"), titleLeft->text());
+  const QColor light = contentLeft->palette().color(QPalette::WindowText);
+  {
+    // The desktop's theme turns dark: the dialog's palette changes under it.
+    const QPalette palette = DarkPalette();
+    Form->setPalette(palette);
+    EXPECT_NE(light, palette.color(QPalette::WindowText));
+    EXPECT_EQ(palette.color(QPalette::WindowText), contentLeft->palette().color(QPalette::WindowText));
+    EXPECT_EQ(QColor(Qt::red), titleLeft->palette().color(QPalette::WindowText));
+    // Room again on the dark ground: the dark palette's text colour, not the light one's.
+    title->backspace();
+    EXPECT_EQ(palette.color(QPalette::WindowText), titleLeft->palette().color(QPalette::WindowText));
+    Type(title, Utf8("末"));
+    EXPECT_EQ(QColor(Qt::red), titleLeft->palette().color(QPalette::WindowText));
+  }
+  // And light again.
+  Form->setPalette(QPalette());
+  EXPECT_EQ(light, contentLeft->palette().color(QPalette::WindowText));
+  EXPECT_EQ(QColor(Qt::red), titleLeft->palette().color(QPalette::WindowText));
+  title->backspace();
+  EXPECT_EQ(light, titleLeft->palette().color(QPalette::WindowText));
+}
+
 // Under da_DK every save used to end in "'08:30:00' is not a valid time".
 TEST_F(AddFrmTest, SavesWhereTheLocaleWritesTimesWithDots) {
   const TFormatSettingsGuard guard;

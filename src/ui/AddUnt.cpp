@@ -30,7 +30,6 @@
 #include "ui/spinedit.h"
 
 namespace {
-const QString kDroppedHint = QStringLiteral("表情符号等字符无法保存，已略去");
 const QString kCutHint = QStringLiteral("超出长度的文字已略去");
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QRect place) {
@@ -262,6 +261,11 @@ bool SeveralCame(const QString& before, const QString& after) {
 }
 }  // namespace
 
+// Names what was left out: "「⏰」无法保存：…" says more than "some characters".
+QString TAddFrm::DroppedHint(const QString& typed) {
+  return tr("%1无法保存：提醒只能存 GBK 编码里有的字，已略去").arg(LackingNamed(typed));
+}
+
 void TAddFrm::Edit1Change() {
   const QString text = Edit1->text();
   const TEditFit fit = FitTitleEdit(FTitleText, text, Edit1->cursorPosition());
@@ -269,7 +273,7 @@ void TAddFrm::Edit1Change() {
   ShowLeft(lblTitleLeft, kMaxTitleBytes - TitleLength(fit.Text));
   if (fit.Text == text) return;
   if (fit.Dropped)
-    ShowHint(Edit1, kDroppedHint);
+    ShowHint(Edit1, DroppedHint(text));
   else if (fit.Cut && SeveralCame(before, text))
     ShowHint(Edit1, kCutHint);
   Edit1->setText(fit.Text);
@@ -283,7 +287,7 @@ void TAddFrm::Memo1Change() {
   ShowLeft(lblContentLeft, kMaxContentBytes - ContentLength(fit.Text));
   if (fit.Text == text) return;
   if (fit.Dropped)
-    ShowHint(Memo1, kDroppedHint);
+    ShowHint(Memo1, DroppedHint(text));
   else if (fit.Cut && SeveralCame(before, text))
     ShowHint(Memo1, kCutHint);
   Memo1->setPlainText(fit.Text);

@@ -451,27 +451,60 @@ TEST_F(AddFrmTest, PastedTitleAndContentAreCutAtTheLastWholeCharacter) {
   EXPECT_EQ(ToGbk(chars.left(127)), SlotText(saved.Content));
 }
 
-TEST_F(AddFrmTest, CharactersThatGbkCannotHoldAreDroppedWithAHint) {
-  WriteAll(Temp.DataFile(), MakeDataFile({}));
-  Open();
-  const QString emoji = QString::fromUcs4(U"\U0001F600");
+// The hint said "表情符号等字符" whatever was left out, a Korean letter too,
+// and never which character it was.
+TEST_F(AddFrmTest, CharactersThatGbkCannotHoldAreDroppedWithAHintNamingThem) {
+  // Each row: what is pasted, what the field keeps, how the hint names what went.
+  const struct {
+    const char* pasted;
+    const char* kept;
+    const char* named;
+  } kCases[] = {
+      {"提醒😀一下", "提醒一下", "「😀」"},
+      {"⏰起床", "起床", "「⏰」"},
+      {"𝄞乐谱𝄞", "乐谱", "「𝄞」"},
+      {"x한국어", "x", "「한」「국」「어」"},
+      // GBK holds these: kept, nothing said.
+      {"·α①…", "·α①…", nullptr},
+  };
   const char* const kFields[] = {"Edit1", "Memo1"};
-  for (const char* name : kFields) {
-    SCOPED_TRACE(name);
-    QWidget* field = Find<QWidget>(name);
-    EXPECT_TRUE(field->toolTip().isEmpty());
-    Paste(field, Utf8("提醒") + emoji + Utf8("一下"));
-    const QString text = qobject_cast<QLineEdit*>(field) ? static_cast<QLineEdit*>(field)->text()
-                                                         : static_cast<QPlainTextEdit*>(field)->toPlainText();
-    EXPECT_EQ(Utf8("提醒一下"), text);
-    EXPECT_EQ(Utf8("表情符号等字符无法保存，已略去"), field->toolTip());
-  }
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.pasted);
+    WriteAll(Temp.DataFile(), MakeDataFile({}));
+    Open();
+    for (const char* name : kFields) {
+      SCOPED_TRACE(name);
+      QWidget* field = Find<QWidget>(name);
+      EXPECT_TRUE(field->toolTip().isEmpty());
+      Paste(field, Utf8(c.pasted));
+      const QString text = qobject_cast<QLineEdit*>(field) ? static_cast<QLineEdit*>(field)->text()
+                                                           : static_cast<QPlainTextEdit*>(field)->toPlainText();
+      EXPECT_EQ(Utf8(c.kept), text);
+      if (c.named)
+        EXPECT_EQ(Utf8(c.named) + Utf8("无法保存：提醒只能存 GBK 编码里有的字，已略去"), field->toolTip());
+      else
+        EXPECT_TRUE(field->toolTip().isEmpty()) << field->toolTip().toStdString();
+    }
+    // The same committed by an input method, in one event.
+    auto* title = Find<QLineEdit>("Edit1");
+    title->clear();
+    title->setToolTip(QString());
+    title->setFocus();
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, Utf8(c.pasted));
+    QApplication::sendEvent(title, &typed);
+    EXPECT_EQ(Utf8(c.kept), title->text());
+    EXPECT_EQ(c.named != nullptr, title->toolTip().startsWith(Utf8(c.named ? c.named : "「")))
+        << title->toolTip().toStdString();
 
-  QTest::mouseClick(Find<QToolButton>("sbtnSave"), Qt::LeftButton);
-  ASSERT_TRUE(Boxes.Shown.empty()) << ShownTexts().join(QLatin1Char('|')).toStdString();
-  const TReminderRecord saved = RecordAt(ReadAll(Temp.DataFile()), 0);
-  EXPECT_EQ(ToGbk(Utf8("提醒一下")), SlotText(saved.Title));
-  EXPECT_EQ(ToGbk(Utf8("提醒一下")), SlotText(saved.Content));
+    // What is saved is what the fields show; nothing became "?".
+    QTest::mouseClick(Find<QToolButton>("sbtnSave"), Qt::LeftButton);
+    ASSERT_TRUE(Boxes.Shown.empty()) << ShownTexts().join(QLatin1Char('|')).toStdString();
+    const TReminderRecord saved = RecordAt(ReadAll(Temp.DataFile()), 0);
+    EXPECT_EQ(ToGbk(Utf8(c.kept)), SlotText(saved.Title));
+    EXPECT_EQ(ToGbk(Utf8(c.kept)), SlotText(saved.Content));
+    EXPECT_FALSE(SlotText(saved.Title).contains('?'));
+    Form.reset();
+  }
 }
 
 TEST_F(AddFrmTest, CancelAndTheCloseBoxWriteNothing) {

@@ -194,12 +194,17 @@ TActionResult AddAction(const TExchangeContext& context, const QString& title, c
     const QDateTime wall = QDateTime::fromString(at, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     if (!wall.isValid())
       return Failed(QCoreApplication::translate("actions", "时间“%1”不对，要写成 yyyy-MM-dd hh:mm:ss").arg(at));
-    if (!GbkCanEncode(title)) return Failed(QCoreApplication::translate("actions", "标题里有 GBK 无法保存的字符"));
+    // The characters named, so that a script's author knows what to take out.
+    if (!GbkCanEncode(title))
+      return Failed(
+          QCoreApplication::translate("actions", "标题里有 GBK 无法保存的字符：%1").arg(LackingNamed(title)));
     if (GbkLength(title) > kMaxTitleBytes)
       return Failed(QCoreApplication::translate("actions", "标题太长：最多 %1 个字节（GBK 编码），现在有 %2 个")
                         .arg(kMaxTitleBytes)
                         .arg(GbkLength(title)));
-    if (!GbkCanEncode(text)) return Failed(QCoreApplication::translate("actions", "内容里有 GBK 无法保存的字符"));
+    if (!GbkCanEncode(text))
+      return Failed(
+          QCoreApplication::translate("actions", "内容里有 GBK 无法保存的字符：%1").arg(LackingNamed(text)));
     const QByteArray content = ContentBytes(text);
     if (content.size() > kMaxContentBytes)
       return Failed(

@@ -157,6 +157,18 @@ QString GbkOnly(const QString& text) {
   return kept;
 }
 
+QString GbkLacking(const QString& text) {
+  QString lacking;
+  if (RoundTrips(text)) return lacking;
+  for (qsizetype i = 0; i < text.size();) {
+    const qsizetype n = CodePointLength(text, i);
+    const QStringView piece = QStringView(text).mid(i, n);
+    if (!RoundTrips(piece) && !lacking.contains(piece)) lacking.append(piece);
+    i += n;
+  }
+  return lacking;
+}
+
 QString GbkLeft(const QString& text, int maxBytes) {
   qsizetype used = 0;
   qsizetype end = 0;

@@ -23,6 +23,9 @@ int GbkLength(const QString& text);
 bool GbkCanEncode(const QString& text);
 // The text without the characters that GBK cannot hold.
 QString GbkOnly(const QString& text);
+// The characters of the text that GBK cannot hold, each once, in the order
+// they first come: "⏰𝄞" of "⏰起床𝄞⏰". For a message that names them.
+QString GbkLacking(const QString& text);
 // The longest start of the text whose GBK form has at most maxBytes bytes;
 // never cuts a double-byte character in two.
 QString GbkLeft(const QString& text, int maxBytes);

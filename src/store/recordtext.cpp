@@ -89,3 +89,17 @@ QByteArray ContentBytes(const QString& text) {
 QString ContentText(QByteArrayView bytes) {
   return FromGbk(bytes.toByteArray()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
+
+QString LackingNamed(const QString& text) {
+  constexpr int kNamedAtMost = 5;
+  const QString lacking = GbkLacking(text);
+  QString named;
+  int count = 0;
+  for (qsizetype i = 0; i < lacking.size(); ++count) {
+    if (count == kNamedAtMost) return named + QChar(u'…');
+    const qsizetype n = lacking.at(i).isHighSurrogate() && i + 1 < lacking.size() ? 2 : 1;
+    named += QChar(u'「') + QStringView(lacking).mid(i, n) + QChar(u'」');
+    i += n;
+  }
+  return named;
+}

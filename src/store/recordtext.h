@@ -44,6 +44,10 @@ TEditFit FitContentEdit(const QString& before, const QString& after, int cursor)
 int TitleLength(const QString& text);
 int ContentLength(const QString& text);
 
+// The characters of the text that GBK cannot hold, each in corner brackets
+// for a message: "「⏰」「𝄞」"; the first five, then "…".
+QString LackingNamed(const QString& text);
+
 // The editor's texts as the record's bytes, and back.
 QByteArray TitleBytes(const QString& text);
 QByteArray ContentBytes(const QString& text);

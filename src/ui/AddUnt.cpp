@@ -32,9 +32,6 @@
 #include "ui/spinedit.h"
 
 namespace {
-QString DroppedHint() {
-  return QCoreApplication::translate("TAddFrm", "表情符号等字符无法保存，已略去");
-}
 QString CutHint() {
   return QCoreApplication::translate("TAddFrm", "超出长度的文字已略去");
 }
@@ -200,6 +197,9 @@ void TAddFrm::ApplyColors() {
   const QColor link = LinkColor(palette());
   for (QLabel* label : {Label5, Label6, Label7, Label8, Label3}) SetColor(label, QPalette::WindowText, link);
   for (QToolButton* button : {sbtnSave, sbtnCancel}) SetColor(button, QPalette::ButtonText, link);
+  // The counters' colour was taken from the palette they were shown on.
+  ShowLeft(lblTitleLeft, kMaxTitleBytes - TitleLength(FTitleText));
+  ShowLeft(lblContentLeft, kMaxContentBytes - ContentLength(FContentText));
 }
 
 void TAddFrm::changeEvent(QEvent* event) {
@@ -275,6 +275,11 @@ bool SeveralCame(const QString& before, const QString& after) {
 }
 }  // namespace
 
+// Names what was left out: "「⏰」无法保存：…" says more than "some characters".
+QString TAddFrm::DroppedHint(const QString& typed) {
+  return tr("%1无法保存：提醒只能存 GBK 编码里有的字，已略去").arg(LackingNamed(typed));
+}
+
 void TAddFrm::Edit1Change() {
   const QString text = Edit1->text();
   const TEditFit fit = FitTitleEdit(FTitleText, text, Edit1->cursorPosition());
@@ -282,7 +287,7 @@ void TAddFrm::Edit1Change() {
   ShowLeft(lblTitleLeft, kMaxTitleBytes - TitleLength(fit.Text));
   if (fit.Text == text) return;
   if (fit.Dropped)
-    ShowHint(Edit1, DroppedHint());
+    ShowHint(Edit1, DroppedHint(text));
   else if (fit.Cut && SeveralCame(before, text))
     ShowHint(Edit1, CutHint());
   Edit1->setText(fit.Text);
@@ -296,7 +301,7 @@ void TAddFrm::Memo1Change() {
   ShowLeft(lblContentLeft, kMaxContentBytes - ContentLength(fit.Text));
   if (fit.Text == text) return;
   if (fit.Dropped)
-    ShowHint(Memo1, DroppedHint());
+    ShowHint(Memo1, DroppedHint(text));
   else if (fit.Cut && SeveralCame(before, text))
     ShowHint(Memo1, CutHint());
   Memo1->setPlainText(fit.Text);

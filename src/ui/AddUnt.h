@@ -106,6 +106,8 @@ class TAddFrm : public QDialog {
   // one-time or yearly reminder in any year.
   int DaysInSetMonth();
   void ShowLeft(QLabel* label, int bytesLeft);
+  // The word shown when characters GBK cannot hold were left out of typed.
+  static QString DroppedHint(const QString& typed);
   void ApplyColors();
   QString CurrentYear() const;
 

@@ -11,6 +11,7 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
@@ -26,6 +27,7 @@
 #include <QTimeZone>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QWindow>
 #include <algorithm>
 
@@ -59,6 +61,26 @@ class TLinkRowDelegate : public QStyledItemDelegate {
                                                              : opt.palette.color(QPalette::Midlight));
     opt.font.setUnderline(true);
     QStyledItemDelegate::paint(painter, opt, index);
+  }
+
+  // A cell too narrow for its text shows it cut with an ellipsis; resting the
+  // mouse on it shows the whole (a rule's words and its moment are long).
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override {
+    if (event->type() != QEvent::ToolTip || !index.isValid())
+      return QStyledItemDelegate::helpEvent(event, view, option, index);
+    QStyleOptionViewItem opt(option);
+    initStyleOption(&opt, index);
+    const QWidget* widget = view;
+    const QRect textRect = widget->style()->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
+    // The style leaves a margin on either side of the text within that rect.
+    const int margin = widget->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    if (QFontMetrics(opt.font).horizontalAdvance(opt.text) <= textRect.width() - 2 * margin) {
+      QToolTip::hideText();
+      return true;
+    }
+    QToolTip::showText(event->globalPos(), opt.text, view->viewport(), view->visualRect(index));
+    return true;
   }
 
  protected:
@@ -394,15 +416,8 @@ void TMainFrm::BuildMenus() {
   connect(mnuDelete, &QAction::triggered, this, &TMainFrm::DeleteAtRow);
   connect(mnuUndo, &QAction::triggered, this, &TMainFrm::mnuUndoClick);
   connect(mnuClearRung, &QAction::triggered, this, &TMainFrm::mnuClearRungClick);
-  connect(ListView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-    // Over the list the window is showing already; over a row the menu
-    // offers what the buttons do to it.
-    mnuShow->setVisible(false);
-    const bool onRow = FRows->Selected() >= 0;
-    mnuEdit->setVisible(onRow);
-    mnuDelete->setVisible(onRow);
-    PopupMenu1->popup(ListView1->viewport()->mapToGlobal(at));
-  });
+  connect(ListView1, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { OpenListMenu(ListView1->viewport()->mapToGlobal(at)); });
   connect(PopupMenu1, &QMenu::aboutToShow, this, [this] {
     mnuUndo->setEnabled(FLogic->CanUndoDelete());
     mnuClearRung->setEnabled(FLogic->HasRungReminders());
@@ -604,6 +619,16 @@ QPoint TMainFrm::SelectedRowPoint() const {
   if (rows.isEmpty()) return ListView1->viewport()->mapToGlobal(QPoint(0, 0));
   ListView1->scrollTo(rows.first());
   return ListView1->viewport()->mapToGlobal(ListView1->visualRect(rows.first()).bottomLeft());
+}
+
+void TMainFrm::OpenListMenu(const QPoint& at) {
+  // Over the list the window is showing already; over a row the menu
+  // offers what the buttons do to it.
+  mnuShow->setVisible(false);
+  const bool onRow = FRows->Selected() >= 0;
+  mnuEdit->setVisible(onRow);
+  mnuDelete->setVisible(onRow);
+  PopupMenu1->popup(at);
 }
 
 void TMainFrm::DeleteAtRow() {
@@ -859,6 +884,11 @@ bool TMainFrm::eventFilter(QObject* watched, QEvent* event) {
       sbtnDeleteMouseUp();
       return true;
     }
+  } else if (watched == ListView1 && event->type() == QEvent::ContextMenu &&
+             static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+    // The menu key: the menu belongs to the row it acts on, wherever the mouse is.
+    OpenListMenu(SelectedRowPoint());
+    return true;
   } else if (watched == ListView1 && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     ListView1KeyDown(key);

@@ -161,6 +161,8 @@ class TMainFrm : public QWidget {
   void OpenDeleteMenu(const QPoint& at);
   // Where the selected row's bottom left corner is on the screen.
   QPoint SelectedRowPoint() const;
+  // PopupMenu1 over the list, at a point on the screen.
+  void OpenListMenu(const QPoint& at);
   // The tray icon's tooltip names what rings next.
   void ShowNextReminder();
   // Shows a dialog of ours modally; minimising it takes this window down too.

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "calendar/occurrences.h"
+#include "calendar/repeatrule.h"
 #include "platform/gbk.h"
 #include "ui/application.h"
 #include "ui/placement.h"
@@ -65,7 +66,7 @@ TMissedFrm::TMissedFrm(QWidget* owner, const std::vector<TCaughtUp>& missed, TDa
     const int64_t times = TimesDue(caught, std::min(caught.Next, startedAt + kOneMs));
     lvMissed->setItem(row, colTitle, Cell(FromGbk(caught.Title)));
     lvMissed->setItem(row, colDue, Cell(DateTimeToStr(caught.Due)));
-    lvMissed->setItem(row, colMode, Cell(PlainModeText(caught.Mode)));
+    lvMissed->setItem(row, colMode, Cell(caught.Rule ? RuleWords(*caught.Rule) : PlainModeText(caught.Mode)));
     lvMissed->setItem(row, colTimes,
                       Cell(QString::number(std::max<int64_t>(times, 1)), Qt::AlignRight | Qt::AlignVCenter));
     lvMissed->setItem(row, colNext, Cell(DateTimeToStr(caught.Next)));

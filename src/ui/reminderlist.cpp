@@ -27,7 +27,7 @@ QVariant TReminderListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= FRows) return QVariant();
   const int row = index.row();
   // A screen reader reads the whole row from any of its cells.
-  if (role == Qt::AccessibleTextRole) return QString(Caption(row) + tr("，") + ModeColumnText(row));
+  if (role == Qt::AccessibleTextRole) return QString(Caption(row) + tr("，") + RepeatColumnText(row));
   if (role == Qt::ForegroundRole && Rung(row))
     return QGuiApplication::palette().color(QPalette::Disabled, QPalette::Text);
   if (index.column() == 0) {
@@ -35,11 +35,7 @@ QVariant TReminderListModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::DecorationRole) return FRowIcon;
     if (role == kSortRole) return Caption(row);
   } else if (index.column() == 1) {
-    if (role == Qt::DisplayRole) {
-      const TReminderRecord record = ReadRecord(FImage, uint32_t(row));
-      if (const TRepeatRule* rule = RuleOf(FRules, record)) return RuleColumnText(*rule, record.NextTime);
-      return ModeColumnText(row);
-    }
+    if (role == Qt::DisplayRole) return RepeatColumnText(row);
     if (role == kSortRole) {
       // Damaged moments go last.
       const TDateTime next = ReadNextTime(FImage, uint32_t(row));
@@ -77,6 +73,12 @@ QString TReminderListModel::ModeColumnText(int row) const {
   if (IsValidDateTime(record.NextTime) && HasRung(record.Mode, record.NextTime, FClock.Now()))
     return RungColumnText(WhenItRang(record.NextTime));
   return SecondColumnText(record.Mode, record.NextTime);
+}
+
+QString TReminderListModel::RepeatColumnText(int row) const {
+  const TReminderRecord record = ReadRecord(FImage, uint32_t(row));
+  if (const TRepeatRule* rule = RuleOf(FRules, record)) return RuleColumnText(*rule, record.NextTime);
+  return ModeColumnText(row);
 }
 
 bool TReminderListModel::Rung(int row) const {

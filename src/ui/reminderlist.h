@@ -43,6 +43,8 @@ class TReminderListModel : public QAbstractTableModel {
   QString Caption(int row) const;
   // The second column's text: mode and moment, or "已提醒" and when it rang.
   QString ModeColumnText(int row) const;
+  // What the second column shows: the rule in words when the row has one.
+  QString RepeatColumnText(int row) const;
   bool Rung(int row) const;
 
  private:

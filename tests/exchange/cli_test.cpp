@@ -81,6 +81,11 @@ TEST_F(CommandLineRun, ExitStatusesWithoutAnyDisplay) {
        "",
        // Action errors start with the program's name, as the usage errors do.
        "koravel：标题太长：最多 31 个字节"},
+      // Stored, the alarm clock would have become "?".
+      {{"--data-dir", dir, "--add", "⏰起床", "--at", "2026-06-20 12:30:00"},
+       1,
+       "",
+       "koravel：标题里有 GBK 无法保存的字符：「⏰」"},
       {{"--data-dir", dir, "--add", "t", "--at", "2026-06-15 11:00:00"},
        1,
        "",

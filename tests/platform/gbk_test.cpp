@@ -33,19 +33,24 @@ TEST(Gbk, RoundTripAndLength) {
 }
 
 TEST(Gbk, CharactersGbkCannotHoldAreDropped) {
-  // Each row: text, whether GBK holds all of it, what GbkOnly keeps.
+  // Each row: text, whether GBK holds all of it, what GbkOnly keeps, what
+  // GbkLacking names.
   const struct {
     const char* text;
     bool all;
     const char* kept;
+    const char* lacking;
   } kCases[] = {
-      {"备忘录", true, "备忘录"},
-      {"a?b", true, "a?b"},
+      {"备忘录", true, "备忘录", ""},
+      {"a?b", true, "a?b", ""},
       // The encoder writes '?' for an emoji without an error a caller could trust.
-      {"起床😀了", false, "起床了"},
-      {"😀😀", false, ""},
-      {"x🎉y", false, "xy"},
-      {"한국", false, ""},
+      {"起床😀了", false, "起床了", "😀"},
+      {"😀😀", false, "", "😀"},
+      {"x🎉y", false, "xy", "🎉"},
+      {"한국", false, "", "한국"},
+      {"⏰起床𝄞⏰", false, "起床", "⏰𝄞"},
+      {"·α①…￥é", true, "·α①…￥é", ""},
+      {"✓完成", false, "完成", "✓"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.text);
@@ -53,6 +58,11 @@ TEST(Gbk, CharactersGbkCannotHoldAreDropped) {
     const QString kept = GbkOnly(U(c.text));
     EXPECT_EQ(U(c.kept), kept);
     EXPECT_TRUE(GbkCanEncode(kept));
+    const QString lacking = GbkLacking(U(c.text));
+    EXPECT_EQ(U(c.lacking), lacking);
+    // Each named character on its own is one GBK lacks.
+    for (const QChar ch : lacking)
+      if (!ch.isSurrogate()) EXPECT_FALSE(GbkCanEncode(QString(ch)));
   }
 }
 

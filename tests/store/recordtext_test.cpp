@@ -56,6 +56,26 @@ TEST(RecordText, CharactersGbkCannotHoldAreDroppedAndSaidSo) {
   EXPECT_EQ(4, FitCursor(QStringLiteral("会议😀准备"), 6, title.Text));
 }
 
+TEST(RecordText, TheCharactersGbkCannotHoldAreNamedForAMessage) {
+  // Each row: the text, how a message names what GBK cannot hold in it.
+  const struct {
+    const char* text;
+    const char* named;
+  } kCases[] = {
+      {"起床", ""},
+      {"⏰起床", "「⏰」"},
+      // A character beyond the first plane is named whole, and each only once.
+      {"𝄞乐谱𝄞⏰", "「𝄞」「⏰」"},
+      {"한국어", "「한」「국」「어」"},
+      {"·α①…￥", ""},
+      {"1😀2🎉3⏰4✓5𝄞6한7", "「😀」「🎉」「⏰」「✓」「𝄞」…"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(QString::fromUtf8(c.named), LackingNamed(QString::fromUtf8(c.text)));
+  }
+}
+
 TEST(RecordText, ContentLineBreaksAreCrLfInTheRecordAndBackInTheEditor) {
   const QByteArray bytes = ContentBytes(QStringLiteral("第一行\n第二行"));
   EXPECT_EQ(Gbk(QStringLiteral("第一行")) + "\r\n" + Gbk(QStringLiteral("第二行")), bytes);

@@ -455,27 +455,60 @@ TEST_F(AddFrmTest, PastedTitleAndContentAreCutAtTheLastWholeCharacter) {
   EXPECT_EQ(ToGbk(chars.left(127)), SlotText(saved.Content));
 }
 
-TEST_F(AddFrmTest, CharactersThatGbkCannotHoldAreDroppedWithAHint) {
-  WriteAll(Temp.DataFile(), MakeDataFile({}));
-  Open();
-  const QString emoji = QString::fromUcs4(U"\U0001F600");
+// The hint said "表情符号等字符" whatever was left out, a Korean letter too,
+// and never which character it was.
+TEST_F(AddFrmTest, CharactersThatGbkCannotHoldAreDroppedWithAHintNamingThem) {
+  // Each row: what is pasted, what the field keeps, how the hint names what went.
+  const struct {
+    const char* pasted;
+    const char* kept;
+    const char* named;
+  } kCases[] = {
+      {"提醒😀一下", "提醒一下", "「😀」"},
+      {"⏰起床", "起床", "「⏰」"},
+      {"𝄞乐谱𝄞", "乐谱", "「𝄞」"},
+      {"x한국어", "x", "「한」「국」「어」"},
+      // GBK holds these: kept, nothing said.
+      {"·α①…", "·α①…", nullptr},
+  };
   const char* const kFields[] = {"Edit1", "Memo1"};
-  for (const char* name : kFields) {
-    SCOPED_TRACE(name);
-    QWidget* field = Find<QWidget>(name);
-    EXPECT_TRUE(field->toolTip().isEmpty());
-    Paste(field, Utf8("提醒") + emoji + Utf8("一下"));
-    const QString text = qobject_cast<QLineEdit*>(field) ? static_cast<QLineEdit*>(field)->text()
-                                                         : static_cast<QPlainTextEdit*>(field)->toPlainText();
-    EXPECT_EQ(Utf8("提醒一下"), text);
-    EXPECT_EQ(Utf8("表情符号等字符无法保存，已略去"), field->toolTip());
-  }
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.pasted);
+    WriteAll(Temp.DataFile(), MakeDataFile({}));
+    Open();
+    for (const char* name : kFields) {
+      SCOPED_TRACE(name);
+      QWidget* field = Find<QWidget>(name);
+      EXPECT_TRUE(field->toolTip().isEmpty());
+      Paste(field, Utf8(c.pasted));
+      const QString text = qobject_cast<QLineEdit*>(field) ? static_cast<QLineEdit*>(field)->text()
+                                                           : static_cast<QPlainTextEdit*>(field)->toPlainText();
+      EXPECT_EQ(Utf8(c.kept), text);
+      if (c.named)
+        EXPECT_EQ(Utf8(c.named) + Utf8("无法保存：提醒只能存 GBK 编码里有的字，已略去"), field->toolTip());
+      else
+        EXPECT_TRUE(field->toolTip().isEmpty()) << field->toolTip().toStdString();
+    }
+    // The same committed by an input method, in one event.
+    auto* title = Find<QLineEdit>("Edit1");
+    title->clear();
+    title->setToolTip(QString());
+    title->setFocus();
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, Utf8(c.pasted));
+    QApplication::sendEvent(title, &typed);
+    EXPECT_EQ(Utf8(c.kept), title->text());
+    EXPECT_EQ(c.named != nullptr, title->toolTip().startsWith(Utf8(c.named ? c.named : "「")))
+        << title->toolTip().toStdString();
 
-  QTest::mouseClick(Find<QToolButton>("sbtnSave"), Qt::LeftButton);
-  ASSERT_TRUE(Boxes.Shown.empty()) << ShownTexts().join(QLatin1Char('|')).toStdString();
-  const TReminderRecord saved = RecordAt(ReadAll(Temp.DataFile()), 0);
-  EXPECT_EQ(ToGbk(Utf8("提醒一下")), SlotText(saved.Title));
-  EXPECT_EQ(ToGbk(Utf8("提醒一下")), SlotText(saved.Content));
+    // What is saved is what the fields show; nothing became "?".
+    QTest::mouseClick(Find<QToolButton>("sbtnSave"), Qt::LeftButton);
+    ASSERT_TRUE(Boxes.Shown.empty()) << ShownTexts().join(QLatin1Char('|')).toStdString();
+    const TReminderRecord saved = RecordAt(ReadAll(Temp.DataFile()), 0);
+    EXPECT_EQ(ToGbk(Utf8(c.kept)), SlotText(saved.Title));
+    EXPECT_EQ(ToGbk(Utf8(c.kept)), SlotText(saved.Content));
+    EXPECT_FALSE(SlotText(saved.Title).contains('?'));
+    Form.reset();
+  }
 }
 
 TEST_F(AddFrmTest, CancelAndTheCloseBoxWriteNothing) {
@@ -692,6 +725,39 @@ TEST_F(AddFrmTest, OnADarkPaletteTheBlueTextsTakeItsLinkColour) {
   Open();
   EXPECT_EQ(QColor(Qt::blue), Find<QLabel>("Label5")->palette().color(QPalette::WindowText));
   EXPECT_EQ(QColor(Qt::blue), Find<QToolButton>("sbtnSave")->palette().color(QPalette::ButtonText));
+}
+
+// The counters kept the colours of the palette they were made on: light grey
+// on a dark theme switched to while the editor was open read as black.
+TEST_F(AddFrmTest, TheCountersTakeAPaletteThatChangesWhileTheEditorIsOpen) {
+  WriteAll(Temp.DataFile(), MakeDataFile({}));
+  Open();
+  auto* title = Find<QLineEdit>("Edit1");
+  title->setFocus();
+  Type(title, Utf8("一二三四五六七八九十一二三四末"));
+  auto* titleLeft = Find<QLabel>("lblTitleLeft");
+  auto* contentLeft = Find<QLabel>("lblContentLeft");
+  ASSERT_EQ(Utf8("还可输入 0 个字"), titleLeft->text());
+  const QColor light = contentLeft->palette().color(QPalette::WindowText);
+  {
+    // The desktop's theme turns dark: the dialog's palette changes under it.
+    const QPalette palette = DarkPalette();
+    Form->setPalette(palette);
+    EXPECT_NE(light, palette.color(QPalette::WindowText));
+    EXPECT_EQ(palette.color(QPalette::WindowText), contentLeft->palette().color(QPalette::WindowText));
+    EXPECT_EQ(QColor(Qt::red), titleLeft->palette().color(QPalette::WindowText));
+    // Room again on the dark ground: the dark palette's text colour, not the light one's.
+    title->backspace();
+    EXPECT_EQ(palette.color(QPalette::WindowText), titleLeft->palette().color(QPalette::WindowText));
+    Type(title, Utf8("末"));
+    EXPECT_EQ(QColor(Qt::red), titleLeft->palette().color(QPalette::WindowText));
+  }
+  // And light again.
+  Form->setPalette(QPalette());
+  EXPECT_EQ(light, contentLeft->palette().color(QPalette::WindowText));
+  EXPECT_EQ(QColor(Qt::red), titleLeft->palette().color(QPalette::WindowText));
+  title->backspace();
+  EXPECT_EQ(light, titleLeft->palette().color(QPalette::WindowText));
 }
 
 // Under da_DK every save used to end in "'08:30:00' is not a valid time".

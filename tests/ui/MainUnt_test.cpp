@@ -6,11 +6,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileSystemWatcher>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
@@ -22,6 +24,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QWindow>
 #include <algorithm>
 #include <cerrno>
@@ -30,6 +33,7 @@
 
 #include "platform/gbk.h"
 #include "platform/syscalls.h"
+#include "store/rulebook.h"
 #include "testutil.h"
 #include "ui/AboutUnt.h"
 #include "ui/AddUnt.h"
@@ -1399,6 +1403,111 @@ TEST_F(MainFrmTest, TheListsMenuOverARowOffersEditAndDelete) {
   Find<QAction>("mnuDelete")->trigger();
   ASSERT_EQ(1u, MenuOpened().size());
   EXPECT_EQ(list->viewport()->mapToGlobal(RowRect(1).bottomLeft()), MenuOpened()[0]);
+}
+
+// The menu key opened the row menu where the mouse happened to be, maybe far
+// from the row it acts on.
+TEST_F(MainFrmTest, TheMenuKeyOpensTheRowMenuAtTheSelectedRowAndTheMouseAtThePointer) {
+  WriteThree();
+  Show();
+  QTableView* list = Find<QTableView>("ListView1");
+  auto* menu = Find<QMenu>("PopupMenu1");
+  list->setFocus();
+  list->selectRow(2);
+  const QPoint pointer = list->viewport()->rect().center() + QPoint(40, -20);
+  const QPoint atRow = list->viewport()->mapToGlobal(RowRect(2).bottomLeft());
+  ASSERT_NE(atRow, list->viewport()->mapToGlobal(pointer));
+  // Each row: where the request came from, the widget it reaches, and where the menu opens.
+  const struct {
+    QContextMenuEvent::Reason reason;
+    QWidget* target;
+    QPoint want;
+  } kCases[] = {
+      {QContextMenuEvent::Keyboard, list, atRow},
+      {QContextMenuEvent::Mouse, list->viewport(), list->viewport()->mapToGlobal(pointer)},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(int(c.reason));
+    QContextMenuEvent event(c.reason, pointer, c.target->mapToGlobal(pointer));
+    QApplication::sendEvent(c.target, &event);
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_EQ(c.want, menu->pos());
+    EXPECT_TRUE(Find<QAction>("mnuEdit")->isVisible());
+    EXPECT_TRUE(Find<QAction>("mnuDelete")->isVisible());
+    EXPECT_FALSE(Find<QAction>("mnuShow")->isVisible());
+    menu->hide();
+  }
+}
+
+TEST_F(MainFrmTest, TheSecondColumnSaysARuleInWordsAndAModeByItsName) {
+  TRuleBook rules;
+  const auto rule = [](const char* text, const char* start) { return TRepeatRule{text, Moment(start)}; };
+  WriteFile({
+      MakeRuleRecord(Gbk("起床"), 0x11, rule("FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR", "2003-06-02 07:30:00"),
+                     Moment("2003-06-02 07:30:00"), rules),
+      MakeRuleRecord(Gbk("喝水"), 0x22, rule("FREQ=HOURLY;INTERVAL=2", "2003-06-01 08:00:00"),
+                     Moment("2003-06-01 10:00:00"), rules),
+      MakeRuleRecord(Gbk("结账"), 0x33, rule("FREQ=MONTHLY;BYDAY=-1FR", "2003-06-27 19:00:00"),
+                     Moment("2003-06-27 19:00:00"), rules),
+      MakeRecord(Gbk("乙"), rmDaily, "0601100000", "2003-06-01 10:00:00"),
+      MakeRecord(Gbk("周会"), rmWeekly, "0602090000", "2003-06-02 09:00:00"),
+      MakeRecord(Gbk("开会"), rmOnce, "0520090000", "2103-05-20 09:00:00"),
+  });
+  SaveRules(RuleFilePath(Dir.DataFile()), rules);
+  Show();
+  const QStringList want = {
+      "工作日 07:30:00（2003-06-02 07:30:00）",
+      "每 2 小时（2003-06-01 10:00:00）",
+      "每月最后一个星期五 19:00:00（2003-06-27 19:00:00）",
+      "每天提醒（2003-06-01 10:00:00）",
+      "每周提醒（2003-06-02 09:00:00）",
+      "已提醒（2003-05-20 09:00:00）",
+  };
+  QAbstractItemModel* shown = Find<QTableView>("ListView1")->model();
+  ASSERT_EQ(want.size(), shown->rowCount());
+  for (int row = 0; row < int(want.size()); ++row) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(want[row], shown->index(row, 1).data().toString());
+    // A screen reader hears the rule too, not the mode kept for older builds.
+    EXPECT_EQ(shown->index(row, 0).data().toString() + "，" + want[row],
+              shown->index(row, 1).data(Qt::AccessibleTextRole).toString());
+  }
+}
+
+// A rule's words and moment are wider than the column: cut, they said nothing
+// of what was cut.
+TEST_F(MainFrmTest, ACutCellShowsItsWholeTextWhenTheMouseRestsOnIt) {
+  TRuleBook rules;
+  WriteFile({
+      MakeRuleRecord(Gbk("结账"), 0x33, TRepeatRule{"FREQ=MONTHLY;BYDAY=-1FR", Moment("2003-06-27 19:00:00")},
+                     Moment("2003-06-27 19:00:00"), rules),
+      MakeRecord(Gbk("乙"), rmDaily, "0601100000", "2003-06-01 10:00:00"),
+  });
+  SaveRules(RuleFilePath(Dir.DataFile()), rules);
+  Show();
+  QTableView* list = Find<QTableView>("ListView1");
+  const QFontMetrics metrics(list->font());
+  // Each row: the row, whether its second cell is cut at the designed width.
+  const struct {
+    int row;
+    bool cut;
+  } kCases[] = {{1, false}, {0, true}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.row);
+    const QModelIndex cell = list->model()->index(c.row, 1);
+    const QString whole = cell.data().toString();
+    const QRect rect = list->visualRect(cell);
+    EXPECT_EQ(c.cut, metrics.horizontalAdvance(whole) > rect.width()) << "the case no longer cuts as it should";
+    QHelpEvent help(QEvent::ToolTip, rect.center(), list->viewport()->mapToGlobal(rect.center()));
+    QApplication::sendEvent(list->viewport(), &help);
+    if (c.cut) {
+      EXPECT_TRUE(QToolTip::isVisible());
+      EXPECT_EQ(whole, QToolTip::text());
+    } else {
+      EXPECT_NE(whole, QToolTip::text()) << "a text seen whole needs no tip";
+    }
+  }
+  QToolTip::hideText();
 }
 
 TEST_F(MainFrmTest, EachRowTellsAScreenReaderItsTitleRepeatAndNextMoment) {

@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QTimer>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "platform/gbk.h"
 #include "schedule/refresh.h"
@@ -159,6 +161,51 @@ TEST_F(MissedFrmTest, ShownWhenStartedInTheTrayToo) {
   ASSERT_NE(nullptr, Missed());
   EXPECT_TRUE(Missed()->isVisible());
   EXPECT_EQ(4, Rows().size());
+}
+
+// A reminder with a rule was listed by the mode its record keeps for older
+// builds ("每天提醒" for one that rings on working days).
+TEST_F(MissedFrmTest, ARuleIsSaidInWordsWhereAModeIsSaidByItsName) {
+  const auto caught = [](const char* title, int32_t mode, const char* due, const char* next,
+                         std::optional<TRepeatRule> rule) {
+    TCaughtUp c;
+    c.Title = Gbk(title);
+    c.Mode = mode;
+    c.Due = Moment(due);
+    c.Next = Moment(next);
+    c.Rule = std::move(rule);
+    return c;
+  };
+  const std::vector<TCaughtUp> missed = {
+      caught("起床", rmDaily, "2003-06-02 07:30:00", "2003-06-04 07:30:00",
+             TRepeatRule{"FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR", Moment("2003-06-02 07:30:00")}),
+      caught("喝水", rmHourly, "2003-06-03 08:00:00", "2003-06-03 12:00:00",
+             TRepeatRule{"FREQ=HOURLY;INTERVAL=2", Moment("2003-06-01 08:00:00")}),
+      caught("结账", rmMonthly, "2003-05-30 19:00:00", "2003-06-27 19:00:00",
+             TRepeatRule{"FREQ=MONTHLY;BYDAY=-1FR", Moment("2003-05-30 19:00:00")}),
+      caught("周报", rmWeekly, "2003-06-02 09:00:00", "2003-06-09 09:00:00", std::nullopt),
+  };
+  TMissedFrm form(nullptr, missed, Moment("2003-06-03 10:00:00"));
+  auto* list = form.findChild<QTableWidget*>(QStringLiteral("lvMissed"));
+  QStringList rows;
+  for (int row = 0; row < list->rowCount(); ++row) {
+    QStringList cells;
+    for (int column = 0; column < list->columnCount(); ++column) cells << list->item(row, column)->text();
+    rows << cells.join('|');
+  }
+  // Counted by the rule: Monday and Tuesday; 08:00 and 10:00 (the start's own moment).
+  EXPECT_EQ(QStringList({
+                "起床|2003-06-02 07:30:00|工作日 07:30:00|2|2003-06-04 07:30:00",
+                "喝水|2003-06-03 08:00:00|每 2 小时|2|2003-06-03 12:00:00",
+                "结账|2003-05-30 19:00:00|每月最后一个星期五 19:00:00|1|2003-06-27 19:00:00",
+                "周报|2003-06-02 09:00:00|每周提醒|1|2003-06-09 09:00:00",
+            }),
+            rows);
+  // The words are not cut: the column is as wide as the longest.
+  const QFontMetrics metrics(list->font());
+  for (int row = 0; row < list->rowCount(); ++row)
+    EXPECT_GE(list->columnWidth(TMissedFrm::colMode),
+              metrics.horizontalAdvance(list->item(row, TMissedFrm::colMode)->text()));
 }
 
 TEST_F(MissedFrmTest, EnterOrEscapeClosesIt) {

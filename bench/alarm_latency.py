@@ -45,11 +45,13 @@ def main():
         watcher = kbench.Watcher(session.display)
         try:
             for size in sizes:
-                others = gen_data.far_records(size, args.seed)
+                plain = gen_data.far_records(size, args.seed)
+                ruled = gen_data.with_rules(plain, args.rules, args.seed)
+                data = [ruled if kbench.rules_share(args, labels, b) else (plain, None) for b in range(len(bins))]
                 lead = {}
                 # Time one start of each binary (also warms the caches) to place the due second.
                 for b, exe in enumerate(bins):
-                    with kbench.Koravel(session, exe, gen_data.file_bytes(others), "warm") as k:
+                    with kbench.Koravel(session, exe, gen_data.file_bytes(data[b][0]), "warm", rule_files(data[b])) as k:
                         _, ms, _ = kbench.start_and_wait(session, watcher, k, 180)
                         if ms is None:
                             kbench.report_failure(labels[b], size, k, "no main window")
@@ -59,7 +61,7 @@ def main():
                 for run in range(args.runs):
                     for b, exe in kbench.run_order(bins, run):
                         for attempt in range(3):
-                            latency = one_alarm(session, watcher, exe, others, args, lead, b, labels[b], size)
+                            latency = one_alarm(session, watcher, exe, data[b], args, lead, b, labels[b], size)
                             if latency is not None:
                                 results[size, b].append(latency)
                                 break
@@ -80,16 +82,24 @@ def main():
             med, lo, hi = kbench.summary(results[size, b])
             rows.append([labels[b], size, len(results[size, b]), kbench.fmt(lo), kbench.fmt(med), kbench.fmt(hi)])
     print(kbench.table(["binary", "others", "runs", "min", "median", "max"], rows))
+    if args.rules:
+        print("+rules: the same reminders, %g of them with repeat rules beyond the six modes" % args.rules)
     if discarded:
         print("note: %d run(s) thrown away and repeated (late start or no popup)" % discarded)
     return 0
 
 
-def one_alarm(session, watcher, exe, others, args, lead, b, label, size):
+def rule_files(data):
+    """The files beside Vesk.Dat for (records, rule file text or None)."""
+    return {gen_data.RULE_FILE: data[1]} if data[1] else None
+
+
+def one_alarm(session, watcher, exe, data, args, lead, b, label, size):
     """Latency in ms of one alarm, or None when the run does not count."""
     due = math.ceil(time.time() + lead[b] + args.margin)
-    data = gen_data.file_bytes(gen_data.place(others, gen_data.due_record(due, args.mode), args.index))
-    with kbench.Koravel(session, exe, data, "alarm") as k:
+    others = data[0]
+    image = gen_data.file_bytes(gen_data.place(others, gen_data.due_record(due, args.mode), args.index))
+    with kbench.Koravel(session, exe, image, "alarm", rule_files(data)) as k:
         if args.ini:
             shutil.copyfile(args.ini, os.path.join(k.dir, "Koravel.ini"))
         mark = watcher.mark()

@@ -4,9 +4,11 @@
 
 N reminders of every repeat mode with GBK titles and texts, their moments
 spread over the coming year but never sooner than --far-days from now, and
-optionally reminders due at given wall-clock seconds.
+optionally reminders due at given wall-clock seconds; with --rules a share of
+them carry repeat rules beyond the six modes (Koravel-rules.json beside the
+data file).
 
-    gen_data.py OUT [-n N] [--due WHEN ...] [--due-index last|first|middle|K]
+    gen_data.py OUT [-n N] [--rules SHARE] [--due WHEN ...] [--due-index last|first|middle|K]
 
 OUT is a folder (Vesk.Dat is written inside it) or a file path. WHEN is a
 Unix time in whole seconds, "+S" for S seconds from now (rounded up to the
@@ -16,6 +18,7 @@ The due reminders come in addition to the N others.
 
 import argparse
 import datetime
+import json
 import math
 import os
 import random
@@ -90,6 +93,65 @@ def far_records(count, seed=1, far_days=2.0, now=None):
     return bytes(out)
 
 
+_WEEKDAYS = ("MO", "TU", "WE", "TH", "FR", "SA", "SU")
+
+
+def _rule_for(kind, local):
+    """(RRULE, nearest mode) of the kind, made so that local is its first moment."""
+    wd = _WEEKDAYS[local.weekday()]
+    nth = (local.day - 1) // 7 + 1
+    nth = -1 if nth == 5 else nth
+    return (
+        ("FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR" if local.weekday() < 5 else "FREQ=WEEKLY;BYDAY=SA,SU", 2),
+        ("FREQ=WEEKLY;BYDAY=%s,%s" % (wd, _WEEKDAYS[(local.weekday() + 3) % 7]), 2),
+        ("FREQ=MONTHLY;BYDAY=%d%s" % (nth, wd), 4),
+        ("FREQ=DAILY;INTERVAL=3", 2),
+        ("FREQ=HOURLY;INTERVAL=2", 1),
+        ("FREQ=MINUTELY;INTERVAL=15", 1),
+        ("FREQ=YEARLY;BYMONTH=%d;BYDAY=%d%s" % (local.month, nth, wd), 5),
+        ("FREQ=DAILY;COUNT=5", 2),
+        ("FREQ=WEEKLY;INTERVAL=2;BYDAY=%s;COUNT=20" % wd, 3),
+    )[kind % 9]
+
+
+def with_rules(records, share, seed=1):
+    """Gives every 1/share-th record (share 0.1: one in ten) an id and a repeat
+    rule beyond the six modes, whose first moment is the record's own: (records,
+    the rule file's JSON text). The record keeps the rule's nearest mode, as
+    the program saves it, so builds that know no rules still ring it."""
+    if share <= 0:
+        return records, None
+    rng = random.Random(seed + 7)
+    out = bytearray(records)
+    rules = {}
+    count = len(records) // RECORD.size
+    step = 1.0 / share
+    taken = set()
+    k = 0.0
+    while int(k) < count:
+        i = int(k)
+        k += step
+        title, active, _, set_time, moment, content = RECORD.unpack_from(out, i * RECORD.size)
+        local = DAY_ZERO + datetime.timedelta(seconds=round(moment * 86400))
+        text, mode = _rule_for(i, local)
+        ident = 0
+        while ident == 0 or ident in taken:
+            ident = rng.getrandbits(64)
+        taken.add(ident)
+        set_text = set_time.rstrip(b"\0")
+        # The id: its low three bytes in the record's reserved bytes, the high
+        # five behind the set time's terminating zero.
+        raw = RECORD.pack(title, active, mode, set_text + b"\0" + ident.to_bytes(8, "little")[3:], moment, content)
+        raw = raw[:33] + ident.to_bytes(8, "little")[:3] + raw[36:]
+        out[i * RECORD.size:(i + 1) * RECORD.size] = raw
+        rules["%016x" % ident] = {"rrule": text, "start": local.strftime("%Y-%m-%d %H:%M:%S"), "mode": mode,
+                                  "set": set_text.decode("ascii")}
+    return bytes(out), json.dumps(rules, indent=1)
+
+
+RULE_FILE = "Koravel-rules.json"
+
+
 def due_record(when, mode=0, label="到点提醒"):
     local = datetime.datetime.fromtimestamp(int(when))
     return record(label, mode, local, "这条提醒在 %s 到期。" % local.strftime("%Y-%m-%d %H:%M:%S"))
@@ -124,13 +186,19 @@ def main(argv=None):
     ap.add_argument("--due-mode", type=int, default=0, choices=range(6), help="repeat mode of the due reminders")
     ap.add_argument("--far-days", type=float, default=2.0, help="no far reminder is due sooner than this (days)")
     ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--rules", type=float, default=0.0, metavar="SHARE",
+                    help="this share of the far reminders (0.1: one in ten) carry repeat rules beyond the six modes, "
+                         "written to %s beside the data file" % RULE_FILE)
     args = ap.parse_args(argv)
 
     now = time.time()
-    records = far_records(args.count, args.seed, args.far_days, now)
+    records, rules = with_rules(far_records(args.count, args.seed, args.far_days, now), args.rules, args.seed)
     dues = [parse_when(w, now) for w in args.due]
     extra = b"".join(due_record(w, args.due_mode) for w in dues)
     path = write_file(args.out, file_bytes(place(records, extra, args.due_index)))
+    if rules is not None:
+        with open(os.path.join(os.path.dirname(path), RULE_FILE), "w") as f:
+            f.write(rules)
     total = args.count + len(dues)
     print("%s: %d reminders (%d bytes)" % (path, total, 8 + total * RECORD.size))
     for w in dues:

@@ -256,7 +256,7 @@ class Koravel:
     """The executable copied into a scratch folder beside a data file, started
     on the session's display; stderr kept in that folder."""
 
-    def __init__(self, session, exe, data, tag="run"):
+    def __init__(self, session, exe, data, tag="run", files=None):
         self.session = session
         self.dir = tempfile.mkdtemp(prefix="%s-" % tag, dir=session.root)
         self.exe = os.path.join(self.dir, "koravel")
@@ -270,6 +270,10 @@ class Koravel:
                 f.write(data)
         else:
             shutil.copyfile(data, os.path.join(self.dir, "Vesk.Dat"))
+        # Files beside the data file: the rule file, the settings.
+        for name, content in (files or {}).items():
+            with open(os.path.join(self.dir, name), "wb") as f:
+                f.write(content.encode("utf-8") if isinstance(content, str) else content)
         self.proc = None
         self.t_exec = None
         self.stderr_path = os.path.join(self.dir, "stderr.txt")
@@ -301,6 +305,73 @@ class Koravel:
 
     def __exit__(self, *exc):
         self.cleanup()
+        return False
+
+
+class DavServer:
+    """Radicale on 127.0.0.1 (a free port), its store and users in a folder of
+    the session's; one user "tester" with the password "secret" and one
+    calendar, "koravel". Stopped and removed on exit."""
+
+    def __init__(self, session):
+        self.root = tempfile.mkdtemp(prefix="radicale-", dir=session.root)
+        self.proc = None
+        self.log = None
+
+    def __enter__(self):
+        import socket
+        users = os.path.join(self.root, "users")
+        with open(users, "w") as f:
+            f.write("tester:secret\n")
+        with socket.socket() as probe:
+            probe.bind(("127.0.0.1", 0))
+            self.port = probe.getsockname()[1]
+        self.log_path = os.path.join(self.root, "log")
+        self.log = open(self.log_path, "wb")
+        self.proc = subprocess.Popen(
+            ["radicale", "--config", "", "--server-hosts", "127.0.0.1:%d" % self.port, "--auth-type", "htpasswd",
+             "--auth-htpasswd-filename", users, "--auth-htpasswd-encryption", "plain", "--auth-delay", "0",
+             "--rights-type", "owner_only", "--storage-filesystem-folder", os.path.join(self.root, "store"),
+             "--logging-level", "info"], stdout=self.log, stderr=subprocess.STDOUT,
+            env=dict(os.environ, PYTHONUNBUFFERED="1"))
+        deadline = time.monotonic() + 30
+        while b"Radicale server ready" not in self.log_text().encode():
+            if self.proc.poll() is not None or time.monotonic() > deadline:
+                self.__exit__()
+                raise RuntimeError("radicale did not start")
+            time.sleep(0.1)
+        self.calendar = "http://127.0.0.1:%d/tester/koravel/" % self.port
+        self.request("MKCALENDAR", "/tester/koravel/")
+        return self
+
+    def request(self, method, path):
+        import base64
+        import http.client
+        conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=30)
+        try:
+            conn.request(method, path, headers={"Authorization": "Basic " + base64.b64encode(b"tester:secret").decode()})
+            return conn.getresponse().status
+        finally:
+            conn.close()
+
+    def requests_seen(self):
+        """How many requests the server has logged so far."""
+        return self.log_text().count(" request for ")
+
+    def log_text(self):
+        with open(self.log_path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def settings(self, interval=15):
+        """Koravel.ini's [Sync] for this server."""
+        return "[Sync]\nUrl=http://127.0.0.1:%d/\nUser=tester\nCalendar=%s\nInterval=%d\nPasswordCommand=echo secret\n" % (
+            self.port, self.calendar, interval)
+
+    def __exit__(self, *exc):
+        stop_process(self.proc)
+        if self.log:
+            self.log.close()
+            self.log = None
         return False
 
 
@@ -361,6 +432,18 @@ class TaskCounters:
                 self.seen[tid] = (self.seen[tid][0], now)
             else:
                 self.seen[tid] = ((0, 0, 0) if self.started else now, now)
+
+    def by_thread(self):
+        """[(thread name, tid, voluntary + involuntary switches)] since construction, busiest first."""
+        rows = []
+        for tid, (first, last) in self.seen.items():
+            try:
+                with open("/proc/%d/task/%d/comm" % (self.pid, tid)) as f:
+                    name = f.read().strip()
+            except OSError:
+                name = "(ended)"
+            rows.append((name, tid, last[1] + last[2] - first[1] - first[2]))
+        return sorted(rows, key=lambda r: -r[2])
 
     def totals(self):
         """(cpu ns, voluntary, involuntary switches) since construction."""
@@ -509,6 +592,9 @@ def common_args(ap, sizes="0,10000,100000"):
     ap.add_argument("--display", default=None,
                     help="run on this existing X display instead of starting Xvfb + openbox + trayer")
     ap.add_argument("--seed", type=int, default=1, help="seed of the generated reminders")
+    ap.add_argument("--rules", type=float, default=0.0, metavar="SHARE",
+                    help="also measure every binary on the same reminders with this share of them (0.1: one in "
+                         "ten) carrying repeat rules beyond the six modes, in the same run (default: only without)")
     ap.add_argument("--nice", type=int, default=None,
                     help="niceness for the benchmark and all it starts (X server, window manager, the programs); "
                          "a negative one (root only) keeps other load on a shared machine out of the figures")
@@ -530,13 +616,27 @@ def argument_parser(doc, **common):
 
 
 def parse_and_prepare(ap):
-    """Reads the command line and prepares the run: (args, binaries, their labels, sizes)."""
+    """Reads the command line and prepares the run: (args, binaries, their labels, sizes).
+
+    With --rules each binary comes twice, the second time labelled "+rules":
+    rules_share(args, labels, b) tells which data a row runs on."""
     args = ap.parse_args()
     bins = check_binaries(args.binaries)
     labels = binary_labels(bins)
+    if args.rules > 0:
+        bins = [exe for exe in bins for _ in (0, 1)]
+        labels = [label + suffix for label in labels for suffix in ("", RULES_SUFFIX)]
     sizes = parse_sizes(args.sizes)
     prepare(args)
     return args, bins, labels, sizes
+
+
+RULES_SUFFIX = " +rules"
+
+
+def rules_share(args, labels, b):
+    """The share of reminders with repeat rules that row b runs on."""
+    return args.rules if labels[b].endswith(RULES_SUFFIX) else 0.0
 
 
 def run_order(binaries, run):

@@ -7,7 +7,8 @@
 // the first alarm of the process, the slowest, and on average the moment the
 // popup was shown and the moment the tick ended: the popup is painted once
 // the tick has saved the file and refreshed the list and the event loop
-// runs again.
+// runs again. The third argument: the percentage of the reminders that carry
+// a repeat rule beyond the six modes (Koravel-rules.json).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -15,10 +16,15 @@
 #include <QFile>
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 
 #include "benchdata.h"
+#include "calendar/repeatrule.h"
 #include "platform/gbk.h"
 #include "schedule/mainlogic.h"
+#include "store/recordid.h"
+#include "store/rulebook.h"
 #include "ui/ArlamUnt.h"
 #include "ui/MoreUnt.h"
 #include "ui/alarmpopups.h"
@@ -81,10 +87,30 @@ QByteArray FileWithOneDue(uint32_t count) {
   return file;
 }
 
+// Gives every 100 / percent-th reminder after the due one an id and a rule,
+// which the rule file beside the data file holds.
+void GiveRules(QByteArray& file, int percent, const QString& dataPath) {
+  if (percent <= 0) return;
+  TRuleBook rules;
+  const TRepeatRule rule{QByteArrayLiteral("FREQ=DAILY;INTERVAL=3"), kDue};
+  const qsizetype count = (file.size() - 8) / qsizetype(sizeof(TReminderRecord));
+  for (qsizetype i = 1; i < count; i += 100 / percent) {
+    TReminderRecord record;
+    char* at = file.data() + 8 + i * qsizetype(sizeof record);
+    std::memcpy(&record, at, sizeof record);
+    SetRecordId(record, uint64_t(i));
+    record.Mode = NearestMode(rule.Text);
+    rules[uint64_t(i)] = EntryFor(TRepeatRule{rule.Text, record.NextTime}, record);
+    std::memcpy(at, &record, sizeof record);
+  }
+  SaveRules(RuleFilePath(dataPath), rules);
+}
+
 void BM_TickToPopup(benchmark::State& state) {
   QTemporaryDir dir;
   const TDataDir data(dir.path());
-  const QByteArray file = FileWithOneDue(uint32_t(state.range(0)));
+  QByteArray file = FileWithOneDue(uint32_t(state.range(0)));
+  GiveRules(file, int(state.range(2)), data.DataFilePath());
   TStampClock clock;
   TBenchList list;
   TNoBoxes boxes;
@@ -180,9 +206,11 @@ void BM_SaveFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveFloor)->Arg(1)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(50);
 
-// Arguments: reminders in the file, sound on.
+// Arguments: reminders in the file, sound on, percent with rules.
 BENCHMARK(BM_TickToPopup)
-    ->ArgsProduct({{1, 10000}, {1, 0}})
+    ->ArgsProduct({{1, 10000}, {1, 0}, {0}})
+    ->Args({100000, 1, 0})
+    ->Args({100000, 1, 10})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(50);

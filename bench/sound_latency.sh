@@ -13,9 +13,14 @@
 # (default 1) due FIRST_AFTER seconds after the start (default 10) and every
 # 6 s after that; each popup is closed with "知道了" 3 s after it appeared.
 # The sound plays once per alarm. For each alarm the delay from the popup's
-# map to the first sound above -46 dBFS is found in the recording; prints
-# every delay, then the median and the largest of the first alarms and of the
-# later ones. A delay of "none" is an alarm that stayed silent.
+# map to the first sound above -46 dBFS is found in the recording, from 1 s
+# before the map to 2.5 s after it; prints every delay, then the median and
+# the largest of the first alarms and of the later ones. A delay of "none" is
+# an alarm that stayed silent; "early", one sounding a whole second before its
+# popup appeared (the recording's time base gone wrong).
+#
+# The measurement of record: 20 starts, one later alarm each (20 + 20):
+#   bench/sound_latency.sh build-release/bench/mapwatch build-release/src/koravel 20 1
 #
 # BENCH_DISPLAY picks the X display number (default 73); KEEP_RECORDINGS
 # names a folder to keep each run's recording in.
@@ -92,10 +97,14 @@ EOF
   rec_start=$(awk -v e="$rec_end" -v l="$length" 'BEGIN {printf "%.3f", e - l}')
   k=0
   for map in "${maps[@]}"; do
-    # From 0.1 s before the map, for 2.5 s: where the sound starts in it.
-    from=$(awk -v a="$map" -v b="$rec_start" 'BEGIN {printf "%.3f", a - b - 0.1}')
-    lead=$(sox "$rec" -n trim "$from" 2.5 silence 1 0.005 0.5% stat 2>&1 | awk '/Length \(seconds\)/ {print $3}')
-    delay=$(awk -v r="${lead:-0}" 'BEGIN {d = 2.5 - r - 0.1; if (r == 0 || r > 2.45) print "none"; else printf "%.3f", d}')
+    # From 1 s before the map, for 3.5 s: where the sound starts in it. The
+    # tick starts the sound before it shows the popup, so on a busy machine
+    # the sound may lead the map; the alarm before ended 3 s earlier at least.
+    from=$(awk -v a="$map" -v b="$rec_start" 'BEGIN {printf "%.3f", a - b - 1}')
+    lead=$(sox "$rec" -n trim "$from" 3.5 silence 1 0.005 0.5% stat 2>&1 | awk '/Length \(seconds\)/ {print $3}')
+    # Nothing left after the silence: none in the window. All of it left:
+    # sounding from the window's start, which no alarm of ours does.
+    delay=$(awk -v r="${lead:-0}" 'BEGIN {d = 3.5 - r - 1; if (r == 0) print "none"; else if (r > 3.495) print "early"; else printf "%.3f", d}')
     echo "run $run alarm $k: popup mapped, sound $delay s later" >&2
     if ((k == 0)); then firsts+="$delay "; else laters+="$delay "; fi
     k=$((k + 1))
@@ -104,11 +113,16 @@ done
 
 summary() {  # name delays
   local silent
+  local silent early
   silent=$(tr ' ' '\n' <<<"$2" | grep -c '^none$' || true)
-  tr ' ' '\n' <<<"$2" | grep -E '^-?[0-9.]+$' | sort -n | awk -v n="$1" -v s="$silent" \
+  early=$(tr ' ' '\n' <<<"$2" | grep -c '^early$' || true)
+  tr ' ' '\n' <<<"$2" | grep -E '^-?[0-9.]+$' | sort -n | awk -v n="$1" -v s="$silent" -v e="$early" \
     '{a[NR] = $1} END {if (!NR) {print n ": no sound at all"; exit}
      m = (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2
-     printf "%s: %d alarms, median %.0f ms, max %.0f ms, min %.0f ms, silent %d\n", n, NR + s, m * 1000, a[NR] * 1000, a[1] * 1000, s}'
+     over = 0; for (i = 1; i <= NR; i++) if (a[i] > 0.1) over++
+     printf "%s: %d alarms, median %.0f ms, max %.0f ms, min %.0f ms, over 100 ms %d, silent %d, early %d\n",
+       n, NR + s + e, m * 1000, a[NR] * 1000, a[1] * 1000, over, s, e}'
+  echo "  each (s): $2"
 }
 echo "Delay from the popup's map to the sound's onset (load average $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) CPUs)"
 summary "first alarm after a start" "$firsts"

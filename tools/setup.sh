@@ -2,12 +2,19 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what building and testing Koravel needs, and the packages named as
 # arguments, when something is missing (Debian 12, as root). With --fuzz, also
-# clang and its fuzzer runtime for tools/fuzz.sh.
+# clang and its fuzzer runtime for tools/fuzz.sh; with --bench, what the
+# whole-program measurements in bench/ run on (a display, a sound server).
 set -euo pipefail
 
 extra=()
 for a in "$@"; do
-  if [[ "$a" == --fuzz ]]; then extra+=(clang libclang-rt-14-dev); else extra+=("$a"); fi
+  if [[ "$a" == --fuzz ]]; then
+    extra+=(clang libclang-rt-14-dev)
+  elif [[ "$a" == --bench ]]; then
+    extra+=(xvfb openbox trayer x11-utils xdotool python3-xlib gdb pulseaudio pulseaudio-utils sox)
+  else
+    extra+=("$a")
+  fi
 done
 # qt6-multimedia-dev plays the alarm sound; libqt6multimedia6 brings its
 # PulseAudio output, through which Qt 6.4's sound effects play on Debian 12.

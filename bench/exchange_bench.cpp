@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstddef>
 #include <cstring>
 
 #include "exchange/actions.h"
@@ -15,6 +16,7 @@
 #include "platform/filestream.h"
 #include "platform/gbk.h"
 #include "store/recordid.h"
+#include "store/rulebook.h"
 
 namespace {
 
@@ -99,6 +101,30 @@ void BM_List(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(ListAction(context, false));
 }
 BENCHMARK(BM_List)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The same with every tenth reminder repeating by a rule of its own.
+void BM_ListWithRules(benchmark::State& state) {
+  QTemporaryDir dir;
+  const TDataDir data(dir.path());
+  const TDataImage image = Reminders(uint32_t(state.range(0)));
+  TRuleBook rules;
+  const TRepeatRule weekdays{"FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR", EncodeDate(2026, 6, 1) + EncodeTime(10, 0, 0, 0)};
+  for (uint32_t i = 0; i < image.RecordsPresent(); i += 10) {
+    TReminderRecord r = ReadRecord(image, i);
+    r.Mode = NearestMode(weekdays.Text);
+    rules[RecordId(r)] = EntryFor(weekdays, r);
+  }
+  QByteArray bytes = image.Bytes();
+  for (uint32_t i = 0; i < image.RecordsPresent(); i += 10)
+    std::memcpy(bytes.data() + 8 + size_t(i) * sizeof(TReminderRecord) + offsetof(TReminderRecord, Mode),
+                &rules.begin()->second.Mode, sizeof(int32_t));
+  SaveFileImage(data.DataFilePath(), bytes);
+  SaveRules(RuleFilePath(data.DataFilePath()), rules);
+  const TFixedClock clock(kNow);
+  const TExchangeContext context{data, clock, kZone, RandomId};
+  for (auto _ : state) benchmark::DoNotOptimize(ListAction(context, false));
+}
+BENCHMARK(BM_ListWithRules)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -4,10 +4,13 @@
 #include <libical/ical.h>
 
 #include <QCoreApplication>
+#include <QHashFunctions>
 #include <QStringList>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <unordered_map>
 
 namespace {
 
@@ -168,9 +171,46 @@ QByteArray NormalRuleText(const QByteArray& text) {
   return normal;
 }
 
-std::optional<TDateTime> RuleMomentFrom(const TRepeatRule& rule, int64_t fromSecond) {
+namespace {
+
+// What one rule gave from one second. A catch-up moves every reminder of a
+// rule on from the same moment, and many reminders share a rule; stepping it
+// once for all of them keeps the start with thousands of them quick.
+struct TStepKey {
+  QByteArray Text;
+  double Start;
+  int64_t From;
+  bool operator==(const TStepKey& other) const {
+    return From == other.From && std::memcmp(&Start, &other.Start, sizeof Start) == 0 && Text == other.Text;
+  }
+};
+
+struct TStepKeyHash {
+  size_t operator()(const TStepKey& key) const {
+    return qHashMulti(0, key.Text, key.From, qHashBits(&key.Start, sizeof key.Start));
+  }
+};
+
+// Enough for every distinct rule of a large book; past it the answers are
+// forgotten rather than kept for ever.
+constexpr size_t kStepsKept = 4096;
+
+std::optional<int64_t> FirstSecondFrom(const TRepeatRule& rule, int64_t fromSecond) {
+  // One per thread: the sync steps rules on a thread of its own.
+  thread_local std::unordered_map<TStepKey, std::optional<int64_t>, TStepKeyHash> stepped;
+  TStepKey key{rule.Text, rule.Start, fromSecond};
+  if (const auto found = stepped.find(key); found != stepped.end()) return found->second;
+  if (stepped.size() >= kStepsKept) stepped.clear();
   TSteps steps(rule, fromSecond);
   const std::optional<int64_t> second = steps.Next();
+  stepped.emplace(std::move(key), second);
+  return second;
+}
+
+}  // namespace
+
+std::optional<TDateTime> RuleMomentFrom(const TRepeatRule& rule, int64_t fromSecond) {
+  const std::optional<int64_t> second = FirstSecondFrom(rule, fromSecond);
   if (!second) return std::nullopt;
   return MomentOfSecond(*second);
 }

@@ -277,7 +277,8 @@ namespace {
 // reminders cost little more than reading the file once.
 class TListLines {
  public:
-  TListLines(uint32_t records, TDateTime now) : FNow(now), FOut(qsizetype(records) * kLineRoom, Qt::Uninitialized) {
+  TListLines(uint32_t records, TDateTime now, const TRuleBook& rules)
+      : FNow(now), FRules(rules), FOut(qsizetype(records) * (kLineRoom + LongestRule(rules)), Qt::Uninitialized) {
     FAt = reinterpret_cast<char16_t*>(FOut.data());
   }
 
@@ -286,8 +287,18 @@ class TListLines {
     TDateTime next;
     std::memcpy(&mode, record + offsetof(TReminderRecord, Mode), sizeof mode);
     std::memcpy(&next, record + offsetof(TReminderRecord, NextTime), sizeof next);
+    // A reminder with a rule goes by its rule; the others never look at the book.
+    const TRepeatRule* rule = nullptr;
+    TReminderRecord whole;
+    if (!FRules.empty()) {
+      std::memcpy(&whole, record, sizeof whole);
+      rule = RuleOf(FRules, whole);
+    }
     // Only a reminder past due needs its moment worked out.
-    const TDateTime moment = next < FNow && IsKnownMode(mode) ? UpcomingMoment(mode, next, FNow) : next;
+    const bool pastDue = next < FNow && IsKnownMode(mode);
+    const TDateTime moment = !pastDue ? next
+                             : rule   ? UpcomingMoment(whole, FNow, FRules)
+                                      : UpcomingMoment(mode, next, FNow);
     if (FMoments.Put(moment, FAt))
       FAt += kMomentTextLength;
     else
@@ -295,7 +306,9 @@ class TListLines {
       FAt =
           std::copy(FDamaged.utf16(), FDamaged.utf16() + std::min(FDamaged.size(), qsizetype(kMomentTextLength)), FAt);
     *FAt++ = u'\t';
-    if (IsKnownMode(mode))
+    if (rule)
+      FAt = std::transform(rule->Text.cbegin(), rule->Text.cend(), FAt, [](char c) { return char16_t(uchar(c)); });
+    else if (IsKnownMode(mode))
       for (const char* c = kRepeatNames[mode]; *c; ++c) *FAt++ = char16_t(*c);
     *FAt++ = u'\t';
     const QByteArrayView title = SlotView(record, sizeof(TReminderRecord::Title));
@@ -316,14 +329,22 @@ class TListLines {
 
  private:
   static constexpr qsizetype kLineRoom = kMomentTextLength + 1 + 7 + 1 + qsizetype(sizeof(TReminderRecord::Title)) + 1;
+  // Room beyond a mode's name for the longest rule text.
+  static qsizetype LongestRule(const TRuleBook& rules) {
+    qsizetype longest = 0;
+    for (const auto& [id, entry] : rules) longest = std::max(longest, entry.Rule.Text.size());
+    return longest;
+  }
+
   TDateTime FNow;
+  const TRuleBook& FRules;
   const QString FDamaged = QCoreApplication::translate("actions", "（时间已损坏）");
   QString FOut;
   char16_t* FAt;
   TMomentTextWriter FMoments;
 };
 
-QString ListLines(const QString& path, TDateTime now) {
+QString ListLines(const QString& path, TDateTime now, const TRuleBook& rules) {
   if (!DataFileExists(path)) return {};
   TFileStream file(path, TFileMode::fmOpenReadShareRead);
   const int64_t size = file.Size();
@@ -333,7 +354,7 @@ QString ListLines(const QString& path, TDateTime now) {
   if (!CheckSignature(header)) throw EPlatformError(BadSignature());
   // As far as the file holds them, as the image would.
   const auto present = uint32_t(std::min<int64_t>(header.Count, (size - kHeaderSize) / kRecordSize));
-  TListLines lines(present, now);
+  TListLines lines(present, now, rules);
   // Read past the stream's own read-ahead, straight into a buffer that stays
   // in the processor's cache.
   constexpr uint32_t kChunk = 256;
@@ -354,20 +375,19 @@ TActionResult ListAction(const TExchangeContext& context, bool json) {
     const QString path = context.Dir.DataFilePath();
     const TDateTime now = context.Clock.Now();
     const TRuleBook rules = LoadRules(RuleFilePath(path));
-    // Without rules the lines are composed as the file is read.
-    if (!json && rules.empty()) return {0, ListLines(path, now), QString()};
+    // The lines are composed as the file is read.
+    if (!json) return {0, ListLines(path, now, rules), QString()};
     TDataImage image = CurrentImage(path);
     CheckFile(image);
     // Scripts name reminders by their UIDs: every one gets an id now.
-    if (json && DataFileExists(path))
+    if (DataFileExists(path))
       ChangeDataFile(path, [&](TDataImage& held) {
         CheckFile(held);
         const bool given = GiveIds(held, context.Ids);
         image = held;
         return given;
       });
-    const TUidMap uids = json ? LoadUids(UidFilePath(context.Dir)) : TUidMap();
-    QString out;
+    const TUidMap uids = LoadUids(UidFilePath(context.Dir));
     QJsonArray array;
     const uint32_t present = image.RecordsPresent();
     for (uint32_t i = 0; i < present; ++i) {
@@ -375,25 +395,18 @@ TActionResult ListAction(const TExchangeContext& context, bool json) {
       const QString next =
           IsValidDateTime(record.NextTime) ? MomentText(UpcomingMoment(record, now, rules)) : QString();
       const TRepeatRule* rule = RuleOf(rules, record);
-      const QString repeat = rule ? QString::fromLatin1(rule->Text) : RepeatName(record.Mode);
-      const QString title = FromGbk(SlotText(record.Title));
-      if (json) {
-        QJsonObject item;
-        item.insert(QStringLiteral("uid"), ReminderUid(RecordId(record), uids));
-        item.insert(QStringLiteral("title"), title);
-        item.insert(QStringLiteral("text"), ContentText(SlotView(record.Content)));
-        item.insert(QStringLiteral("repeat"), repeat);
-        item.insert(QStringLiteral("next"), next.isEmpty() ? QJsonValue() : QJsonValue(next));
-        // Minutes before each moment; left out when there is no notice.
-        if (const TRuleEntry* entry = EntryOf(rules, record); entry && entry->NoticeMinutes > 0)
-          item.insert(QStringLiteral("notice"), entry->NoticeMinutes);
-        array.append(item);
-      } else {
-        out += (next.isEmpty() ? QCoreApplication::translate("actions", "（时间已损坏）") : next) + QLatin1Char('\t') +
-               repeat + QLatin1Char('\t') + title + QLatin1Char('\n');
-      }
+      QJsonObject item;
+      item.insert(QStringLiteral("uid"), ReminderUid(RecordId(record), uids));
+      item.insert(QStringLiteral("title"), FromGbk(SlotText(record.Title)));
+      item.insert(QStringLiteral("text"), ContentText(SlotView(record.Content)));
+      item.insert(QStringLiteral("repeat"), rule ? QString::fromLatin1(rule->Text) : RepeatName(record.Mode));
+      item.insert(QStringLiteral("next"), next.isEmpty() ? QJsonValue() : QJsonValue(next));
+      // Minutes before each moment; left out when there is no notice.
+      if (const TRuleEntry* entry = EntryOf(rules, record); entry && entry->NoticeMinutes > 0)
+        item.insert(QStringLiteral("notice"), entry->NoticeMinutes);
+      array.append(item);
     }
-    if (json) out = QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented));
+    const QString out = QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented));
     return {0, out, QString()};
   });
 }

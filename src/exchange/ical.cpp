@@ -8,6 +8,7 @@
 #include <QStringDecoder>
 #include <QtEndian>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -214,14 +215,15 @@ std::vector<TAlarm> ReadAlarms(icalcomponent* calendar, icalcomponent* item, con
 enum class TSeriesEnd { Open, Ended, TooFar, Unreadable };
 
 TSeriesEnd RuleAlarmMoments(const TAlarm& alarm, const icaltimetype& start, const icalrecurrencetype* rule,
-                            icaltimezone* local, TDateTime now, int limit, std::vector<TDateTime>& moments);
+                            icaltimezone* local, TDateTime now, int limit, std::vector<TDateTime>& moments,
+                            bool byIterator);
 
 // The alarm moments (local wall time) of an alarm at or after now, at most
 // limit of them, from libical's own recurrence iterator.
 TSeriesEnd AlarmMoments(const TAlarm& alarm, const icaltimetype& start, const icalrecurrencetype* rule,
                         const std::vector<icaltimetype>& extra, icaltimezone* local, TDateTime now, int limit,
-                        std::vector<TDateTime>& moments) {
-  const TSeriesEnd end = RuleAlarmMoments(alarm, start, rule, local, now, limit, moments);
+                        std::vector<TDateTime>& moments, bool byIterator) {
+  const TSeriesEnd end = RuleAlarmMoments(alarm, start, rule, local, now, limit, moments, byIterator);
   if (alarm.Absolute) return end;
   const icaldurationtype offset = icaldurationtype_from_int(alarm.OffsetSeconds);
   for (const icaltimetype& occurrence : extra) {
@@ -237,9 +239,94 @@ TSeriesEnd AlarmMoments(const TAlarm& alarm, const icaltimetype& start, const ic
   return end;
 }
 
+bool Unset(const short* parts) {
+  return parts[0] == ICAL_RECURRENCE_ARRAY_MAX;
+}
+
+bool Just(const short* parts, int value) {
+  return parts[0] == value && parts[1] == ICAL_RECURRENCE_ARRAY_MAX;
+}
+
+// True for the shapes most calendars are made of, ours among them: a
+// floating start and every hour, day or week, or every month or year on the
+// start's own day (one every month or year has), with no end. Their
+// occurrences are plain arithmetic; libical's iterator, which works through
+// a full calendar library at every step, is kept for everything else.
+bool FollowsPlainly(const icalrecurrencetype& rule, const icaltimetype& start) {
+  if (start.zone != nullptr || icaltime_is_utc(start) || start.is_date || !IsRealWallTime(start) || start.second > 59 ||
+      start.year < 1900 || start.year > 2400)
+    return false;
+  if (rule.interval != 1 || rule.count != 0 || !icaltime_is_null_time(rule.until) || rule.rscale != nullptr)
+    return false;
+  if (!Unset(rule.by_second) || !Unset(rule.by_minute) || !Unset(rule.by_hour) || !Unset(rule.by_day) ||
+      !Unset(rule.by_year_day) || !Unset(rule.by_week_no) || !Unset(rule.by_set_pos))
+    return false;
+  switch (rule.freq) {
+    case ICAL_HOURLY_RECURRENCE:
+    case ICAL_DAILY_RECURRENCE:
+    case ICAL_WEEKLY_RECURRENCE:
+      return Unset(rule.by_month) && Unset(rule.by_month_day);
+    case ICAL_MONTHLY_RECURRENCE:
+      return Unset(rule.by_month) && Just(rule.by_month_day, start.day) && start.day <= 28;
+    case ICAL_YEARLY_RECURRENCE:
+      return Just(rule.by_month, start.month) && Just(rule.by_month_day, start.day) &&
+             !(start.month == 2 && start.day == 29);
+    default:
+      return false;
+  }
+}
+
+int64_t WallSecond(int year, int month, int day, int hour, int minute, int second) {
+  return int64_t(std::llround(EncodeDate(year, month, day))) * kSecondsPerDay + int64_t(hour) * 3600 +
+         int64_t(minute) * 60 + second;
+}
+
+icaltimetype FloatingAt(int64_t second) {
+  const int64_t day = second >= 0 ? second / kSecondsPerDay : -((-second + kSecondsPerDay - 1) / kSecondsPerDay);
+  const int64_t inDay = second - day * kSecondsPerDay;
+  icaltimetype t = icaltime_null_time();
+  DecodeDate(double(day), t.year, t.month, t.day);
+  t.hour = int(inDay / 3600);
+  t.minute = int(inDay / 60 % 60);
+  t.second = int(inDay % 60);
+  t.is_date = 0;
+  return t;
+}
+
+// Hands the occurrences of a plain series (see FollowsPlainly) to take, in
+// order, from the last one before fromSecond on, while take wants more.
+template <typename TTake>
+void PlainOccurrences(const icalrecurrencetype& rule, const icaltimetype& start, int64_t fromSecond, TTake&& take) {
+  const int64_t first = WallSecond(start.year, start.month, start.day, start.hour, start.minute, start.second);
+  int64_t period = 0;
+  if (rule.freq == ICAL_HOURLY_RECURRENCE) period = 3600;
+  if (rule.freq == ICAL_DAILY_RECURRENCE) period = kSecondsPerDay;
+  if (rule.freq == ICAL_WEEKLY_RECURRENCE) period = 7 * kSecondsPerDay;
+  if (period > 0) {
+    const int64_t steps = fromSecond > first ? (fromSecond - first) / period : 0;
+    for (int64_t k = std::max<int64_t>(0, steps - 1); take(FloatingAt(first + k * period)); ++k) {
+    }
+    return;
+  }
+  // Months counted from year 0; a year is twelve of them.
+  const int step = rule.freq == ICAL_MONTHLY_RECURRENCE ? 1 : 12;
+  const icaltimetype from = FloatingAt(std::max(first, fromSecond));
+  const int fromMonth = from.year * 12 + from.month - 1;
+  int month = start.year * 12 + start.month - 1;
+  // Whole steps on, to two steps before the month of fromSecond.
+  if (fromMonth - 2 * step > month) month += (fromMonth - 2 * step - month) / step * step;
+  for (;; month += step) {
+    icaltimetype t = start;
+    t.year = month / 12;
+    t.month = month % 12 + 1;
+    if (!take(t)) return;
+  }
+}
+
 // The same for the rule (or the start alone) without the extra dates.
 TSeriesEnd RuleAlarmMoments(const TAlarm& alarm, const icaltimetype& start, const icalrecurrencetype* rule,
-                            icaltimezone* local, TDateTime now, int limit, std::vector<TDateTime>& moments) {
+                            icaltimezone* local, TDateTime now, int limit, std::vector<TDateTime>& moments,
+                            bool byIterator) {
   const icaldurationtype offset = icaldurationtype_from_int(alarm.OffsetSeconds);
   auto consider = [&](icaltimetype occurrence) {
     TDateTime moment;
@@ -249,6 +336,13 @@ TSeriesEnd RuleAlarmMoments(const TAlarm& alarm, const icaltimetype& start, cons
   if (alarm.Absolute || !rule) {
     consider(alarm.Absolute ? alarm.At : start);
     return TSeriesEnd::Ended;
+  }
+  if (!byIterator && FollowsPlainly(*rule, start)) {
+    PlainOccurrences(*rule, start, SecondOf(now) - alarm.OffsetSeconds, [&](const icaltimetype& occurrence) {
+      consider(occurrence);
+      return int(moments.size()) < limit;
+    });
+    return TSeriesEnd::Open;
   }
   std::unique_ptr<icalrecur_iterator, TIteratorFree> it(icalrecur_iterator_new(*rule, start));
   if (!it) return TSeriesEnd::Unreadable;
@@ -387,8 +481,8 @@ bool SameReminder(const TReminderRecord& record, const TWhat& what) {
 class TImporter {
  public:
   TImporter(TDataImage& image, TUidMap& uids, TDateTime now, icaltimezone* local, TImportReport& report,
-            TRuleBook* rules)
-      : FImage(image), FUids(uids), FNow(now), FLocal(local), FReport(report), FRules(rules) {
+            TRuleBook* rules, bool byIterator)
+      : FImage(image), FUids(uids), FNow(now), FLocal(local), FReport(report), FRules(rules), FByIterator(byIterator) {
     const uint32_t present = image.RecordsPresent();
     for (uint32_t i = 0; i < present; ++i) FIndex[RecordId(ReadRecord(image, i))] = i;
   }
@@ -434,8 +528,8 @@ class TImporter {
     TSeriesEnd end = TSeriesEnd::Ended;
     for (const TAlarm& alarm : alarms) {
       std::vector<TDateTime> these;
-      const TSeriesEnd thisEnd =
-          AlarmMoments(alarm, start, ruleProp ? &rule : nullptr, extra, FLocal, FNow, kComparedAlarms, these);
+      const TSeriesEnd thisEnd = AlarmMoments(alarm, start, ruleProp ? &rule : nullptr, extra, FLocal, FNow,
+                                              kComparedAlarms, these, FByIterator);
       if (thisEnd == TSeriesEnd::TooFar) return skip(QCoreApplication::translate("ical", "重复规则无法保持：次数太多"));
       if (thisEnd == TSeriesEnd::Unreadable)
         return skip(QCoreApplication::translate("ical", "重复规则无法保持：%1")
@@ -539,6 +633,7 @@ class TImporter {
   icaltimezone* FLocal;
   TImportReport& FReport;
   TRuleBook* FRules;
+  bool FByIterator;
   std::unordered_map<uint64_t, uint32_t> FIndex;
 };
 
@@ -712,6 +807,11 @@ QByteArray ExportCalendar(const TDataImage& image, const TUidMap& uids, TDateTim
 
 TImportReport ImportCalendar(const QByteArray& text, TDataImage& image, TUidMap& uids, TDateTime now,
                              const TExchangeZone& zone, TRuleBook* rules) {
+  return ImportCalendarStepwise(text, image, uids, now, zone, rules, false);
+}
+
+TImportReport ImportCalendarStepwise(const QByteArray& text, TDataImage& image, TUidMap& uids, TDateTime now,
+                                     const TExchangeZone& zone, TRuleBook* rules, bool byIterator) {
   icalerror_set_errors_are_fatal(0);
   TImportReport report;
   // libical takes what it can of anything; a file that never says it is a
@@ -735,7 +835,8 @@ TImportReport ImportCalendar(const QByteArray& text, TDataImage& image, TUidMap&
   TUidMap changedUids = uids;
   std::optional<TRuleBook> changedRules;
   if (rules) changedRules = *rules;
-  TImporter importer(changed, changedUids, now, ZoneOf(zone), report, changedRules ? &*changedRules : nullptr);
+  TImporter importer(changed, changedUids, now, ZoneOf(zone), report, changedRules ? &*changedRules : nullptr,
+                     byIterator);
   for (icalcomponent* calendar : calendars)
     for (const icalcomponent_kind kind : {ICAL_VEVENT_COMPONENT, ICAL_VTODO_COMPONENT})
       for (icalcomponent* item = icalcomponent_get_first_component(calendar, kind); item;

@@ -79,6 +79,10 @@ struct TImportReport {
 // moments libical's iterator gives for the alarm; without, it is skipped.
 TImportReport ImportCalendar(const QByteArray& text, TDataImage& image, TUidMap& uids, TDateTime now,
                              const TExchangeZone& zone, TRuleBook* rules = nullptr);
+// The same; byIterator steps every rule by libical's iterator, also the
+// plain ones that ImportCalendar counts out itself: the two must agree.
+TImportReport ImportCalendarStepwise(const QByteArray& text, TDataImage& image, TUidMap& uids, TDateTime now,
+                                     const TExchangeZone& zone, TRuleBook* rules, bool byIterator);
 
 // "已导入 N 条提醒", then one line per skipped component (title: reason).
 QString ImportSummary(const TImportReport& report);

@@ -60,9 +60,10 @@ bool TMainLogic::StartUp() {
       // A catch-up that cannot be saved leaves the alarms ringing from the
       // image in memory; the save comes again with the next change.
       QString saveFailure;
+      TRuleBook rules;
       const TDataImage image =
-          ::RefreshList(FRows, FBuffers, path, FClock, true, std::nullopt, &FMissedAtStartUp, &saveFailure);
-      AdoptImage(image);
+          ::RefreshList(FRows, FBuffers, path, FClock, true, std::nullopt, &FMissedAtStartUp, &saveFailure, &rules);
+      AdoptImage(image, std::move(rules));
       NoteSaveFailure(saveFailure);
       NoteFile();
       // Notices missed while the program was not running; one whose reminder
@@ -85,9 +86,10 @@ bool TMainLogic::StartUp() {
 void TMainLogic::RefreshList(bool catchUp) {
   // A catch-up that could not be saved is saved with this change.
   QString saveFailure;
+  TRuleBook rules;
   const TDataImage image = ::RefreshList(FRows, FBuffers, FDir.DataFilePath(), FClock, catchUp || FSavePending,
-                                         std::nullopt, nullptr, FSavePending ? &saveFailure : nullptr);
-  AdoptImage(image);
+                                         std::nullopt, nullptr, FSavePending ? &saveFailure : nullptr, &rules);
+  AdoptImage(image, std::move(rules));
   NoteSaveFailure(saveFailure);
   NoteFile();
   if (!FDeferNotes) ShowFileNotes();
@@ -135,15 +137,16 @@ void TMainLogic::ShowFileNotes() {
     FBoxes.Show(fresh.join(QLatin1Char('\n')), InfoCaption(), TMsgIcon::Information, TMsgButtons::Ok);
 }
 
-void TMainLogic::AdoptImage(const TDataImage& image) {
+void TMainLogic::AdoptImage(const TDataImage& image, std::optional<TRuleBook> rules) {
   const TDateTime now = FClock.Now();
   // The ticks before this moment saw the old image.
   NoteSecondsSeen(SecondOf(now));
   FImage = image;
   FShown = image;
   FStamp = FileStampOf(FDir.DataFilePath());
-  // The rule file is saved before the data file, so it is current whenever this image is.
-  FRules = LoadRules(RuleFilePath(FDir.DataFilePath()));
+  // The rule file is saved before the data file, so it is current whenever
+  // this image is; the list's refresh read it a moment ago.
+  FRules = rules ? std::move(*rules) : LoadRules(RuleFilePath(FDir.DataFilePath()));
   FHaveImage = true;
   FindEarliestDue();
 }

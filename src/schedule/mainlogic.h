@@ -112,7 +112,7 @@ class TMainLogic {
   // (the moves then stay in memory), or nothing.
   QString Ring(const std::vector<uint32_t>& due, TDateTime now);
   // Takes an image the program has just read or written as the tick's own.
-  void AdoptImage(const TDataImage& image);
+  void AdoptImage(const TDataImage& image, std::optional<TRuleBook> rules = std::nullopt);
   // The ticks up to second upTo looked at the image held so far.
   void NoteSecondsSeen(int64_t upTo);
   // Shows the image in the list, the selection staying on the same reminder

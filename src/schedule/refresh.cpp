@@ -185,8 +185,13 @@ std::vector<TCaughtUp> CatchUp(TDataImage& image, TDateTime reference, const TRu
 
 TDataImage RefreshList(TListRows& rows, TListBuffers& buffers, const QString& dataPath, const TClock& clock,
                        bool catchUp, std::optional<TDateTime> reference, std::vector<TCaughtUp>* caughtUp,
-                       QString* saveFailure) {
+                       QString* saveFailure, TRuleBook* rules) {
   TDataImage shown;
+  std::optional<TRuleBook> loaded;
+  const auto ruleBook = [&]() -> const TRuleBook& {
+    if (!loaded) loaded = LoadRules(RuleFilePath(dataPath));
+    return *loaded;
+  };
   try {
     std::optional<TFileStream> file;
     QString openFailure;
@@ -203,8 +208,7 @@ TDataImage RefreshList(TListRows& rows, TListBuffers& buffers, const QString& da
     buffers.FHeader = ReadHeader(image);
     // A damaged file is shown as it is read and never written.
     if (CheckSignature(buffers.FHeader) && catchUp && !image.LooksDamaged()) {
-      const TRuleBook rules = LoadRules(RuleFilePath(dataPath));
-      const std::vector<TCaughtUp> moved = CatchUp(image, reference ? *reference : clock.Now(), rules);
+      const std::vector<TCaughtUp> moved = CatchUp(image, reference ? *reference : clock.Now(), ruleBook());
       if (!moved.empty()) {
         if (!openFailure.isEmpty()) {
           *saveFailure = openFailure;
@@ -226,9 +230,10 @@ TDataImage RefreshList(TListRows& rows, TListBuffers& buffers, const QString& da
     throw;
   }
   if (CheckSignature(buffers.FHeader)) {
-    rows.ShowRules(LoadRules(RuleFilePath(dataPath)));
+    rows.ShowRules(ruleBook());
     rows.Show(shown);
   } else
     rows.Clear();
+  if (rules) *rules = ruleBook();
   return shown;
 }

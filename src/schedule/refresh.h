@@ -94,6 +94,9 @@ bool PutRuleRight(TReminderRecord& record, const TRuleBook& rules);
 // may read but not write) is no failure: the moves are only ahead of the
 // next alarm's save. The caught-up image is shown and returned all the same,
 // and saveFailure says why the file was not written.
+//
+// The rule file is read once; with rules, what was read is handed back too.
 TDataImage RefreshList(TListRows& rows, TListBuffers& buffers, const QString& dataPath, const TClock& clock,
                        bool catchUp, std::optional<TDateTime> reference = std::nullopt,
-                       std::vector<TCaughtUp>* caughtUp = nullptr, QString* saveFailure = nullptr);
+                       std::vector<TCaughtUp>* caughtUp = nullptr, QString* saveFailure = nullptr,
+                       TRuleBook* rules = nullptr);

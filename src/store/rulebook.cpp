@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <optional>
@@ -19,7 +20,19 @@ const QString kMode = QStringLiteral("mode");
 const QString kSet = QStringLiteral("set");
 const QString kNotice = QStringLiteral("notice");
 
-std::optional<TRuleEntry> ParseEntry(const QJsonValue& value) {
+// Whether each rule text seen so far is one we keep: a book holds few
+// distinct rules, and libical reads each of them once.
+using TRuleVerdicts = QHash<QByteArray, bool>;
+
+bool RuleKept(const QByteArray& text, TRuleVerdicts& verdicts) {
+  const auto found = verdicts.constFind(text);
+  if (found != verdicts.cend()) return *found;
+  const bool kept = RuleProblem(text).isEmpty();
+  verdicts.insert(text, kept);
+  return kept;
+}
+
+std::optional<TRuleEntry> ParseEntry(const QJsonValue& value, TRuleVerdicts& verdicts) {
   if (!value.isObject()) return std::nullopt;
   const QJsonObject object = value.toObject();
   TRuleEntry entry;
@@ -29,7 +42,7 @@ std::optional<TRuleEntry> ParseEntry(const QJsonValue& value) {
   entry.SetTime = object.value(kSet).toString().toLatin1();
   entry.NoticeMinutes = object.value(kNotice).toInt(0);
   if (!IsKnownMode(mode) || entry.SetTime.isEmpty() || entry.NoticeMinutes < 0) return std::nullopt;
-  if (!entry.Rule.Text.isEmpty() && (!start || !RuleProblem(entry.Rule.Text).isEmpty())) return std::nullopt;
+  if (!entry.Rule.Text.isEmpty() && (!start || !RuleKept(entry.Rule.Text, verdicts))) return std::nullopt;
   entry.Mode = mode;
   entry.Rule.Start = start ? *start : 0;
   return entry;
@@ -52,9 +65,10 @@ TRuleBook LoadRules(const QString& path) {
     return rules;
   }
   const QJsonObject object = QJsonDocument::fromJson(bytes).object();
+  TRuleVerdicts verdicts;
   for (auto it = object.begin(); it != object.end(); ++it) {
     const uint64_t id = ParseIdText(it.key());
-    const std::optional<TRuleEntry> entry = ParseEntry(it.value());
+    const std::optional<TRuleEntry> entry = ParseEntry(it.value(), verdicts);
     if (id != 0 && entry)
       rules[id] = *entry;
     else

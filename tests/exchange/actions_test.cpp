@@ -18,6 +18,7 @@
 #include "exchangetest.h"
 #include "platform/filestream.h"
 #include "platform/gbk.h"
+#include "store/recordid.h"
 #include "store/rulebook.h"
 #include "testutil.h"
 
@@ -123,14 +124,17 @@ TEST(ListAction, EveryKindOfRecordListsAsTheRecordByRecordFormulaSaysAcrossManyR
   // The oracle: each record read whole, its moment through UpcomingMoment and
   // MomentText, its title through Qt's converter.
   QStringDecoder gbk("GBK", QStringConverter::Flag::Stateless);
-  auto expected = [&gbk](const std::vector<TReminderRecord>& records, size_t present, TDateTime now) {
+  auto expected = [&gbk](const std::vector<TReminderRecord>& records, size_t present, TDateTime now,
+                         const TRuleBook& rules) {
     QString out;
     for (size_t i = 0; i < present; ++i) {
       const TReminderRecord& r = records[i];
       gbk.resetState();
-      out += (IsValidDateTime(r.NextTime) ? MomentText(UpcomingMoment(r, now)) : QStringLiteral("（时间已损坏）")) +
-             QLatin1Char('\t') + RepeatName(r.Mode) + QLatin1Char('\t') + QString(gbk.decode(SlotView(r.Title))) +
-             QLatin1Char('\n');
+      const TRepeatRule* rule = RuleOf(rules, r);
+      out +=
+          (IsValidDateTime(r.NextTime) ? MomentText(UpcomingMoment(r, now, rules)) : QStringLiteral("（时间已损坏）")) +
+          QLatin1Char('\t') + (rule ? QString::fromLatin1(rule->Text) : RepeatName(r.Mode)) + QLatin1Char('\t') +
+          QString(gbk.decode(SlotView(r.Title))) + QLatin1Char('\n');
     }
     return out;
   };
@@ -167,16 +171,38 @@ TEST(ListAction, EveryKindOfRecordListsAsTheRecordByRecordFormulaSaysAcrossManyR
     uint32_t Count;
     int Cut;
   } kFiles[] = {{700, 0}, {700, 100}, {900, 0}, {300, 0}, {0, 0}};
-  for (const auto& file : kFiles) {
-    SCOPED_TRACE(std::to_string(file.Count) + " / " + std::to_string(file.Cut));
-    TFixture f;
-    QByteArray bytes = MakeDataFile(file.Count, records);
-    bytes.chop(file.Cut);
-    WriteAll(f.Dir.DataFile(), bytes);
-    const size_t present = std::min<size_t>(file.Count, size_t(bytes.size() - 8) / 320);
-    const TActionResult r = ListAction(f.Context(), false);
-    EXPECT_EQ(0, r.ExitCode);
-    EXPECT_EQ(expected(records, present, f.Clock.Now()), r.Out);
+  // Beside them, the same records with ids, every fifth with a rule of its
+  // own: past due or not, one run out, and one whose record was edited since
+  // (its SetTime no longer the entry's), which lists by its mode.
+  std::vector<TReminderRecord> ruled = records;
+  TRuleBook rules;
+  const char* const kRules[] = {"FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR", "FREQ=MONTHLY;BYDAY=-1FR", "FREQ=DAILY;COUNT=2",
+                                "FREQ=MINUTELY;INTERVAL=90"};
+  for (size_t i = 0; i < ruled.size(); ++i) {
+    SetRecordId(ruled[i], 500 + i);
+    if (i % 5 != 0 || !IsKnownMode(ruled[i].Mode)) continue;
+    const TRepeatRule rule{kRules[i / 5 % std::size(kRules)], Moment(QStringLiteral("2026-01-05 07:30:00"))};
+    TRuleEntry entry = EntryFor(rule, ruled[i]);
+    ruled[i].Mode = entry.Mode;
+    if (i % 35 == 0) entry.SetTime = "0101000001";
+    rules[500 + i] = entry;
+  }
+  for (const bool withRules : {false, true}) {
+    const std::vector<TReminderRecord>& these = withRules ? ruled : records;
+    for (const auto& file : kFiles) {
+      SCOPED_TRACE(std::to_string(file.Count) + " / " + std::to_string(file.Cut) + (withRules ? " rules" : ""));
+      TFixture f;
+      QByteArray bytes = MakeDataFile(file.Count, these);
+      bytes.chop(file.Cut);
+      WriteAll(f.Dir.DataFile(), bytes);
+      if (withRules) SaveRules(RuleFilePath(f.Dir.DataFile()), rules);
+      const size_t present = std::min<size_t>(file.Count, size_t(bytes.size() - 8) / 320);
+      const TActionResult r = ListAction(f.Context(), false);
+      EXPECT_EQ(0, r.ExitCode);
+      EXPECT_EQ(
+          expected(these, present, f.Clock.Now(), withRules ? LoadRules(RuleFilePath(f.Dir.DataFile())) : TRuleBook()),
+          r.Out);
+    }
   }
 }
 

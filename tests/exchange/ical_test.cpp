@@ -6,7 +6,9 @@
 
 #include <QFile>
 #include <algorithm>
+#include <cstring>
 #include <memory>
+#include <optional>
 
 #include "../store/storetest.h"
 #include "calendar/calendar.h"
@@ -389,6 +391,36 @@ std::vector<int> TriggerSeconds(icalcomponent* event) {
   return triggers;
 }
 
+// The first moment at or after now of libical's own series from DTSTART (no
+// shortcut of ours, no later start), the alarm offset added: the oracle for
+// a floating event; nothing when it is too many steps off to look.
+std::optional<QString> OracleFirstAlarm(const char* rule, const QString& start, int offset, TDateTime now) {
+  const icaltimetype dtstart = icaltime_from_string(QString(start)
+                                                        .remove(QRegularExpression(QStringLiteral("[-:]")))
+                                                        .replace(QLatin1Char(' '), QLatin1Char('T'))
+                                                        .toLatin1()
+                                                        .constData());
+  icalrecur_iterator* it = icalrecur_iterator_new(icalrecurrencetype_from_string(rule), dtstart);
+  std::optional<QString> found;
+  for (int step = 0; it && !found; ++step) {
+    const icaltimetype t = icalrecur_iterator_next(it);
+    if (step == 1500) {
+      icalrecur_iterator_free(it);
+      return std::nullopt;
+    }
+    if (icaltime_is_null_time(t)) {
+      found = QString();
+      break;
+    }
+    const icaltimetype at = icaltime_add(t, icaldurationtype_from_int(offset));
+    const QString text =
+        QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", at.year, at.month, at.day, at.hour, at.minute, at.second);
+    if (Moment(text) >= now) found = text;
+  }
+  if (it) icalrecur_iterator_free(it);
+  return found;
+}
+
 }  // namespace
 
 // A notice goes out as a second DISPLAY alarm before the start and comes back
@@ -500,5 +532,106 @@ TEST(ImportCalendar, AnAlarmAtTheStartLeadsAndTheEarliestBeforeItIsTheNotice) {
     EXPECT_EQ(QString::fromLatin1(c.Next), Text(r.NextTime));
     const TRuleEntry* entry = EntryOf(rules, r);
     EXPECT_EQ(c.Notice, entry ? entry->NoticeMinutes : 0);
+  }
+}
+
+TEST(ImportCalendar, PlainRulesCountedOutAgreeWithLibicalsIteratorInEveryShape) {
+  // Rules the import counts out itself, and near ones that must go to the
+  // iterator (an interval, an end, a day not every month has, 29 February,
+  // other days, a zone).
+  const char* const kRules[] = {"FREQ=HOURLY",
+                                "FREQ=DAILY",
+                                "FREQ=WEEKLY",
+                                "FREQ=MONTHLY;BYMONTHDAY=%d",
+                                "FREQ=YEARLY;BYMONTH=%m;BYMONTHDAY=%d",
+                                "FREQ=MONTHLY",
+                                "FREQ=YEARLY",
+                                "FREQ=DAILY;INTERVAL=2",
+                                "FREQ=WEEKLY;INTERVAL=3",
+                                "FREQ=DAILY;COUNT=40",
+                                "FREQ=HOURLY;UNTIL=20260620T000000",
+                                "FREQ=MONTHLY;BYMONTHDAY=31",
+                                "FREQ=MONTHLY;BYMONTHDAY=1",
+                                "FREQ=YEARLY;BYMONTH=1;BYMONTHDAY=%d",
+                                "FREQ=WEEKLY;BYDAY=MO,WE",
+                                "FREQ=DAILY;BYHOUR=9,17",
+                                "FREQ=MONTHLY;BYDAY=-1FR"};
+  const char* const kStarts[] = {"2026-06-15 12:00:00", "2026-06-15 11:59:59", "2026-06-15 12:00:01",
+                                 "2020-01-28 23:30:00", "2024-02-29 08:00:00", "2025-12-31 00:00:00",
+                                 "2026-09-30 07:15:00", "1999-03-28 02:30:00", "2026-06-14 12:00:00"};
+  // Alarm offsets in seconds from the start.
+  const int kOffsets[] = {0, -900, -86400 * 3, 3600 * 5};
+  const char* const kNows[] = {"2026-12-31 23:59:59"};
+  for (const char* nowText : kNows) {
+    const TDateTime now = Moment(QString::fromLatin1(nowText));
+    QByteArray events;
+    struct TCase {
+      QString Uid, Rule, Start;
+      int Offset;
+      bool Zoned;
+    };
+    std::vector<TCase> cases;
+    for (const char* rulePattern : kRules)
+      for (const char* start : kStarts)
+        for (const int offset : kOffsets)
+          for (const bool zoned : {false, true}) {
+            if (zoned && offset != 0) continue;
+            const QString startText = QString::fromLatin1(start);
+            QString rule = QString::fromLatin1(rulePattern);
+            rule.replace(QStringLiteral("%d"), QString::number(startText.mid(8, 2).toInt()))
+                .replace(QStringLiteral("%m"), QString::number(startText.mid(5, 2).toInt()));
+            const QString uid = QStringLiteral("case-%1").arg(cases.size());
+            const QString compact = QString(startText).remove(QLatin1Char('-')).remove(QLatin1Char(':'));
+            const QString dtstart =
+                (zoned ? QStringLiteral("DTSTART;TZID=Europe/Berlin:") : QStringLiteral("DTSTART:")) +
+                QString(compact).replace(QLatin1Char(' '), QLatin1Char('T'));
+            const QString trigger =
+                offset < 0 ? QStringLiteral("-PT%1S").arg(-offset) : QStringLiteral("PT%1S").arg(offset);
+            events +=
+                (QStringLiteral("BEGIN:VEVENT\r\nUID:") + uid + QStringLiteral("\r\nDTSTAMP:20260601T000000Z\r\n") +
+                 dtstart + QStringLiteral("\r\nRRULE:") + rule + QStringLiteral("\r\nSUMMARY:") + uid +
+                 QStringLiteral("\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:x\r\nTRIGGER:") + trigger +
+                 QStringLiteral("\r\nEND:VALARM\r\nEND:VEVENT\r\n"))
+                    .toUtf8();
+            cases.push_back({uid, rule, startText, offset, zoned});
+          }
+    const QByteArray text =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//test//EN\r\n" + events + "END:VCALENDAR\r\n";
+    for (const bool withRules : {false, true}) {
+      SCOPED_TRACE(std::string(nowText) + (withRules ? " with rules" : " without rules"));
+      TDataImage plain(MakeDataFile({})), stepped(MakeDataFile({}));
+      TUidMap plainUids, steppedUids;
+      TRuleBook plainRules, steppedRules;
+      const TImportReport a =
+          ImportCalendarStepwise(text, plain, plainUids, now, BerlinZone(), withRules ? &plainRules : nullptr, false);
+      const TImportReport b = ImportCalendarStepwise(text, stepped, steppedUids, now, BerlinZone(),
+                                                     withRules ? &steppedRules : nullptr, true);
+      EXPECT_EQ(ImportSummary(b), ImportSummary(a));
+      EXPECT_EQ(b.Added, a.Added);
+      EXPECT_GT(a.Added, int(cases.size()) / 3);
+      ASSERT_EQ(stepped.RecordsPresent(), plain.RecordsPresent());
+      for (uint32_t i = 0; i < plain.RecordsPresent(); ++i) {
+        const TReminderRecord p = ReadRecord(plain, i), s = ReadRecord(stepped, i);
+        SCOPED_TRACE(SlotText(p.Title).toStdString());
+        EXPECT_EQ(0, std::memcmp(&p, &s, sizeof p));
+        EXPECT_EQ(Text(s.NextTime), Text(p.NextTime));
+        EXPECT_EQ(s.Mode, p.Mode);
+      }
+      EXPECT_TRUE(plainRules == steppedRules);
+      // And a floating event's first alarm is libical's own from DTSTART.
+      int checked = 0;
+      for (uint32_t i = 0; i < plain.RecordsPresent(); ++i) {
+        const TReminderRecord r = ReadRecord(plain, i);
+        const TCase& c = cases[size_t(SlotText(r.Title).mid(5).toInt())];
+        if (c.Zoned) continue;
+        SCOPED_TRACE(
+            (c.Rule + QLatin1Char(' ') + c.Start + QLatin1Char(' ') + QString::number(c.Offset)).toStdString());
+        const std::optional<QString> oracle = OracleFirstAlarm(c.Rule.toLatin1().constData(), c.Start, c.Offset, now);
+        if (!oracle) continue;
+        EXPECT_EQ(*oracle, Text(r.NextTime));
+        ++checked;
+      }
+      EXPECT_GT(checked, int(cases.size()) / 3);
+    }
   }
 }

@@ -42,10 +42,6 @@
 <context>
     <name>TAddFrm</name>
     <message>
-        <source>表情符号等字符无法保存，已略去</source>
-        <translation>Emoji and other such characters cannot be saved and were left out</translation>
-    </message>
-    <message>
         <source>超出长度的文字已略去</source>
         <translation>Text beyond the length limit was left out</translation>
     </message>
@@ -189,6 +185,34 @@
         <source>秒</source>
         <comment>one letter after the field</comment>
         <translation>s</translation>
+    </message>
+    <message>
+        <source>提前提醒</source>
+        <translation>Advance notice</translation>
+    </message>
+    <message>
+        <source>到时间之前先提醒一次</source>
+        <translation>Remind once before the time</translation>
+    </message>
+    <message>
+        <source>不提前提醒</source>
+        <translation>No advance notice</translation>
+    </message>
+    <message>
+        <source>%1无法保存：提醒只能存 GBK 编码里有的字，已略去</source>
+        <translation>%1 cannot be saved: a reminder holds only characters GBK has; left out</translation>
+    </message>
+    <message>
+        <source>提前 %1 天</source>
+        <translation>%1 day(s) before</translation>
+    </message>
+    <message>
+        <source>提前 %1 小时</source>
+        <translation>%1 h before</translation>
+    </message>
+    <message>
+        <source>提前 %1 分钟</source>
+        <translation>%1 min before</translation>
     </message>
 </context>
 <context>
@@ -441,6 +465,33 @@ To quit, right-click this icon and choose &quot;Quit&quot;.</translation>
     <message>
         <source>另有 %1 个提醒同时到期</source>
         <translation>%1 more reminders due at the same time</translation>
+    </message>
+</context>
+<context>
+    <name>TNoticeFrm</name>
+    <message>
+        <source>Koravel－提前提醒</source>
+        <translation>Koravel – Advance notice</translation>
+    </message>
+    <message>
+        <source>单击关闭</source>
+        <translation>Click to close</translation>
+    </message>
+    <message>
+        <source>还有 %1 天：%2</source>
+        <translation>In %1 day(s): %2</translation>
+    </message>
+    <message>
+        <source>还有 %1 小时：%2</source>
+        <translation>In %1 h: %2</translation>
+    </message>
+    <message>
+        <source>还有 %1 小时 %2 分钟：%3</source>
+        <translation>In %1 h %2 min: %3</translation>
+    </message>
+    <message>
+        <source>还有 %1 分钟：%2</source>
+        <translation>In %1 min: %2</translation>
     </message>
 </context>
 <context>
@@ -863,6 +914,17 @@ A command that gives the password can be set with PasswordCommand in [Sync] of K
         <source>正在查找日历…</source>
         <translation>Looking for calendars…</translation>
     </message>
+    <message>
+        <source>停止同步</source>
+        <translation>Stop sync</translation>
+    </message>
+</context>
+<context>
+    <name>TSyncReport</name>
+    <message>
+        <source>同步已停止</source>
+        <translation>Sync stopped</translation>
+    </message>
 </context>
 <context>
     <name>TSyncScheduler</name>
@@ -873,6 +935,17 @@ A command that gives the password can be set with PasswordCommand in [Sync] of K
     <message>
         <source>正在同步，稍后再找</source>
         <translation>Syncing; look again later</translation>
+    </message>
+    <message>
+        <source>正在停止同步…</source>
+        <translation>Stopping the sync…</translation>
+    </message>
+</context>
+<context>
+    <name>TSyncSettings</name>
+    <message>
+        <source>（可以在 Koravel.ini 的 [Sync] 里用 PasswordCommand 给出取密码的命令）</source>
+        <translation> (PasswordCommand in [Sync] of Koravel.ini can name a command that prints the password)</translation>
     </message>
 </context>
 <context>
@@ -949,16 +1022,8 @@ To trust this certificate, confirm it under &quot;Sync&quot; in &quot;Settings&q
         <translation>The time &quot;%1&quot; is wrong; write it as yyyy-MM-dd hh:mm:ss</translation>
     </message>
     <message>
-        <source>标题里有 GBK 无法保存的字符</source>
-        <translation>The title has characters GBK cannot store</translation>
-    </message>
-    <message>
         <source>标题太长：最多 %1 个字节（GBK 编码），现在有 %2 个</source>
         <translation>The title is too long: at most %1 bytes (GBK), it has %2</translation>
-    </message>
-    <message>
-        <source>内容里有 GBK 无法保存的字符</source>
-        <translation>The text has characters GBK cannot store</translation>
     </message>
     <message>
         <source>内容太长：最多 %1 个字节（GBK 编码，换行算 2 个），现在有 %2 个</source>
@@ -982,6 +1047,18 @@ To trust this certificate, confirm it under &quot;Sync&quot; in &quot;Settings&q
         <translation>Exported %1 reminders
 </translation>
     </message>
+    <message>
+        <source>标题里有 GBK 无法保存的字符：%1</source>
+        <translation>The title has characters GBK cannot hold: %1</translation>
+    </message>
+    <message>
+        <source>内容里有 GBK 无法保存的字符：%1</source>
+        <translation>The text has characters GBK cannot hold: %1</translation>
+    </message>
+    <message>
+        <source>提前提醒的分钟数要在 0 到 %1 之间</source>
+        <translation>The notice must be 0 to %1 minutes</translation>
+    </message>
 </context>
 <context>
     <name>alarmview</name>
@@ -1000,54 +1077,6 @@ To trust this certificate, confirm it under &quot;Sync&quot; in &quot;Settings&q
 </context>
 <context>
     <name>commandline</name>
-    <message>
-        <source>用法：%1 [选项]
-Koravel：按设定的时间响铃的提醒与闹钟。
-
-选项：
-  -h, --help              显示这段说明后退出
-  -v, --version           显示版本后退出
-  --minimized             启动时只在通知区域显示图标（没有通知区域时最小化）
-  --data-dir &lt;文件夹&gt;     把提醒（Vesk.Dat）和设置保存在这个文件夹
-
-不开窗口、不需要图形桌面的操作（程序正在运行时也可以用）：
-  --add &lt;标题&gt; --at &quot;yyyy-MM-dd hh:mm:ss&quot; [--repeat once|hourly|daily|weekly|monthly|yearly|RRULE]
-        [--text &lt;内容&gt;]  添加一条提醒，在标准输出写出它的 UID
-  --list [--json]         列出提醒：下次时间、重复方式、标题（用制表符分开）
-  --delete &lt;UID&gt;          删除这条提醒（不存入备忘录）
-  --export &lt;文件&gt;         把全部提醒导出为 iCalendar（.ics）文件
-  --import &lt;文件&gt;         从 iCalendar（.ics）文件导入提醒
-  --sync                  用“设置”里的帐号和 CalDAV 服务器同步一次
-
-退出状态：0 完成，1 出错（原因写在标准错误），2 选项不对。
-
-不指定 --data-dir 时，程序所在的文件夹里已有 Vesk.Dat 就用那里，
-否则用 ~/.local/share/Koravel。
-</source>
-        <translation>Usage: %1 [options]
-Koravel: reminders and an alarm clock that ring at the times you set.
-
-Options:
-  -h, --help              show this help and exit
-  -v, --version           show the version and exit
-  --minimized             start as an icon in the notification area only (minimised without one)
-  --data-dir &lt;folder&gt;     keep the reminders (Vesk.Dat) and the settings in this folder
-
-Actions without a window or a graphical desktop (also while the program runs):
-  --add &lt;title&gt; --at &quot;yyyy-MM-dd hh:mm:ss&quot; [--repeat once|hourly|daily|weekly|monthly|yearly|RRULE]
-        [--text &lt;text&gt;]  add a reminder and write its UID to standard output
-  --list [--json]         list the reminders: next time, repeat, title (tab-separated)
-  --delete &lt;UID&gt;          delete this reminder (not into the archive)
-  --export &lt;file&gt;         export all reminders to an iCalendar (.ics) file
-  --import &lt;file&gt;         import reminders from an iCalendar (.ics) file
-  --sync                  sync once with the CalDAV server of the account in &quot;Settings&quot;
-
-Exit status: 0 done, 1 error (the reason goes to standard error), 2 wrong options.
-
-Without --data-dir, the program&apos;s own folder is used if it holds Vesk.Dat,
-else ~/.local/share/Koravel.
-</translation>
-    </message>
     <message>
         <source>%1：%2
 </source>
@@ -1123,6 +1152,60 @@ else ~/.local/share/Koravel.
 </source>
         <translation>Koravel&apos;s window needs a graphical desktop, and there is none here (neither DISPLAY nor WAYLAND_DISPLAY is set).
 </translation>
+    </message>
+    <message>
+        <source>用法：%1 [选项]
+Koravel：按设定的时间响铃的提醒与闹钟。
+
+选项：
+  -h, --help              显示这段说明后退出
+  -v, --version           显示版本后退出
+  --minimized             启动时只在通知区域显示图标（没有通知区域时最小化）
+  --data-dir &lt;文件夹&gt;     把提醒（Vesk.Dat）和设置保存在这个文件夹
+
+不开窗口、不需要图形桌面的操作（程序正在运行时也可以用）：
+  --add &lt;标题&gt; --at &quot;yyyy-MM-dd hh:mm:ss&quot; [--repeat once|hourly|daily|weekly|monthly|yearly|RRULE]
+        [--text &lt;内容&gt;]  添加一条提醒，在标准输出写出它的 UID
+        [--notice &lt;分钟&gt;]  每次到时间前这么多分钟先提前提醒一次
+  --list [--json]         列出提醒：下次时间、重复方式、标题（用制表符分开）
+  --delete &lt;UID&gt;          删除这条提醒（不存入备忘录）
+  --export &lt;文件&gt;         把全部提醒导出为 iCalendar（.ics）文件
+  --import &lt;文件&gt;         从 iCalendar（.ics）文件导入提醒
+  --sync                  用“设置”里的帐号和 CalDAV 服务器同步一次
+
+退出状态：0 完成，1 出错（原因写在标准错误），2 选项不对。
+
+不指定 --data-dir 时，程序所在的文件夹里已有 Vesk.Dat 就用那里，
+否则用 ~/.local/share/Koravel。
+</source>
+        <translation>Usage: %1 [options]
+Koravel: reminders and an alarm clock that ring at the times you set.
+
+Options:
+  -h, --help              show this help and exit
+  -v, --version           show the version and exit
+  --minimized             start as an icon in the notification area only (minimised without one)
+  --data-dir &lt;folder&gt;     keep the reminders (Vesk.Dat) and the settings in this folder
+
+Actions without a window or a graphical desktop (also while the program runs):
+  --add &lt;title&gt; --at &quot;yyyy-MM-dd hh:mm:ss&quot; [--repeat once|hourly|daily|weekly|monthly|yearly|RRULE]
+        [--text &lt;text&gt;]  add a reminder and write its UID to standard output
+        [--notice &lt;minutes&gt;]  a notice this many minutes before each moment
+  --list [--json]         list the reminders: next time, repeat, title (tab-separated)
+  --delete &lt;UID&gt;          delete this reminder (not into the archive)
+  --export &lt;file&gt;         export all reminders to an iCalendar (.ics) file
+  --import &lt;file&gt;         import reminders from an iCalendar (.ics) file
+  --sync                  sync once with the CalDAV server of the account in &quot;Settings&quot;
+
+Exit status: 0 done, 1 error (the reason goes to standard error), 2 wrong options.
+
+Without --data-dir, the program&apos;s own folder is used if it holds Vesk.Dat,
+else ~/.local/share/Koravel.
+</translation>
+    </message>
+    <message>
+        <source>--notice 要写 0 到 %1 之间的分钟数</source>
+        <translation>--notice takes minutes from 0 to %1</translation>
     </message>
 </context>
 <context>

@@ -463,7 +463,7 @@ void TSyncRun::Decide() {
 
 QByteArray ConflictEntry(const TReminderRecord& record, TDateTime now) {
   QByteArray entry = ArchiveEntry(record, now);
-  const QByteArray mark = ToGbk(QCoreApplication::translate("sync", "同步冲突 : 服务器上的版本已保留，这是本机的版本")) + '\n';
+  const QByteArray mark = ToGbk(QStringLiteral("同步冲突 : 服务器上的版本已保留，这是本机的版本")) + '\n';
   return entry.insert(37, mark);
 }
 

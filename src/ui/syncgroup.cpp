@@ -105,7 +105,7 @@ void TSyncGroup::ShowStatus() {
 
 void TSyncGroup::ShowSyncButton() {
   // While one runs the same button stops it.
-  btnSyncNow->setText(FScheduler.Busy() ? tr("停止同步") : QStringLiteral("立即同步"));
+  btnSyncNow->setText(FScheduler.Busy() ? tr("停止同步") : tr("立即同步"));
   btnSyncNow->setEnabled(!FScheduler.Stopping());
 }
 

@@ -464,7 +464,7 @@ To quit, right-click this icon and choose &quot;Quit&quot;.</translation>
     </message>
     <message>
         <source>另有 %1 个提醒同时到期</source>
-        <translation>%1 more reminders due at the same time</translation>
+        <translation>%1 more reminders due</translation>
     </message>
 </context>
 <context>

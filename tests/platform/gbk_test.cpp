@@ -61,8 +61,11 @@ TEST(Gbk, CharactersGbkCannotHoldAreDropped) {
     const QString lacking = GbkLacking(U(c.text));
     EXPECT_EQ(U(c.lacking), lacking);
     // Each named character on its own is one GBK lacks.
-    for (const QChar ch : lacking)
-      if (!ch.isSurrogate()) EXPECT_FALSE(GbkCanEncode(QString(ch)));
+    for (const QChar ch : lacking) {
+      if (!ch.isSurrogate()) {
+        EXPECT_FALSE(GbkCanEncode(QString(ch)));
+      }
+    }
   }
 }
 

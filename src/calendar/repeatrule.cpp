@@ -6,9 +6,10 @@
 #include <QCoreApplication>
 #include <QHashFunctions>
 #include <QStringList>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <unordered_map>
 
@@ -181,13 +182,15 @@ struct TStepKey {
   double Start;
   int64_t From;
   bool operator==(const TStepKey& other) const {
-    return From == other.From && std::memcmp(&Start, &other.Start, sizeof Start) == 0 && Text == other.Text;
+    // By its bits, as the hash reads it.
+    return From == other.From && std::bit_cast<uint64_t>(Start) == std::bit_cast<uint64_t>(other.Start) &&
+           Text == other.Text;
   }
 };
 
 struct TStepKeyHash {
   size_t operator()(const TStepKey& key) const {
-    return qHashMulti(0, key.Text, key.From, qHashBits(&key.Start, sizeof key.Start));
+    return qHashMulti(0, key.Text, key.From, std::bit_cast<uint64_t>(key.Start));
   }
 };
 

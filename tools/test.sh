@@ -2,9 +2,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds everything once, with AddressSanitizer and UndefinedBehaviorSanitizer
 # and warnings as errors, and runs every test in that build, so a memory error
-# or undefined behaviour fails a test. Then shellcheck checks the scripts and
-# clang-tidy the program's sources, each when it is installed
-# (tools/lint.sh also checks the tests, the slower way).
+# or undefined behaviour fails a test. clang-tidy checks the program's sources
+# beside the tests and shellcheck the scripts after them, each when it is
+# installed (tools/lint.sh also checks the tests, the slower way).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -18,6 +18,18 @@ export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORAVEL_SANITIZE=ON \
   -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "${launcher[@]}" >/dev/null
 cmake --build build-asan -j"$jobs"
+
+# clang-tidy reads what the build made, so it starts now, beside the tests,
+# at the lowest priority: it takes the processor time the tests leave while
+# they wait for their servers and files, and finishes after them. Its own
+# process group, so that a failing test ends it too.
+lint_pid=
+if command -v run-clang-tidy >/dev/null; then
+  setsid nice -n 19 bash tools/lint.sh build-asan src >build-asan/lint.out 2>&1 &
+  lint_pid=$!
+  trap 'kill -- "-$lint_pid" 2>/dev/null || true' EXIT
+fi
+
 echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 600
 
@@ -26,7 +38,11 @@ if command -v shellcheck >/dev/null; then
   shellcheck -x tools/*.sh bench/*.sh
 fi
 
-if command -v run-clang-tidy >/dev/null; then
+if [[ -n "$lint_pid" ]]; then
   echo "== clang-tidy"
-  bash tools/lint.sh build-asan src
+  status=0
+  wait "$lint_pid" || status=$?
+  trap - EXIT
+  cat build-asan/lint.out
+  exit "$status"
 fi

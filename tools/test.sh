@@ -21,12 +21,15 @@ cmake --build build-asan -j"$jobs"
 
 # clang-tidy reads what the build made, so it starts now, beside the tests,
 # at the lowest priority: it takes the processor time the tests leave while
-# they wait for their servers and files, and finishes after them. Its own
-# process group, so that a failing test ends it too.
+# they wait for their servers and files, and finishes after them. A job of
+# its own process group (set -m), so that a failing test ends it too, but in
+# this session: the scheduler weighs nice only within one session.
 lint_pid=
 if command -v run-clang-tidy >/dev/null; then
-  setsid nice -n 19 bash tools/lint.sh build-asan src >build-asan/lint.out 2>&1 &
+  set -m
+  nice -n 19 bash tools/lint.sh build-asan src >build-asan/lint.out 2>&1 &
   lint_pid=$!
+  set +m
   trap 'kill -- "-$lint_pid" 2>/dev/null || true' EXIT
 fi
 

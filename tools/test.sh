@@ -2,9 +2,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds everything once, with AddressSanitizer and UndefinedBehaviorSanitizer
 # and warnings as errors, and runs every test in that build, so a memory error
-# or undefined behaviour fails a test. clang-tidy checks the program's sources
-# beside the tests and shellcheck the scripts after them, each when it is
-# installed (tools/lint.sh also checks the tests, the slower way).
+# or undefined behaviour fails a test. Then shellcheck checks the scripts and
+# clang-tidy the program's sources, each when it is installed
+# (tools/lint.sh also checks the tests, the slower way).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -18,21 +18,6 @@ export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORAVEL_SANITIZE=ON \
   -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "${launcher[@]}" >/dev/null
 cmake --build build-asan -j"$jobs"
-
-# clang-tidy reads what the build made, so it starts now, beside the tests,
-# at the lowest priority: it takes the processor time the tests leave while
-# they wait for their servers and files, and finishes after them. A job of
-# its own process group (set -m), so that a failing test ends it too, but in
-# this session: the scheduler weighs nice only within one session.
-lint_pid=
-if command -v run-clang-tidy >/dev/null; then
-  set -m
-  nice -n 19 bash tools/lint.sh build-asan src >build-asan/lint.out 2>&1 &
-  lint_pid=$!
-  set +m
-  trap 'kill -- "-$lint_pid" 2>/dev/null || true' EXIT
-fi
-
 echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 600
 
@@ -41,11 +26,7 @@ if command -v shellcheck >/dev/null; then
   shellcheck -x tools/*.sh bench/*.sh
 fi
 
-if [[ -n "$lint_pid" ]]; then
+if command -v run-clang-tidy >/dev/null; then
   echo "== clang-tidy"
-  status=0
-  wait "$lint_pid" || status=$?
-  trap - EXIT
-  cat build-asan/lint.out
-  exit "$status"
+  bash tools/lint.sh build-asan src
 fi

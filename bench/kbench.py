@@ -122,6 +122,11 @@ class Session:
                    XDG_CACHE_HOME=os.path.join(self.home, ".cache"),
                    XDG_DATA_HOME=os.path.join(self.home, ".local/share"), XDG_RUNTIME_DIR=self.runtime,
                    TMPDIR=self.tmp, QT_QPA_PLATFORM="xcb")
+        # A Chinese desktop, whatever this shell's language: the windows are
+        # found by their Chinese titles.
+        env.update(LANG="zh_CN.UTF-8", LANGUAGE="zh_CN")
+        env.pop("LC_ALL", None)
+        env.pop("LC_MESSAGES", None)
         display = self.display if display == "" else display
         if display:
             env["DISPLAY"] = display

@@ -60,11 +60,11 @@ else
   folder=$BENCH_TMP/koravel
   install_copy "$build/src/koravel" "$folder"
   case $scenario in
-    once) printf '[Sound]\nRepeat=once\n' >"$folder/Koravel.ini" ;;
-    limit) printf '[Sound]\nRingMinutes=1\nReRingMinutes=0\n' >"$folder/Koravel.ini" ;;
+    once) printf '[Interface]\nLanguage=zh\n[Sound]\nRepeat=once\n' >"$folder/Koravel.ini" ;;
+    limit) printf '[Interface]\nLanguage=zh\n[Sound]\nRingMinutes=1\nReRingMinutes=0\n' >"$folder/Koravel.ini" ;;
     deep)
       sox -n -r 44100 -b 24 -c 1 "$folder/deep.wav" synth 3 sine 660 vol 0.5
-      printf '[Sound]\nRepeat=once\nFile=%s\n' "$folder/deep.wav" >"$folder/Koravel.ini"
+      printf '[Interface]\nLanguage=zh\n[Sound]\nRepeat=once\nFile=%s\n' "$folder/deep.wav" >"$folder/Koravel.ini"
       ;;
     close) ;;
     *) echo "unknown scenario $scenario" >&2; exit 2 ;;

@@ -46,7 +46,7 @@ count=$((1 + later))
 for run in $(seq "$runs"); do
   folder=$BENCH_TMP/run-$run
   install_copy "$binary" "$folder"
-  printf '[Sound]\nRepeat=once\n' >"$folder/Koravel.ini"
+  printf '[Interface]\nLanguage=zh\n[Sound]\nRepeat=once\n' >"$folder/Koravel.ini"
   due=$(($(date +%s) + first_after))
   python3 - "$folder/Vesk.Dat" "$due" "$count" "$here" <<'EOF'
 import struct, sys

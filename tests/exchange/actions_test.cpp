@@ -338,7 +338,7 @@ TEST(ImportAction, ForeignUidsAreKeptBesideTheFileForExportAndDelete) {
 
 TEST(ImportAction, WhatIsNoCalendarLeavesTheDataFileUntouched) {
   QByteArray big = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:big\r\nDTSTART:20260620T090000\r\nSUMMARY:";
-  big += QByteArray(10 * 1024 * 1024, 'x');
+  big += QByteArray(qsizetype{10} * 1024 * 1024, 'x');
   big += "\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:PT0S\r\nEND:VALARM\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
   // Each row: the file's bytes; the message (empty: an import that goes
   // through); how many reminders are then in the file.

@@ -179,7 +179,8 @@ TEST(RuleOracle, TheTickAndTheCatchUpMoveOnWhereLibicalsIteratorSteps) {
       // A rule that started up to its span before the tick (or two days after).
       const int64_t guess = tickSecond - 30LL * 60 * 20 * 6;
       TRandomRule made = RandomRule(random, guess);
-      const int64_t ruleStart = (tickSecond - between(-2 * 86400, made.Span)) / 86400 * 86400 + RandomTime(random);
+      const int64_t ruleStart =
+          (tickSecond - between(int64_t{-2} * 86400, made.Span)) / 86400 * 86400 + RandomTime(random);
       if (made.Text.contains("UNTIL"))
         made = {made.Text.left(made.Text.indexOf(";UNTIL")) +
                     ";UNTIL=" + QByteArray(icaltime_as_ical_string(Floating(ruleStart + between(0, made.Span)))),
@@ -189,7 +190,7 @@ TEST(RuleOracle, TheTickAndTheCatchUpMoveOnWhereLibicalsIteratorSteps) {
       const std::vector<int64_t> series = OracleSeries(made.Text, ruleStart, tickSecond);
       // The catch-up's moment: anywhere from before the start to the tick,
       // or on a moment of the series, or a second before one.
-      int64_t moment = between(std::min(ruleStart - 2 * 86400, tickSecond), tickSecond);
+      int64_t moment = between(std::min(ruleStart - int64_t{2} * 86400, tickSecond), tickSecond);
       if (const int on = int(between(0, 3)); on < 2 && !series.empty()) {
         const int64_t pick = series[size_t(between(0, int64_t(series.size()) - 1))];
         if (pick <= tickSecond) moment = pick - on;
@@ -211,8 +212,8 @@ TEST(RuleOracle, TheTickAndTheCatchUpMoveOnWhereLibicalsIteratorSteps) {
       // tick rings it when that came by the tick's moment.
       const int64_t pending = FirstAfter(series, startSecond);
       if (pending < 0) {
-        records.push_back(MakeRecord("plain", rmOnce, "0101000000", Text(At(startSecond + 5 * 86400))));
-        wantAfterTick.push_back(Text(At(startSecond + 5 * 86400)));
+        records.push_back(MakeRecord("plain", rmOnce, "0101000000", Text(At(startSecond + int64_t{5} * 86400))));
+        wantAfterTick.push_back(Text(At(startSecond + int64_t{5} * 86400)));
         continue;
       }
       records.push_back(RuleRecord(id, rule, pending, rules));

@@ -81,7 +81,7 @@ TRun RunBoth(const std::vector<TReminderRecord>& records, const char* start, int
   int64_t offsetMs = 0;
   const int64_t baseMs = *startMs - *startMs % 1000;
   // Just after the turn of second k, a little later some times than others.
-  auto reading = [&](int k) { return baseMs + int64_t(k) * 1000 + offsetMs + 5 + (k % 7) * 10; };
+  auto reading = [&](int k) { return baseMs + int64_t(k) * 1000 + offsetMs + 5 + int64_t{k % 7} * 10; };
   // Where the sleeping one's timer stands: armed when it last ticked or was told of a change.
   auto arm = [&](int64_t nowMs) -> std::optional<int64_t> {
     const std::optional<TDateTime> wake = sleeping.Logic.NextWake();

@@ -113,7 +113,7 @@ void TFaultProxy::Handle(QTcpSocket* client, const QByteArray& request) {
                     QByteArray::number(kHugeBytes) + "\r\nConnection: close\r\n\r\n");
       auto sent = std::make_shared<qint64>(0);
       auto more = [client, sent] {
-        static const QByteArray chunk(64 * 1024, ' ');
+        static const QByteArray chunk(qsizetype{64} * 1024, ' ');
         while (*sent < kHugeBytes && client->bytesToWrite() < 4 * chunk.size() &&
                client->state() == QAbstractSocket::ConnectedState) {
           client->write(chunk);

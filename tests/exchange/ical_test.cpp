@@ -6,7 +6,6 @@
 
 #include <QFile>
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -228,7 +227,8 @@ TEST(ImportCalendar, HandWrittenFilesBecomeTheRemindersTheirAlarmsAre) {
        {"2026-06-20 09:00:00 | once | UTC once | ", "2026-06-16 07:30:00 | daily | Floating daily | ",
         "2026-07-03 09:00:00 | once | All day | ", "2026-06-25 08:00:00 | once | Absolute trigger | ",
         "2026-07-31 10:00:00 | monthly | Month end | ",
-        "2026-06-30 09:00:00 | once | ? A title far longer than thirt | ? A title far longer than thirty-one "
+        // One reminder: the title cut to 31 bytes, the text the whole title and the description.
+        "2026-06-30 09:00:00 | once | ? A title far longer than thirt | ? A title far longer than thirty-one "  // NOLINT(bugprone-suspicious-missing-comma)
         "bytes\\r\\nand its text",
         // One morning of three is left: a one-time reminder.
         "2026-06-16 07:00:00 | once | Last of three | ",
@@ -613,7 +613,9 @@ TEST(ImportCalendar, PlainRulesCountedOutAgreeWithLibicalsIteratorInEveryShape) 
       for (uint32_t i = 0; i < plain.RecordsPresent(); ++i) {
         const TReminderRecord p = ReadRecord(plain, i), s = ReadRecord(stepped, i);
         SCOPED_TRACE(SlotText(p.Title).toStdString());
-        EXPECT_EQ(0, std::memcmp(&p, &s, sizeof p));
+        // Byte for byte, NextTime's bits included: == on the double would let -0 pass for 0.
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(&p), sizeof p),
+                  QByteArray(reinterpret_cast<const char*>(&s), sizeof s));
         EXPECT_EQ(Text(s.NextTime), Text(p.NextTime));
         EXPECT_EQ(s.Mode, p.Mode);
       }

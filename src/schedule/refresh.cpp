@@ -62,7 +62,7 @@ namespace {
 std::optional<int64_t> InstantReaching(TDateTime moment) {
   if (const std::optional<int64_t> wall = WallClockOf(moment)) return wall;
   // The clock jumps at most a few hours; before the jump it shows earlier moments.
-  constexpr int64_t kSpanMs = 3 * 3600 * 1000;
+  constexpr int64_t kSpanMs = int64_t{3} * 3600 * 1000;
   const std::optional<int64_t> before = WallClockOf(moment - 3.0 / 24);
   if (!before) return std::nullopt;
   int64_t early = *before, late = *before + kSpanMs;

@@ -311,7 +311,8 @@ int TMainFrm::TimeLeftColumnWidth() const {
   const QFontMetrics metrics(ListView1->font());
   constexpr int64_t kMinuteMs = 60000;
   int widest = 0;
-  for (const int64_t left : {int64_t{-1}, int64_t{0}, (23 * 60 + 59) * kMinuteMs, (999 * 24 + 23) * 60 * kMinuteMs})
+  for (const int64_t left :
+       {int64_t{-1}, int64_t{0}, (23 * 60 + 59) * kMinuteMs, (int64_t{999} * 24 + 23) * 60 * kMinuteMs})
     widest = std::max(widest, metrics.horizontalAdvance(TimeLeftText(left)));
   const int margins = 2 * (ListView1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ListView1) + 1) + 1;
   // The head holds its word and the sort mark.

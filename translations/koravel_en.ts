@@ -416,6 +416,10 @@
         <translation>Koravel keeps running in the notification area and reminds you on time.
 To quit, right-click this icon and choose &quot;Quit&quot;.</translation>
     </message>
+    <message>
+        <source>显示剩余时间</source>
+        <translation>Show time left</translation>
+    </message>
 </context>
 <context>
     <name>TMissedFrm</name>
@@ -507,6 +511,14 @@ To quit, right-click this icon and choose &quot;Quit&quot;.</translation>
     <message>
         <source>方式</source>
         <translation>Repeat</translation>
+    </message>
+    <message>
+        <source>还有 %1</source>
+        <translation>%1 left</translation>
+    </message>
+    <message>
+        <source>还有</source>
+        <translation>Time left</translation>
     </message>
 </context>
 <context>
@@ -1605,6 +1617,34 @@ Skipped %1 items:</translation>
     <message>
         <source>，</source>
         <translation>, </translation>
+    </message>
+    <message>
+        <source>已到期</source>
+        <translation>Due</translation>
+    </message>
+    <message>
+        <source>不到 1 分</source>
+        <translation>Under 1 min</translation>
+    </message>
+    <message>
+        <source>%1 分</source>
+        <translation>%1 min</translation>
+    </message>
+    <message>
+        <source>%1 小时</source>
+        <translation>%1 h</translation>
+    </message>
+    <message>
+        <source>%1 小时 %2 分</source>
+        <translation>%1 h %2 min</translation>
+    </message>
+    <message>
+        <source>%1 天</source>
+        <translation>%1 d</translation>
+    </message>
+    <message>
+        <source>%1 天 %2 小时</source>
+        <translation>%1 d %2 h</translation>
     </message>
 </context>
 <context>

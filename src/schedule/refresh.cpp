@@ -55,6 +55,50 @@ QString RungColumnText(TDateTime rangAt) {
   return text;
 }
 
+namespace {
+
+// The real time (milliseconds since 1970) at which the local clock first
+// shows the moment or a later one: for a moment in a gap, the jump.
+std::optional<int64_t> InstantReaching(TDateTime moment) {
+  if (const std::optional<int64_t> wall = WallClockOf(moment)) return wall;
+  // The clock jumps at most a few hours; before the jump it shows earlier moments.
+  constexpr int64_t kSpanMs = int64_t{3} * 3600 * 1000;
+  const std::optional<int64_t> before = WallClockOf(moment - 3.0 / 24);
+  if (!before) return std::nullopt;
+  int64_t early = *before, late = *before + kSpanMs;
+  while (late - early > 1) {
+    const int64_t middle = early + (late - early) / 2;
+    if (LocalMomentOf(middle) < moment)
+      early = middle;
+    else
+      late = middle;
+  }
+  return late;
+}
+
+}  // namespace
+
+std::optional<int64_t> TimeLeftMs(int32_t mode, TDateTime next, TDateTime now) {
+  if (!IsValidDateTime(next) || !IsValidDateTime(now) || HasRung(mode, next, now)) return std::nullopt;
+  const std::optional<int64_t> ring = InstantReaching(next), at = InstantReaching(now);
+  if (ring && at) return *ring - *at;
+  // Beyond what the zone's rules know: the clock's faces.
+  return std::llround((next - now) * double(kMsPerDay));
+}
+
+QString TimeLeftText(std::optional<int64_t> msLeft) {
+  if (!msLeft) return QString();
+  if (*msLeft < 0) return QCoreApplication::translate("refresh", "已到期");
+  const int64_t minutes = *msLeft / 60000, hours = minutes / 60, days = hours / 24;
+  if (minutes == 0) return QCoreApplication::translate("refresh", "不到 1 分");
+  if (hours == 0) return QCoreApplication::translate("refresh", "%1 分").arg(minutes);
+  if (days == 0)
+    return minutes % 60 == 0 ? QCoreApplication::translate("refresh", "%1 小时").arg(hours)
+                             : QCoreApplication::translate("refresh", "%1 小时 %2 分").arg(hours).arg(minutes % 60);
+  return hours % 24 == 0 ? QCoreApplication::translate("refresh", "%1 天").arg(days)
+                         : QCoreApplication::translate("refresh", "%1 天 %2 小时").arg(days).arg(hours % 24);
+}
+
 QString RuleColumnText(const TRepeatRule& rule, TDateTime moment) {
   if (!IsValidDateTime(moment)) return RuleWords(rule) + QCoreApplication::translate("refresh", "（时间已损坏）");
   QString text = RuleWords(rule) + OpenText();

@@ -54,6 +54,19 @@ QString RungColumnText(TDateTime rangAt);
 // is due.
 QString NextReminderText(const TDataImage& image, TDateTime now);
 
+// How long until a reminder's moment comes, in milliseconds of real time:
+// what a person waiting for it lives through. A reminder at 07:00, looked at
+// at 23:00 on the night the clock is put forward, is 7 hours away, not the 8
+// the clock's faces differ by. A moment the clock jumps over comes at the
+// jump, when the tick rings it. Negative once the moment has passed; nothing
+// for a damaged moment or a one-time reminder that has rung.
+std::optional<int64_t> TimeLeftMs(int32_t mode, TDateTime next, TDateTime now);
+
+// The list's column "还有" for that: whole units, cut down, never rounded
+// up ("3 小时 20 分", "2 天 4 小时", "1 分"), "不到 1 分" in the last
+// minute, "已到期" once past; empty when nothing is left to come.
+QString TimeLeftText(std::optional<int64_t> msLeft);
+
 // The second column of a row that repeats by a rule: the rule in words,
 // then the moment in brackets ("工作日 07:30:00（2026-12-10 7:30:00）").
 QString RuleColumnText(const TRepeatRule& rule, TDateTime moment);

@@ -21,6 +21,7 @@ const QString kAutostart = QStringLiteral("Desktop/Autostart");
 const QString kTrayHintShown = QStringLiteral("Desktop/TrayHintShown");
 const QString kSortColumn = QStringLiteral("List/SortColumn");
 const QString kSortOrder = QStringLiteral("List/SortOrder");
+const QString kShowTimeLeft = QStringLiteral("List/ShowTimeLeft");
 const QString kWindowWidth = QStringLiteral("Window/Width");
 const QString kWindowHeight = QStringLiteral("Window/Height");
 const QString kLanguage = QStringLiteral("Interface/Language");
@@ -100,7 +101,7 @@ bool ReadRingMinutes(const QSettings& ini, const QString& key, int& target) {
 }
 
 bool ReadSortColumn(const QSettings& ini, const QString& key, int& target) {
-  return ReadNumber(ini, key, TSettings::kFileOrder, 1, target);
+  return ReadNumber(ini, key, TSettings::kFileOrder, TSettings::kLastListColumn, target);
 }
 
 bool ReadWindowSide(const QSettings& ini, const QString& key, int& target) {
@@ -189,6 +190,7 @@ void TSettingsStore::Load() {
   read(kTrayHintShown, ReadBool, FValues.TrayHintShown);
   read(kSortColumn, ReadSortColumn, FValues.ListSortColumn);
   read(kSortOrder, ReadSortOrder, FValues.ListSortDescending);
+  read(kShowTimeLeft, ReadBool, FValues.ListShowTimeLeft);
   read(kWindowWidth, ReadWindowSide, FValues.WindowWidth);
   read(kWindowHeight, ReadWindowSide, FValues.WindowHeight);
   read(kLanguage, ReadLanguage, FValues.Language);
@@ -214,6 +216,7 @@ void TSettingsStore::Save(const TSettings& values) {
     ini.setValue(kTrayHintShown, values.TrayHintShown);
     ini.setValue(kSortColumn, values.ListSortColumn);
     ini.setValue(kSortOrder, values.ListSortDescending ? kDescending : kAscending);
+    ini.setValue(kShowTimeLeft, values.ListShowTimeLeft);
     ini.setValue(kWindowWidth, values.WindowWidth);
     ini.setValue(kWindowHeight, values.WindowHeight);
     ini.setValue(kLanguage, LanguageText(values.Language));

@@ -18,6 +18,7 @@
 //   [List]
 //   SortColumn=-1      ; the column the list is sorted by; -1: the file's order
 //   SortOrder=ascending ; or descending
+//   ShowTimeLeft=false ; the third column, 还有: the time left until each one rings
 //   [Window]
 //   Width=0            ; the main window's size, pane closed; 0: as designed
 //   Height=0
@@ -66,6 +67,8 @@ struct TSettings {
   static constexpr int kFileOrder = -1;
   int ListSortColumn = kFileOrder;  // the column a click on its head sorted the list by
   bool ListSortDescending = false;  // a second click reverses
+  static constexpr int kLastListColumn = 2;
+  bool ListShowTimeLeft = false;  // the list's third column, 还有
   static constexpr int kMaxWindowSide = 100000;
   int WindowWidth = 0;  // the main window's client size with the pane closed; 0: as designed
   int WindowHeight = 0;

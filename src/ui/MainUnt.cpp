@@ -218,6 +218,10 @@ TMainFrm::~TMainFrm() {
 void TMainFrm::FormCreate() {
   SetProgramDateFormats();
   LoadSystemTimeSettings();
+  const bool timeLeft = FSettings.Values().ListShowTimeLeft;
+  ListModel->ShowTimeLeft(timeLeft);
+  ListView1->setColumnHidden(TReminderListModel::kTimeLeftColumn, !timeLeft);
+  mnuTimeLeft->setChecked(timeLeft);
   FitModeColumn();
   ApplySort();
 }
@@ -231,9 +235,13 @@ void TMainFrm::ApplySort() {
     return;
   }
   const Qt::SortOrder order = values.ListSortDescending ? Qt::DescendingOrder : Qt::AscendingOrder;
+  // Hidden, the time left sorts as the moment it counts to does.
+  const int column = values.ListSortColumn == TReminderListModel::kTimeLeftColumn && !TimeLeftShown()
+                         ? TReminderListModel::kRepeatColumn
+                         : values.ListSortColumn;
   header->setSortIndicatorShown(true);
-  header->setSortIndicator(values.ListSortColumn, order);
-  ListSort->sort(values.ListSortColumn, order);
+  header->setSortIndicator(column, order);
+  ListSort->sort(column, order);
 }
 
 void TMainFrm::ListView1ColumnClick(int column) {
@@ -247,6 +255,74 @@ void TMainFrm::ListView1ColumnClick(int column) {
     return;
   }
   ApplySort();
+}
+
+bool TMainFrm::TimeLeftShown() const {
+  return !ListView1->isColumnHidden(TReminderListModel::kTimeLeftColumn);
+}
+
+bool TMainFrm::TimeLeftCounting() const {
+  return TimeLeftShown() && isVisible() && !isMinimized();
+}
+
+void TMainFrm::mnuTimeLeftClick(bool shown) {
+  TSettings values = FSettings.Values();
+  values.ListShowTimeLeft = shown;
+  try {
+    FSettings.Save(values);
+  } catch (...) {
+    mnuTimeLeft->setChecked(!shown);
+    ShowCurrentException(FDesktop.Boxes);
+    return;
+  }
+  mnuTimeLeft->setChecked(shown);
+  ListModel->ShowTimeLeft(shown);
+  ListView1->setColumnHidden(TReminderListModel::kTimeLeftColumn, !shown);
+  WidenForTimeLeft(shown);
+  FitModeColumn();
+  ApplySort();
+  ScheduleMayHaveMoved();
+}
+
+// The window grows by the column, as far as the screen lets it, so the other
+// columns keep their room; what the screen lacks the columns give up. Turned
+// off, the window gives back what it took.
+void TMainFrm::WidenForTimeLeft(bool shown) {
+  if (isMaximized() || isFullScreen()) return;
+  const int column = TimeLeftColumnWidth();
+  if (!shown) {
+    const int back = FWidenedForTimeLeft >= 0 ? FWidenedForTimeLeft : column;
+    FWidenedForTimeLeft = -1;
+    resize(std::max(minimumWidth(), width() - back), height());
+    return;
+  }
+  const QRect area = screen()->availableGeometry();
+  const QWindow* handle = windowHandle();
+  const QRect outer = handle && isVisible() ? handle->frameGeometry() : frameGeometry();
+  const int frame = outer.width() - width();
+  FWidenedForTimeLeft = std::clamp(area.width() - frame - width(), 0, column);
+  resize(width() + FWidenedForTimeLeft, height());
+  // Kept on the screen: a window near its right edge moves left by what it sticks out.
+  const int overhang = outer.right() + FWidenedForTimeLeft - area.right();
+  if (overhang > 0 && isVisible()) move(pos() - QPoint(overhang, 0));
+}
+
+int TMainFrm::TimeLeftColumnWidth() const {
+  const QFontMetrics metrics(ListView1->font());
+  constexpr int64_t kMinuteMs = 60000;
+  int widest = 0;
+  for (const int64_t left :
+       {int64_t{-1}, int64_t{0}, (23 * 60 + 59) * kMinuteMs, (int64_t{999} * 24 + 23) * 60 * kMinuteMs})
+    widest = std::max(widest, metrics.horizontalAdvance(TimeLeftText(left)));
+  const int margins = 2 * (ListView1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ListView1) + 1) + 1;
+  // The head holds its word and the sort mark.
+  const QHeaderView* header = ListView1->horizontalHeader();
+  const int head =
+      QFontMetrics(header->font())
+          .horizontalAdvance(ListModel->headerData(TReminderListModel::kTimeLeftColumn, Qt::Horizontal).toString()) +
+      header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header) +
+      4 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+  return std::max(widest + margins, head);
 }
 
 // The second column is as wide as its longest text can be under the present
@@ -263,11 +339,22 @@ void TMainFrm::FitModeColumn() {
                                     SecondColumnText(mode, EncodeDate(2088, 8, 28) + EncodeTime(hour, 58, 58, 0))));
   // The item's text margins, as the view's style draws them, and the grid line.
   const int margins = 2 * (ListView1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ListView1) + 1) + 1;
-  const int mode = std::max(kModeColumnWidth, widest + margins);
-  const int title = std::max(kMinTitleColumnWidth, kTitleColumnWidth + kModeColumnWidth - mode) +
-                    std::max(0, ListView1->width() - 330);
-  ListView1->setColumnWidth(0, title);
-  ListView1->setColumnWidth(1, mode);
+  int mode = std::max(kModeColumnWidth, widest + margins);
+  const int extra = std::max(0, ListView1->width() - 330);
+  int title = std::max(kMinTitleColumnWidth, kTitleColumnWidth + kModeColumnWidth - mode) + extra;
+  if (TimeLeftShown()) {
+    // The time left takes its room from the title, then from the second
+    // column, whose cut text shows whole under the mouse.
+    const int left = TimeLeftColumnWidth();
+    title = kTitleColumnWidth + kModeColumnWidth + extra - mode - left;
+    if (title < kMinTitleColumnWidth) {
+      mode = std::max(kMinTitleColumnWidth, mode - (kMinTitleColumnWidth - title));
+      title = kMinTitleColumnWidth;
+    }
+    ListView1->setColumnWidth(TReminderListModel::kTimeLeftColumn, left);
+  }
+  ListView1->setColumnWidth(TReminderListModel::kTitleColumn, title);
+  ListView1->setColumnWidth(TReminderListModel::kRepeatColumn, mode);
 }
 
 void TMainFrm::BuildControls() {
@@ -395,6 +482,11 @@ void TMainFrm::BuildMenus() {
   mnuClearRung->setObjectName(QStringLiteral("mnuClearRung"));
   N6 = PopupMenu1->addAction(QIcon(QStringLiteral(":/icons/settings.svg")), tr("设置"));
   N6->setObjectName(QStringLiteral("N6"));
+  mnuTimeLeft = PopupMenu1->addAction(tr("显示剩余时间"));
+  mnuTimeLeft->setObjectName(QStringLiteral("mnuTimeLeft"));
+  mnuTimeLeft->setCheckable(true);
+  // Over the list and its heads only; the tray's menu is the program's.
+  mnuTimeLeft->setVisible(false);
   mnuExport = PopupMenu1->addAction(tr("导出…"));
   mnuExport->setObjectName(QStringLiteral("mnuExport"));
   mnuImport = PopupMenu1->addAction(tr("导入…"));
@@ -416,6 +508,7 @@ void TMainFrm::BuildMenus() {
   connect(mnuDelete, &QAction::triggered, this, &TMainFrm::DeleteAtRow);
   connect(mnuUndo, &QAction::triggered, this, &TMainFrm::mnuUndoClick);
   connect(mnuClearRung, &QAction::triggered, this, &TMainFrm::mnuClearRungClick);
+  connect(mnuTimeLeft, &QAction::triggered, this, &TMainFrm::mnuTimeLeftClick);
   connect(ListView1, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { OpenListMenu(ListView1->viewport()->mapToGlobal(at)); });
   connect(PopupMenu1, &QMenu::aboutToShow, this, [this] {
@@ -426,7 +519,19 @@ void TMainFrm::BuildMenus() {
     mnuShow->setVisible(true);
     mnuEdit->setVisible(false);
     mnuDelete->setVisible(false);
+    mnuTimeLeft->setVisible(false);
   });
+
+  HeaderMenu = new QMenu(this);
+  HeaderMenu->setObjectName(QStringLiteral("HeaderMenu"));
+  HeaderMenu->addAction(mnuTimeLeft);
+  QHeaderView* header = ListView1->horizontalHeader();
+  header->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(header, &QWidget::customContextMenuRequested, this, [this, header](const QPoint& at) {
+    mnuTimeLeft->setVisible(true);
+    HeaderMenu->popup(header->viewport()->mapToGlobal(at));
+  });
+  connect(HeaderMenu, &QMenu::aboutToHide, mnuTimeLeft, [this] { mnuTimeLeft->setVisible(false); });
 
   DeleteMenu = new QMenu(this);
   DeleteMenu->setObjectName(QStringLiteral("DeleteMenu"));
@@ -452,6 +557,14 @@ void TMainFrm::BuildMenus() {
 void TMainFrm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   StartUp();
+  // The column "还有" counts again, from now.
+  if (TimeLeftShown()) ScheduleMayHaveMoved();
+}
+
+void TMainFrm::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  // Off the screen the column needs no redrawing: the minute's look goes back to its own time.
+  if (TimeLeftShown()) ScheduleMayHaveMoved();
 }
 
 void TMainFrm::StartUp() {
@@ -511,7 +624,15 @@ void TMainFrm::ScheduleMayHaveMoved() {
   ShowNextReminder();
   // A look at least once a minute, whatever is due: a change of the time
   // zone, which no timer reports, shows then.
-  const TDateTime latest = FClock.Now() + 60.0 / double(kSecondsPerDay);
+  TDateTime latest = FClock.Now() + 60.0 / double(kSecondsPerDay);
+  if (TimeLeftCounting()) {
+    // The column "还有" counts whole minutes: the minute's look falls on
+    // the turn of the minute and redraws it, so it needs no wake of its own.
+    latest = JustAfterTurnOf((SecondOf(FClock.Now()) / 60 + 1) * 60);
+    const int x = ListView1->columnViewportPosition(TReminderListModel::kTimeLeftColumn);
+    ListView1->viewport()->update(
+        QRect(x, 0, ListView1->columnWidth(TReminderListModel::kTimeLeftColumn), ListView1->viewport()->height()));
+  }
   TDateTime wake = latest;
   if (const std::optional<TDateTime> due = FLogic->NextWake()) wake = std::min(wake, *due);
   // A snooze rings in the tick of its second, like a reminder.
@@ -628,6 +749,7 @@ void TMainFrm::OpenListMenu(const QPoint& at) {
   const bool onRow = FRows->Selected() >= 0;
   mnuEdit->setVisible(onRow);
   mnuDelete->setVisible(onRow);
+  mnuTimeLeft->setVisible(true);
   PopupMenu1->popup(at);
 }
 
@@ -844,6 +966,8 @@ void TMainFrm::RestoreFromTray() {
 
 void TMainFrm::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
+  // Minimised or back, the column "还有" stops or starts counting.
+  if (event->type() == QEvent::WindowStateChange && TimeLeftShown()) ScheduleMayHaveMoved();
   if (event->type() == QEvent::WindowStateChange && isMinimized() && FDesktop.Tray.Available()) {
     // Only the tray icon is left; where no notification area exists the
     // window stays minimised normally, so it can always be brought back.

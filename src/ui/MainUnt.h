@@ -88,6 +88,9 @@ class TMainFrm : public QWidget {
   // A click on a column head: sorted by it, or the other way round when it
   // already is; the choice is kept in the settings.
   void ListView1ColumnClick(int column);
+  // "显示剩余时间": the list's third column "还有" on or off, kept in the
+  // settings; the window widens by the column while the screen has room.
+  void mnuTimeLeftClick(bool shown);
   void mnuToLogClick();
   void N5Click();
   void N3Click();
@@ -107,6 +110,7 @@ class TMainFrm : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -133,13 +137,15 @@ class TMainFrm : public QWidget {
   QAction* mnuUndo;       // 撤销删除
   QAction* mnuClearRung;  // 清除已提醒
   QAction* N1;
-  QAction* N6;         // 设置
-  QAction* mnuExport;  // 导出…
-  QAction* mnuImport;  // 导入…
+  QAction* N6;           // 设置
+  QAction* mnuTimeLeft;  // 显示剩余时间, over the list and its column heads
+  QAction* mnuExport;    // 导出…
+  QAction* mnuImport;    // 导入…
   QAction* N2;
   QAction* N4;
   QAction* N3;
   QToolButton* sbtnAbout;
+  QMenu* HeaderMenu;  // the column heads' menu
   QMenu* DeleteMenu;
   QAction* mnuToLog;
   QAction* N5;
@@ -156,6 +162,12 @@ class TMainFrm : public QWidget {
   // Keeps the window's size, pane closed, in the settings when it changed.
   void SaveWindowSize();
   void FitModeColumn();
+  // As wide as the column "还有"'s longest text and its head.
+  int TimeLeftColumnWidth() const;
+  bool TimeLeftShown() const;
+  // The column "还有" is on the screen: it is redrawn at each turn of a minute.
+  bool TimeLeftCounting() const;
+  void WidenForTimeLeft(bool shown);
   void ApplySort();
   // The delete menu at a point; then what was picked.
   void OpenDeleteMenu(const QPoint& at);
@@ -195,5 +207,6 @@ class TMainFrm : public QWidget {
   bool FStarted = false;
   bool FDeletePressed = false;  // a mouse button went down on sbtnDelete
   bool FTimerOn = false;
-  bool FQuitting = false;  // "退出": closing ends the program, tray or not
+  int FWidenedForTimeLeft = -1;  // how much turning the column on widened the window; -1: it did not
+  bool FQuitting = false;        // "退出": closing ends the program, tray or not
 };

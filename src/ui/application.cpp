@@ -9,6 +9,7 @@
 #include <QLoggingCategory>
 #include <QPalette>
 #include <QTranslator>
+#include <QWidget>
 #include <algorithm>
 #include <cmath>
 
@@ -47,6 +48,21 @@ bool TKoravelApp::notify(QObject* receiver, QEvent* event) {
     ShowCurrentException(FErrorBoxes);
     return false;
   }
+}
+
+bool TKoravelApp::event(QEvent* event) {
+  // A new palette for the whole application (a desktop theme switched to
+  // dark) reaches only the application object here: Qt 6.4 tells no window
+  // of it, so none took it, nor recoloured what it colours itself. Each
+  // window takes it now and passes it to its children.
+  if (event->type() == QEvent::ApplicationPaletteChange) {
+    const QWidgetList windows = topLevelWidgets();
+    for (QWidget* window : windows) {
+      QEvent change(QEvent::ApplicationPaletteChange);
+      sendEvent(window, &change);
+    }
+  }
+  return QApplication::event(event);
 }
 
 void ShowCurrentException(TMessageBoxes& boxes) {

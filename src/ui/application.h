@@ -14,6 +14,9 @@ class TKoravelApp : public QApplication {
   // the event loop goes on.
   bool notify(QObject* receiver, QEvent* event) override;
 
+ protected:
+  bool event(QEvent* event) override;
+
  private:
   TMessageBoxes& FErrorBoxes;
 };

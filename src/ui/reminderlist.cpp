@@ -20,22 +20,29 @@ int TReminderListModel::rowCount(const QModelIndex& parent) const {
 }
 
 int TReminderListModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : 2;
+  return parent.isValid() ? 0 : 3;
 }
 
 QVariant TReminderListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= FRows) return QVariant();
   const int row = index.row();
   // A screen reader reads the whole row from any of its cells.
-  if (role == Qt::AccessibleTextRole) return QString(Caption(row) + tr("，") + RepeatColumnText(row));
+  if (role == Qt::AccessibleTextRole) {
+    QString text = Caption(row) + tr("，") + RepeatColumnText(row);
+    const std::optional<int64_t> left = FTimeLeftShown ? TimeLeft(row) : std::nullopt;
+    // "已到期" says itself; a span is said as what is left.
+    if (left) text += tr("，") + (*left < 0 ? TimeLeftText(left) : tr("还有 %1").arg(TimeLeftText(left)));
+    return text;
+  }
   if (role == Qt::ForegroundRole && Rung(row))
     return QGuiApplication::palette().color(QPalette::Disabled, QPalette::Text);
-  if (index.column() == 0) {
+  if (index.column() == kTitleColumn) {
     if (role == Qt::DisplayRole) return Caption(row);
     if (role == Qt::DecorationRole) return FRowIcon;
     if (role == kSortRole) return Caption(row);
-  } else if (index.column() == 1) {
-    if (role == Qt::DisplayRole) return RepeatColumnText(row);
+  } else if (index.column() == kRepeatColumn || index.column() == kTimeLeftColumn) {
+    if (role == Qt::DisplayRole)
+      return index.column() == kRepeatColumn ? RepeatColumnText(row) : TimeLeftColumnText(row);
     if (role == kSortRole) {
       // Damaged moments go last.
       const TDateTime next = ReadNextTime(FImage, uint32_t(row));
@@ -47,8 +54,9 @@ QVariant TReminderListModel::data(const QModelIndex& index, int role) const {
 
 QVariant TReminderListModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return QVariant();
-  if (section == 0) return tr("记事条名");
-  if (section == 1) return tr("方式");
+  if (section == kTitleColumn) return tr("记事条名");
+  if (section == kRepeatColumn) return tr("方式");
+  if (section == kTimeLeftColumn) return tr("还有");
   return QVariant();
 }
 
@@ -84,6 +92,15 @@ QString TReminderListModel::RepeatColumnText(int row) const {
 bool TReminderListModel::Rung(int row) const {
   const TDateTime next = ReadNextTime(FImage, uint32_t(row));
   return IsValidDateTime(next) && HasRung(ReadRecord(FImage, uint32_t(row)).Mode, next, FClock.Now());
+}
+
+std::optional<int64_t> TReminderListModel::TimeLeft(int row) const {
+  const TReminderRecord record = ReadRecord(FImage, uint32_t(row));
+  return TimeLeftMs(record.Mode, record.NextTime, FClock.Now());
+}
+
+QString TReminderListModel::TimeLeftColumnText(int row) const {
+  return TimeLeftText(TimeLeft(row));
 }
 
 TListViewRows::TListViewRows(QTableView* view, TReminderListModel* model, QSortFilterProxyModel* sorted)

@@ -13,6 +13,8 @@
 
 #include <QAbstractTableModel>
 #include <QIcon>
+#include <cstdint>
+#include <optional>
 
 #include "platform/datetime.h"
 #include "schedule/seams.h"
@@ -25,8 +27,12 @@ class TReminderListModel : public QAbstractTableModel {
   Q_OBJECT
 
  public:
-  // What the proxy sorts by: the title, or the next moment.
+  // What the proxy sorts by: the title, or the next moment (for the time
+  // left too, which orders the rows the same way).
   static constexpr int kSortRole = Qt::UserRole + 1;
+  static constexpr int kTitleColumn = 0;
+  static constexpr int kRepeatColumn = 1;
+  static constexpr int kTimeLeftColumn = 2;  // "还有", shown when the person asks for it
 
   // clock: what tells a one-time reminder that has rung from one far ahead.
   explicit TReminderListModel(const TClock& clock, QObject* parent = nullptr);
@@ -46,12 +52,19 @@ class TReminderListModel : public QAbstractTableModel {
   // What the second column shows: the rule in words when the row has one.
   QString RepeatColumnText(int row) const;
   bool Rung(int row) const;
+  // The third column's text: "3 小时 20 分" until the row's next moment.
+  QString TimeLeftColumnText(int row) const;
+  // Whether the view shows the third column; a screen reader hears it then.
+  void ShowTimeLeft(bool shown) { FTimeLeftShown = shown; }
 
  private:
+  std::optional<int64_t> TimeLeft(int row) const;
+
   const TClock& FClock;
   TDataImage FImage;
   TRuleBook FRules;
   int FRows = 0;
+  bool FTimeLeftShown = false;
   QIcon FRowIcon;  // the row picture, loaded once and shared by every row
 };
 

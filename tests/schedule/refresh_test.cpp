@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "schedule/refresh.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QTimeZone>
 #include <functional>
 #include <limits>
 
@@ -219,6 +221,67 @@ TEST(NextReminderText, NamesTheEarliestReminderStillToRing) {
     EXPECT_EQ(QString::fromUtf8(c.want), NextReminderText(TDataImage(MakeDataFile(c.records)), now));
   }
   EXPECT_EQ(QString(), NextReminderText(TDataImage(QByteArray("XXXXXXXX")), now)) << "no data file";
+}
+
+// What a Qt time zone makes of a local "yyyy-MM-dd hh:mm:ss" text: the oracle
+// for moments the clock shows once.
+int64_t ZoneMs(const char* zone, const char* local) {
+  const QDateTime read = QDateTime::fromString(QString::fromLatin1(local), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+  return QDateTime(read.date(), read.time(), QTimeZone(QByteArray(zone))).toMSecsSinceEpoch();
+}
+
+TEST(TimeLeft, CountsWholeUnitsOfRealTimeUntilTheMomentRings) {
+  // Each row: zone, mode, next moment, now, the column's text, whether the
+  // clock shows both moments once (then a Qt time zone checks the span).
+  const struct {
+    const char* zone;
+    int32_t mode;
+    const char* next;
+    const char* now;
+    const char* want;
+    bool once;
+  } kCases[] = {
+      {"UTC", rmDaily, "2003-06-01 10:01:00.000", "2003-06-01 09:59:58.500", "1 分", true},
+      {"UTC", rmDaily, "2003-06-01 10:00:00.000", "2003-06-01 09:59:58.500", "不到 1 分", true},
+      {"UTC", rmDaily, "2003-06-01 10:00:00.000", "2003-06-01 10:00:00.000", "不到 1 分", true},
+      // Past due: a repeating reminder the tick has not moved on yet.
+      {"UTC", rmDaily, "2003-06-01 09:59:00.000", "2003-06-01 09:59:58.500", "已到期", true},
+      {"UTC", rmHourly, "2003-06-01 13:20:00.000", "2003-06-01 10:00:00.000", "3 小时 20 分", true},
+      // Cut down, never rounded up.
+      {"UTC", rmHourly, "2003-06-01 13:20:00.000", "2003-06-01 09:59:59.000", "3 小时 20 分", true},
+      {"UTC", rmHourly, "2003-06-01 13:20:00.000", "2003-06-01 10:00:01.000", "3 小时 19 分", true},
+      {"UTC", rmDaily, "2003-06-01 13:00:00.000", "2003-06-01 10:00:00.000", "3 小时", true},
+      {"UTC", rmDaily, "2003-06-02 09:59:00.000", "2003-06-01 10:00:00.000", "23 小时 59 分", true},
+      {"UTC", rmWeekly, "2003-06-03 14:30:00.000", "2003-06-01 10:00:00.000", "2 天 4 小时", true},
+      {"UTC", rmWeekly, "2003-06-03 10:00:00.000", "2003-06-01 10:00:00.000", "2 天", true},
+      {"UTC", rmOnce, "2004-06-01 12:00:00.000", "2003-06-01 10:00:00.000", "366 天 2 小时", true},
+      // A one-time reminder that rang was moved a hundred years on: nothing left.
+      {"UTC", rmOnce, "2103-05-01 08:00:00.000", "2003-06-01 10:00:00.000", "", false},
+      // Berlin puts its clock forward at 02:00 on 29 March 2026: a night an
+      // hour shorter than the clock's faces say.
+      {"Europe/Berlin", rmDaily, "2026-03-29 07:00:00.000", "2026-03-28 23:00:00.000", "7 小时", true},
+      {"Europe/Berlin", rmWeekly, "2026-03-30 14:00:00.000", "2026-03-28 10:00:00.000", "2 天 3 小时", true},
+      // 02:30 never shows that night: the reminder rings at the jump, an hour after 01:00.
+      {"Europe/Berlin", rmDaily, "2026-03-29 02:30:00.000", "2026-03-29 01:00:00.000", "1 小时", false},
+      {"Europe/Berlin", rmDaily, "2026-03-29 02:30:00.000", "2026-03-29 01:59:30.000", "不到 1 分", false},
+      // On 25 October 2026 02:00-03:00 shows twice: an hour longer.
+      {"Europe/Berlin", rmDaily, "2026-10-25 03:30:00.000", "2026-10-25 01:30:00.000", "3 小时", true},
+      // A moment shown twice rings the first time.
+      {"Europe/Berlin", rmDaily, "2026-10-25 02:30:00.000", "2026-10-25 01:30:00.000", "1 小时", false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.zone) + " " + c.next + " at " + c.now);
+    const TTimeZoneScope zone(c.zone);
+    const TDateTime next = Moment(QString::fromLatin1(c.next)), now = Moment(QString::fromLatin1(c.now));
+    const std::optional<int64_t> left = TimeLeftMs(c.mode, next, now);
+    EXPECT_EQ(QString::fromUtf8(c.want), TimeLeftText(left));
+    if (c.once) {
+      ASSERT_TRUE(left.has_value());
+      EXPECT_EQ(ZoneMs(c.zone, c.next) - ZoneMs(c.zone, c.now), *left);
+    }
+  }
+  EXPECT_EQ(QString(), TimeLeftText(TimeLeftMs(rmDaily, std::numeric_limits<double>::quiet_NaN(), 37773.5)))
+      << "a damaged moment";
 }
 
 }  // namespace

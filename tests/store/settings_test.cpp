@@ -32,6 +32,7 @@ TSettings Changed() {
   values.Autostart = true;
   values.ListSortColumn = 1;
   values.ListSortDescending = true;
+  values.ListShowTimeLeft = true;
   values.WindowWidth = 640;
   values.WindowHeight = 480;
   values.Language = TInterfaceLanguage::English;
@@ -50,6 +51,7 @@ TEST_F(SettingsTest, NoFileGivesTheDefaultsAndWritesNothing) {
   EXPECT_EQ(5, want.SnoozeMinutes);
   EXPECT_TRUE(want.DesktopNotifications);
   EXPECT_FALSE(want.Autostart);
+  EXPECT_FALSE(want.ListShowTimeLeft) << "the third column is off until asked for";
   EXPECT_FALSE(store.Damaged());
   EXPECT_FALSE(QFile::exists(Path()));
 }
@@ -103,7 +105,7 @@ TEST_F(SettingsTest, SavedSettingsAreReadBackByTheNextStart) {
   const QByteArray text = ReadAll(Path());
   for (const char* line : {"[Sound]", "On=false", "Repeat=once", "RingMinutes=10", "ReRingMinutes=0", "[Snooze]",
                            "Minutes=30", "[Desktop]", "Notifications=false", "Autostart=true", "[List]", "SortColumn=1",
-                           "SortOrder=descending", "[Window]", "Width=640", "Height=480"})
+                           "SortOrder=descending", "ShowTimeLeft=true", "[Window]", "Width=640", "Height=480"})
     EXPECT_TRUE(text.contains(line)) << line << "\n" << text.toStdString();
 }
 
@@ -158,6 +160,9 @@ TEST_F(SettingsTest, DamagedFilesGiveTheDefaultsForWhatCannotBeRead) {
   autostart.Autostart = true;
   TSettings byTitle;
   byTitle.ListSortColumn = 0;
+  TSettings byTimeLeft;
+  byTimeLeft.ListSortColumn = 2;
+  byTimeLeft.ListShowTimeLeft = true;
   TSettings halfHourRing;
   halfHourRing.RingMinutes = 30;
   halfHourRing.ReRingMinutes = TSettings::kNoReRing;
@@ -186,7 +191,9 @@ TEST_F(SettingsTest, DamagedFilesGiveTheDefaultsForWhatCannotBeRead) {
       {"a ring chosen", "[Sound]\nRingMinutes=30\nReRingMinutes=0\n", halfHourRing, false},
       {"a list for a file", "[Sound]\nFile=a,b\n", TSettings(), true},
       {"sorted by title", "[List]\nSortColumn=0\nSortOrder=ascending\n", byTitle, false},
-      {"sorted by no column", "[List]\nSortColumn=2\n", TSettings(), true},
+      {"sorted by time left", "[List]\nSortColumn=2\nShowTimeLeft=true\n", byTimeLeft, false},
+      {"sorted by no column", "[List]\nSortColumn=3\n", TSettings(), true},
+      {"time left neither shown nor hidden", "[List]\nShowTimeLeft=sometimes\n", TSettings(), true},
       {"sorted neither way", "[List]\nSortOrder=up\n", TSettings(), true},
       {"a window of no size", "[Window]\nWidth=-5\n", TSettings(), true},
       {"Chinese chosen", "[Interface]\nLanguage=zh\n", chinese, false},

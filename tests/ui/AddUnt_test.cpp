@@ -760,6 +760,34 @@ TEST_F(AddFrmTest, TheCountersTakeAPaletteThatChangesWhileTheEditorIsOpen) {
   EXPECT_EQ(light, titleLeft->palette().color(QPalette::WindowText));
 }
 
+// A desktop theme switched to dark sets the application's palette, not the
+// editor's: the counters used to keep the light theme's black there.
+TEST_F(AddFrmTest, TheCountersTakeTheApplicationsPaletteWhenTheThemeChanges) {
+  WriteAll(Temp.DataFile(), MakeDataFile({}));
+  Open();
+  auto* title = Find<QLineEdit>("Edit1");
+  title->setFocus();
+  Type(title, Utf8("一二三四五六七八九十一二三四末"));
+  auto* titleLeft = Find<QLabel>("lblTitleLeft");
+  auto* contentLeft = Find<QLabel>("lblContentLeft");
+  ASSERT_EQ(Utf8("还可输入 0 个字"), titleLeft->text());
+  const QColor light = contentLeft->palette().color(QPalette::WindowText);
+  {
+    const QPalette palette = DarkPalette();
+    const TAppPalette dark(palette);
+    ASSERT_NE(light, palette.color(QPalette::WindowText));
+    EXPECT_EQ(palette.color(QPalette::WindowText), contentLeft->palette().color(QPalette::WindowText));
+    EXPECT_EQ(QColor(Qt::red), titleLeft->palette().color(QPalette::WindowText));
+    title->backspace();
+    EXPECT_EQ(palette.color(QPalette::WindowText), titleLeft->palette().color(QPalette::WindowText));
+    // The labels beside them follow too.
+    EXPECT_EQ(palette.color(QPalette::WindowText), Find<QLabel>("Label4")->palette().color(QPalette::WindowText));
+  }
+  // Light again once the theme is.
+  EXPECT_EQ(light, contentLeft->palette().color(QPalette::WindowText));
+  EXPECT_EQ(light, titleLeft->palette().color(QPalette::WindowText));
+}
+
 // Under da_DK every save used to end in "'08:30:00' is not a valid time".
 TEST_F(AddFrmTest, SavesWhereTheLocaleWritesTimesWithDots) {
   const TFormatSettingsGuard guard;

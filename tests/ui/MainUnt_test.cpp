@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QSignalSpy>
@@ -205,8 +206,8 @@ TEST_F(MainFrmTest, TheWindowAsDesigned) {
 
   QStringList items;
   for (QAction* action : Find<QMenu>("PopupMenu1")->actions()) items << (action->isSeparator() ? "-" : action->text());
-  EXPECT_EQ(QStringList({"显示主窗口", "修改", "删除", "新建提醒条", "撤销删除", "清除已提醒", "设置", "导出…", "导入…",
-                         "关于", "-", "退出"}),
+  EXPECT_EQ(QStringList({"显示主窗口", "修改", "删除", "新建提醒条", "撤销删除", "清除已提醒", "设置", "显示剩余时间",
+                         "导出…", "导入…", "关于", "-", "退出"}),
             items);
   EXPECT_EQ(Find<QAction>("N6"), Find<QMenu>("PopupMenu1")->actions().at(6));
   EXPECT_FALSE(Find<QAction>("mnuEdit")->isVisible()) << "only over a row of the list";
@@ -1661,6 +1662,193 @@ TEST_F(MainFrmTest, TheWindowGrowsTheListTakesTheRoomAndTheSizeIsKept) {
   Show();
   EXPECT_EQ(QSize(600, 400), Frm->size());
   EXPECT_EQ(QSize(433, 191), Frm->minimumSize());
+}
+
+// The texts of a column as the view shows them, row by row.
+QStringList ColumnTexts(const QTableView* view, int column) {
+  QStringList texts;
+  for (int row = 0; row < view->model()->rowCount(); ++row)
+    texts << view->model()->index(row, column).data().toString();
+  return texts;
+}
+
+TEST_F(MainFrmTest, TheTimeLeftColumnIsOffUntilTurnedOnWidensTheWindowAndIsKept) {
+  WriteThree();  // 甲 06-10 07:00, 乙 06-01 10:00, 丙 06-10 09:00; now 09:59:58.500
+  TMainFrm& frm = Show();
+  QTableView* list = Find<QTableView>("ListView1");
+  auto* action = Find<QAction>("mnuTimeLeft");
+  EXPECT_TRUE(list->isColumnHidden(2));
+  EXPECT_TRUE(action->isCheckable());
+  EXPECT_FALSE(action->isChecked());
+  EXPECT_FALSE(action->isVisible()) << "the tray's menu has none";
+  // Offered over the column heads and over the list.
+  emit list->horizontalHeader()->customContextMenuRequested(QPoint(20, 5));
+  auto* heads = Find<QMenu>("HeaderMenu");
+  ASSERT_TRUE(heads->isVisible());
+  EXPECT_EQ(QList<QAction*>({action}), heads->actions());
+  EXPECT_TRUE(action->isVisible());
+  heads->hide();
+  EXPECT_FALSE(action->isVisible());
+  emit list->customContextMenuRequested(QPoint(100, 150));
+  ASSERT_TRUE(Find<QMenu>("PopupMenu1")->isVisible());
+  EXPECT_TRUE(action->isVisible());
+  Find<QMenu>("PopupMenu1")->hide();
+
+  const int width = frm.width();
+  action->trigger();
+  EXPECT_TRUE(action->isChecked());
+  ASSERT_FALSE(list->isColumnHidden(2));
+  EXPECT_EQ(QString("还有"), list->model()->headerData(2, Qt::Horizontal).toString());
+  EXPECT_EQ(QStringList({"8 天 21 小时", "不到 1 分", "8 天 23 小时"}), ColumnTexts(list, 2));
+  // The window grew by the column; the others kept what they had.
+  EXPECT_EQ(width + list->columnWidth(2), frm.width());
+  EXPECT_EQ(128, list->columnWidth(0));
+  EXPECT_EQ(198, list->columnWidth(1));
+  for (int row = 0; row < 3; ++row)
+    EXPECT_LE(list->sizeHintForIndex(list->model()->index(row, 2)).width(), list->columnWidth(2));
+  EXPECT_TRUE(TSettingsStore(Dir.Dir().SettingsPath()).Values().ListShowTimeLeft);
+
+  // The next start shows it, in the window as wide as it was.
+  frm.close();
+  Frm.reset();
+  Show();
+  list = Find<QTableView>("ListView1");
+  EXPECT_FALSE(list->isColumnHidden(2));
+  EXPECT_TRUE(Find<QAction>("mnuTimeLeft")->isChecked());
+  EXPECT_EQ(width + list->columnWidth(2), Frm->width());
+  EXPECT_EQ(128, list->columnWidth(0));
+
+  // Off: the window gives the room back.
+  Find<QAction>("mnuTimeLeft")->trigger();
+  EXPECT_TRUE(list->isColumnHidden(2));
+  EXPECT_EQ(width, Frm->width());
+  EXPECT_EQ(128, list->columnWidth(0));
+  EXPECT_FALSE(TSettingsStore(Dir.Dir().SettingsPath()).Values().ListShowTimeLeft);
+}
+
+TEST_F(MainFrmTest, WhereTheScreenHasNoRoomTheColumnsShareTheWindow) {
+  WriteThree();
+  Show();
+  QTableView* list = Find<QTableView>("ListView1");
+  const QRect area = Frm->screen()->availableGeometry();
+  const int frame = Frm->windowHandle()->frameGeometry().width() - Frm->width();
+  // Room for 20 pixels more, the window at the screen's right edge.
+  const int narrow = area.width() - frame - 20;
+  Frm->resize(narrow, Frm->height());
+  Frm->move(area.right() - (narrow + frame) + 1, Frm->y());
+  ASSERT_EQ(narrow, Frm->width());
+  Find<QAction>("mnuTimeLeft")->trigger();
+  ASSERT_FALSE(list->isColumnHidden(2));
+  EXPECT_EQ(narrow + 20, Frm->width()) << "as far as the screen goes";
+  EXPECT_TRUE(area.contains(Frm->windowHandle()->frameGeometry())) << "moved in from the edge";
+  EXPECT_LE(list->columnWidth(0) + list->columnWidth(1) + list->columnWidth(2), list->viewport()->width());
+  Find<QAction>("mnuTimeLeft")->trigger();
+  EXPECT_EQ(narrow, Frm->width()) << "what it took, given back";
+
+  // At the designed width with no room at all, the title and the second
+  // column give up what the time left takes.
+  Frm->resize(433, Frm->height());
+  Frm->setMaximumWidth(433);
+  Find<QAction>("mnuTimeLeft")->trigger();
+  EXPECT_EQ(433, Frm->width());
+  EXPECT_GE(list->columnWidth(0), TMainFrm::kMinTitleColumnWidth);
+  EXPECT_LE(list->columnWidth(0) + list->columnWidth(1) + list->columnWidth(2), list->viewport()->width());
+}
+
+// Sorted by the time left, the rows go as by the moment it counts to.
+TEST_F(MainFrmTest, SortingByTheTimeLeftGoesByTheNextMoment) {
+  WriteFile({MakeRecord(Gbk("甲"), rmDaily, "0610070000", "2003-06-10 07:00:00"),
+             MakeRecord(Gbk("响过"), rmOnce, "0501080000", "2103-05-01 08:00:00"),
+             MakeRecord(Gbk("乙"), rmDaily, "0601100000", "2003-06-01 10:00:00"),
+             MakeRecord(Gbk("丙"), rmDaily, "0610090000", "2003-06-10 09:00:00")});
+  Show();
+  QTableView* list = Find<QTableView>("ListView1");
+  Find<QAction>("mnuTimeLeft")->trigger();
+  ClickColumnHead(1);
+  const QStringList byMoment = ShownTitles();
+  ClickColumnHead(2);
+  EXPECT_EQ(byMoment, ShownTitles());
+  EXPECT_EQ(QStringList({"乙", "甲", "丙", "响过"}), ShownTitles()) << "the one that rang, a hundred years on, last";
+  ClickColumnHead(2);
+  EXPECT_EQ(QStringList({"响过", "丙", "甲", "乙"}), ShownTitles());
+  TSettings saved = TSettingsStore(Dir.Dir().SettingsPath()).Values();
+  EXPECT_EQ(2, saved.ListSortColumn);
+  EXPECT_TRUE(saved.ListSortDescending);
+  // Hidden, its order stays, told by the moment's head.
+  Find<QAction>("mnuTimeLeft")->trigger();
+  EXPECT_EQ(QStringList({"响过", "丙", "甲", "乙"}), ShownTitles());
+  EXPECT_EQ(1, list->horizontalHeader()->sortIndicatorSection());
+  Find<QAction>("mnuTimeLeft")->trigger();
+  EXPECT_EQ(2, list->horizontalHeader()->sortIndicatorSection());
+}
+
+TEST_F(MainFrmTest, EachRowTellsAScreenReaderItsTimeLeftWhenTheColumnIsShown) {
+  WriteFile({MakeRecord(Gbk("甲"), rmDaily, "0610070000", "2003-06-10 07:00:00"),
+             MakeRecord(Gbk("响过"), rmOnce, "0501080000", "2103-05-01 08:00:00")});
+  Show();
+  QAbstractItemModel* shown = Find<QTableView>("ListView1")->model();
+  EXPECT_EQ(QString("甲，每天提醒（2003-06-10 07:00:00）"), shown->index(0, 0).data(Qt::AccessibleTextRole));
+  Find<QAction>("mnuTimeLeft")->trigger();
+  for (int column = 0; column < 3; ++column) {
+    EXPECT_EQ(QString("甲，每天提醒（2003-06-10 07:00:00），还有 8 天 21 小时"),
+              shown->index(0, column).data(Qt::AccessibleTextRole));
+    EXPECT_EQ(QString("响过，已提醒（2003-05-01 08:00:00）"), shown->index(1, column).data(Qt::AccessibleTextRole));
+  }
+}
+
+// Counts the paintings of a part of a widget.
+class TPaintCounter : public QObject {
+ public:
+  TPaintCounter(QWidget* widget, QRect part) : FPart(part) { widget->installEventFilter(this); }
+  int Count = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && static_cast<QPaintEvent*>(event)->region().intersects(FPart)) ++Count;
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QRect FPart;
+};
+
+// The column counts whole minutes. It is redrawn at each turn of a minute by
+// the tick's own look once a minute, moved onto the turn, and only while the
+// window is on the screen: the program wakes no more often for it.
+TEST_F(MainFrmTest, TheTimeLeftIsRedrawnAtEachTurnOfAMinuteOnlyWhileOnTheScreen) {
+  WriteFile({MakeRecord(Gbk("周报"), rmWeekly, "0610070000", "2003-06-10 07:00:00")});
+  Fakes.Tray.IsAvailable = true;
+  TMainFrm& frm = Show();
+  QTableView* list = Find<QTableView>("ListView1");
+  frm.Timer1Timer();
+  EXPECT_NEAR(Moment("2003-06-01 10:00:58.500"), Fakes.Timer.ArmedAt, 1e-9) << "off: a minute from now";
+
+  Find<QAction>("mnuTimeLeft")->trigger();
+  EXPECT_NEAR(Moment("2003-06-01 10:00:00.001"), Fakes.Timer.ArmedAt, 1e-9) << "on: the turn of the minute";
+  QCoreApplication::processEvents();
+  const QRect column(list->columnViewportPosition(2), 0, list->columnWidth(2), list->viewport()->height());
+  TPaintCounter paints(list->viewport(), column);
+  EXPECT_EQ(QStringList({"8 天 21 小时"}), ColumnTexts(list, 2));
+  Clock.Set(Moment("2003-06-01 10:00:00.001"));
+  frm.Timer1Timer();
+  QCoreApplication::processEvents();
+  EXPECT_GE(paints.Count, 1) << "redrawn at the turn";
+  EXPECT_EQ(QStringList({"8 天 20 小时"}), ColumnTexts(list, 2));
+  EXPECT_NEAR(Moment("2003-06-01 10:01:00.001"), Fakes.Timer.ArmedAt, 1e-9);
+
+  // Into the notification area: off the screen, a minute from now. (Looked
+  // at at once: the window's size, written beside the data file, wakes the
+  // tick at the next second once the folder's watch says so.)
+  Clock.Set(Moment("2003-06-01 10:00:20"));
+  frm.close();
+  ASSERT_FALSE(frm.isVisible());
+  EXPECT_NEAR(Moment("2003-06-01 10:01:20"), Fakes.Timer.ArmedAt, 1e-9);
+  // Back on the screen: counting again from the next turn.
+  frm.RestoreFromTray();
+  EXPECT_NEAR(Moment("2003-06-01 10:01:00.001"), Fakes.Timer.ArmedAt, 1e-9);
+  // Minimised: as off the screen.
+  frm.showMinimized();
+  EXPECT_NEAR(Moment("2003-06-01 10:01:20"), Fakes.Timer.ArmedAt, 1e-9);
 }
 
 }  // namespace

@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
     const QString file = work.filePath(QString::number(i) + QStringLiteral(".ics"));
     QFile out(file);
     if (!out.open(QIODevice::WriteOnly)) return 1;
-    out.write(ItemForServer(r, uid, {}, clock.Now(), zone));
+    out.write(ItemForServer(r, 0, uid, {}, clock.Now(), zone));
     config.write((i ? "next\n" : "") + options + "upload-file = \"" + file.toUtf8() + "\"\nurl = \"" +
                  floorCalendar.toUtf8() + uid.toUtf8() + ".ics\"\noutput = /dev/null\n");
   }

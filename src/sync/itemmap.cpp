@@ -11,6 +11,7 @@
 
 #include "schedule/refresh.h"
 #include "store/recordid.h"
+#include "store/rulebook.h"
 
 namespace {
 
@@ -105,24 +106,73 @@ icaltimetype UtcNow(TDateTime now, const TExchangeZone& zone) {
   return icaltime_convert_to_zone(t, icaltimezone_get_utc_timezone());
 }
 
-// The times change: ours take the place of the item's, and its ringing alarms
-// keep their distances to one another with the first of them at the new
-// moment. An alarm at a fixed moment belongs to the old time and goes.
-void PutTimes(icalcomponent* item, icalcomponent* ours) {
-  int endMinusStart = 0;
-  {
-    icalproperty* start = icalcomponent_get_first_property(item, ICAL_DTSTART_PROPERTY);
-    icalproperty* end = icalcomponent_get_first_property(item, ICAL_DTEND_PROPERTY);
-    if (!end) end = icalcomponent_get_first_property(item, ICAL_DUE_PROPERTY);
-    if (start && end) {
-      const icaltimetype s = icalproperty_get_dtstart(start);
-      const icaltimetype e =
-          icalcomponent_isa(item) == ICAL_VTODO_COMPONENT ? icalproperty_get_due(end) : icalproperty_get_dtend(end);
-      endMinusStart = icaldurationtype_as_int(icaltime_subtract(e, s));
-    } else if (icalproperty* d = icalcomponent_get_first_property(item, ICAL_DURATION_PROPERTY)) {
-      endMinusStart = icaldurationtype_as_int(icalproperty_get_duration(d));
-    }
+int EndMinusStart(icalcomponent* item) {
+  icalproperty* start = icalcomponent_get_first_property(item, ICAL_DTSTART_PROPERTY);
+  icalproperty* end = icalcomponent_get_first_property(item, ICAL_DTEND_PROPERTY);
+  if (!end) end = icalcomponent_get_first_property(item, ICAL_DUE_PROPERTY);
+  if (start && end) {
+    const icaltimetype s = icalproperty_get_dtstart(start);
+    const icaltimetype e =
+        icalcomponent_isa(item) == ICAL_VTODO_COMPONENT ? icalproperty_get_due(end) : icalproperty_get_dtend(end);
+    return icaldurationtype_as_int(icaltime_subtract(e, s));
   }
+  if (icalproperty* d = icalcomponent_get_first_property(item, ICAL_DURATION_PROPERTY))
+    return icaldurationtype_as_int(icalproperty_get_duration(d));
+  return 0;
+}
+
+// A ringing alarm relative to the start (an end-related one counted from the
+// start), as the import reads it; an alarm at a fixed moment has none.
+struct TRelative {
+  icalcomponent* Alarm;
+  int Offset;
+};
+
+std::vector<TRelative> RelativeAlarms(icalcomponent* item) {
+  const int endMinusStart = EndMinusStart(item);
+  std::vector<TRelative> relative;
+  for (icalcomponent* alarm : RingingAlarms(item)) {
+    icalproperty* trigger = icalcomponent_get_first_property(alarm, ICAL_TRIGGER_PROPERTY);
+    if (!trigger) continue;
+    const icaltriggertype value = icalproperty_get_trigger(trigger);
+    if (!icaltime_is_null_time(value.time)) continue;
+    int offset = icaldurationtype_as_int(value.duration);
+    icalparameter* related = icalproperty_get_first_parameter(trigger, ICAL_RELATED_PARAMETER);
+    if (related && icalparameter_get_related(related) == ICAL_RELATED_END) offset += endMinusStart;
+    relative.push_back({alarm, offset});
+  }
+  return relative;
+}
+
+bool HasAlarmAtStart(icalcomponent* item) {
+  const std::vector<TRelative> relative = RelativeAlarms(item);
+  return std::any_of(relative.begin(), relative.end(), [](const TRelative& r) { return r.Offset == 0; });
+}
+
+void SetOffset(icalcomponent* alarm, int offset) {
+  RemoveAll(alarm, ICAL_TRIGGER_PROPERTY);
+  RemoveAll(alarm, ICAL_ACKNOWLEDGED_PROPERTY);
+  icaltriggertype trigger{};
+  trigger.time = icaltime_null_time();
+  trigger.duration = icaldurationtype_from_int(offset);
+  icalcomponent_add_property(alarm, icalproperty_new_trigger(trigger));
+}
+
+void RemoveAlarm(icalcomponent* item, icalcomponent* alarm) {
+  icalcomponent_remove_component(item, alarm);
+  icalcomponent_free(alarm);
+}
+
+// The times change: ours take the place of the item's, and its ringing alarms
+// keep their distances to one another with the one that leads at the new
+// moment: the one at the start when there is one (those before it are
+// notices), else the first. An alarm at a fixed moment belongs to the old
+// time and goes.
+void PutTimes(icalcomponent* item, icalcomponent* ours) {
+  const std::vector<TRelative> kept = RelativeAlarms(item);
+  for (icalcomponent* alarm : RingingAlarms(item))
+    if (std::none_of(kept.begin(), kept.end(), [alarm](const TRelative& k) { return k.Alarm == alarm; }))
+      RemoveAlarm(item, alarm);
   for (const icalproperty_kind kind :
        {ICAL_DTSTART_PROPERTY, ICAL_DTEND_PROPERTY, ICAL_DUE_PROPERTY, ICAL_DURATION_PROPERTY, ICAL_RRULE_PROPERTY,
         ICAL_RDATE_PROPERTY, ICAL_EXDATE_PROPERTY, ICAL_EXRULE_PROPERTY})
@@ -130,38 +180,47 @@ void PutTimes(icalcomponent* item, icalcomponent* ours) {
   for (const icalproperty_kind kind : {ICAL_DTSTART_PROPERTY, ICAL_RRULE_PROPERTY, ICAL_RDATE_PROPERTY})
     Replace(item, ours, kind);
 
-  struct TKept {
-    icalcomponent* Alarm;
-    int Offset;
-  };
-  std::vector<TKept> kept;
-  for (icalcomponent* alarm : RingingAlarms(item)) {
-    icalproperty* trigger = icalcomponent_get_first_property(alarm, ICAL_TRIGGER_PROPERTY);
-    const icaltriggertype value = trigger ? icalproperty_get_trigger(trigger) : icaltriggertype{};
-    if (!trigger || !icaltime_is_null_time(value.time)) {
-      icalcomponent_remove_component(item, alarm);
-      icalcomponent_free(alarm);
-      continue;
-    }
-    int offset = icaldurationtype_as_int(value.duration);
-    icalparameter* related = icalproperty_get_first_parameter(trigger, ICAL_RELATED_PARAMETER);
-    if (related && icalparameter_get_related(related) == ICAL_RELATED_END) offset += endMinusStart;
-    kept.push_back({alarm, offset});
-  }
   if (kept.empty()) {
     for (icalcomponent* a : RingingAlarms(ours)) icalcomponent_add_component(item, icalcomponent_new_clone(a));
     return;
   }
-  int lead = kept.front().Offset;
-  for (const TKept& k : kept) lead = std::min(lead, k.Offset);
-  for (const TKept& k : kept) {
-    RemoveAll(k.Alarm, ICAL_TRIGGER_PROPERTY);
-    RemoveAll(k.Alarm, ICAL_ACKNOWLEDGED_PROPERTY);
-    icaltriggertype trigger{};
-    trigger.time = icaltime_null_time();
-    trigger.duration = icaldurationtype_from_int(k.Offset - lead);
-    icalcomponent_add_property(k.Alarm, icalproperty_new_trigger(trigger));
+  const bool atStart = std::any_of(kept.begin(), kept.end(), [](const TRelative& k) { return k.Offset == 0; });
+  int lead = 0;
+  if (!atStart) {
+    lead = kept.front().Offset;
+    for (const TRelative& k : kept) lead = std::min(lead, k.Offset);
   }
+  for (const TRelative& k : kept) SetOffset(k.Alarm, k.Offset - lead);
+}
+
+// The notice changes (the item has its alarm at the start). Ours is the
+// earliest ringing alarm before the start, the one the import takes as the
+// notice: it moves to the notice, or goes with it. Any other ringing alarm
+// before the start that would ring before the notice goes too, since the
+// import would take it as the notice; those between the notice and the
+// start, and alarms of other kinds, stay.
+void PutNotice(icalcomponent* item, icalcomponent* ours, int32_t notice) {
+  std::vector<TRelative> before = RelativeAlarms(item);
+  before.erase(std::remove_if(before.begin(), before.end(), [](const TRelative& r) { return r.Offset >= 0; }),
+               before.end());
+  std::stable_sort(before.begin(), before.end(),
+                   [](const TRelative& a, const TRelative& b) { return a.Offset < b.Offset; });
+  const int offset = -notice * 60;
+  if (notice <= 0) {
+    for (const TRelative& r : before) RemoveAlarm(item, r.Alarm);
+    return;
+  }
+  if (before.empty()) {
+    for (icalcomponent* a : RingingAlarms(ours)) {
+      icalproperty* trigger = icalcomponent_get_first_property(a, ICAL_TRIGGER_PROPERTY);
+      if (trigger && icaldurationtype_as_int(icalproperty_get_trigger(trigger).duration) < 0)
+        icalcomponent_add_component(item, icalcomponent_new_clone(a));
+    }
+    return;
+  }
+  SetOffset(before.front().Alarm, offset);
+  for (size_t i = 1; i < before.size(); ++i)
+    if (before[i].Offset < offset) RemoveAlarm(item, before[i].Alarm);
 }
 
 QByteArray Serialised(icalcomponent* root) {
@@ -177,7 +236,7 @@ bool HasRungOnce(const TReminderRecord& record, TDateTime now) {
   return record.Mode == rmOnce && IsValidDateTime(record.NextTime) && UpcomingMoment(record, now) > now + 99 * 366;
 }
 
-QByteArray ReminderHash(const TReminderRecord& record, TDateTime now) {
+QByteArray ReminderHash(const TReminderRecord& record, TDateTime now, int32_t notice) {
   QByteArray key = SlotView(record.Title).toByteArray() + '\0' + SlotView(record.Content).toByteArray() + '\0' +
                    QByteArray::number(record.Mode) + '\0';
   if (HasRungOnce(record, now)) {
@@ -209,6 +268,8 @@ QByteArray ReminderHash(const TReminderRecord& record, TDateTime now) {
   } else {
     key += "damaged";
   }
+  // A rung once reminder has no moment left to give notice of.
+  if (notice > 0 && !HasRungOnce(record, now)) key += '\0' + QByteArray("notice ") + QByteArray::number(notice);
   return QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(32);
 }
 
@@ -236,7 +297,8 @@ TServerItem ReadServerItem(const QByteArray& text, const TReminderRecord* local,
   }
   TDataImage scratch = OneRecordImage(local);
   TUidMap uids;
-  const TImportReport report = ImportCalendar(text, scratch, uids, now, zone);
+  TRuleBook notices;
+  const TImportReport report = ImportCalendar(text, scratch, uids, now, zone, &notices, true);
   if (!report.Error.isEmpty()) {
     item.Reason = report.Error;
     return item;
@@ -245,6 +307,7 @@ TServerItem ReadServerItem(const QByteArray& text, const TReminderRecord* local,
   if (report.Imported() > 0 && index >= 0) {
     item.Kind = TServerKind::Held;
     item.Record = ReadRecord(scratch, uint32_t(index));
+    if (const TRuleEntry* entry = EntryOf(notices, item.Record)) item.NoticeMinutes = entry->NoticeMinutes;
     return item;
   }
   for (const TImportSkip& skip : report.Skipped) {
@@ -257,12 +320,15 @@ TServerItem ReadServerItem(const QByteArray& text, const TReminderRecord* local,
   return item;
 }
 
-QByteArray ItemForServer(const TReminderRecord& record, const QString& uid, const QByteArray& server, TDateTime now,
-                         const TExchangeZone& zone) {
+QByteArray ItemForServer(const TReminderRecord& record, int32_t notice, const QString& uid, const QByteArray& server,
+                         TDateTime now, const TExchangeZone& zone) {
   const TDataImage one = OneRecordImage(&record);
   TUidMap uids;
   if (ReminderUid(RecordId(record), {}) != uid) uids[RecordId(record)] = uid;
-  QByteArray oursText = ExportCalendar(one, uids, now, zone);
+  // The notice goes out as the export writes it; a rule does not (the sync carries none).
+  TRuleBook notices;
+  if (notice > 0) notices[RecordId(record)] = EntryFor(TRepeatRule(), record, notice);
+  QByteArray oursText = ExportCalendar(one, uids, now, zone, nullptr, notices);
   if (server.isEmpty()) return oursText;
   const TComponentPtr root = Parse(server);
   icalcomponent* item = MainItem(root.get());
@@ -288,8 +354,12 @@ QByteArray ItemForServer(const TReminderRecord& record, const QString& uid, cons
     for (icalcomponent* alarm : RingingAlarms(item))
       if (!icalcomponent_get_first_property(alarm, ICAL_ACKNOWLEDGED_PROPERTY))
         icalcomponent_add_property(alarm, icalproperty_new_acknowledged(UtcNow(now, zone)));
-  } else if (timesDiffer) {
-    PutTimes(item, ours);
+  } else {
+    const bool noticeDiffers = !held || was.NoticeMinutes != notice;
+    // A notice needs the alarm at the start to stand before: an item led by
+    // an earlier alarm gets its start there, as a change of time would.
+    if (timesDiffer || (noticeDiffers && !HasAlarmAtStart(item))) PutTimes(item, ours);
+    if (noticeDiffers) PutNotice(item, ours, notice);
   }
   Replace(item, ours, ICAL_DTSTAMP_PROPERTY);
   if (icalproperty* sequence = icalcomponent_get_first_property(item, ICAL_SEQUENCE_PROPERTY))

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <optional>
 #include <set>
@@ -16,7 +17,9 @@
 #include "platform/errors.h"
 #include "platform/filestream.h"
 #include "platform/gbk.h"
+#include "store/datafile.h"
 #include "store/remove.h"
+#include "store/rulebook.h"
 #include "sync/davxml.h"
 #include "sync/itemmap.h"
 #include "sync/syncstate.h"
@@ -50,6 +53,33 @@ class TSyncLock {
 void RemoveCutSaves(const TDataDir& dir) {
   RemoveStaleTempFiles(dir.DataFilePath());
   RemoveStaleTempFiles(UidFilePath(dir));
+  RemoveStaleTempFiles(RuleFilePath(dir.DataFilePath()));
+}
+
+// True when a save cut short left its temporary file (see RemoveCutSaves):
+// the last save of a sync, the rule file's after the data file's, is redone
+// by no later change, so the next sync must look.
+bool CutSaveLeft(const TDataDir& dir) {
+  QStringList patterns;
+  for (const QString& path : {dir.DataFilePath(), UidFilePath(dir), RuleFilePath(dir.DataFilePath())})
+    patterns << QLatin1Char('.') + QFileInfo(path).fileName() + QStringLiteral(".??????");
+  return !QDir(dir.Dir()).entryList(patterns, QDir::Files | QDir::Hidden | QDir::System).isEmpty();
+}
+
+int32_t NoticeIn(const TRuleBook& rules, const TReminderRecord& record) {
+  const TRuleEntry* entry = EntryOf(rules, record);
+  return entry ? entry->NoticeMinutes : 0;
+}
+
+// The record's entry after the sync wrote it with that notice: a rule that
+// still holds for it stays; an entry with neither goes.
+void PutNoticeEntry(TRuleBook& rules, const TReminderRecord& written, int32_t notice) {
+  const TRuleEntry* had = EntryOf(rules, written);
+  const TRepeatRule rule = had ? had->Rule : TRepeatRule();
+  if (!rule.Text.isEmpty() || notice > 0)
+    rules[RecordId(written)] = EntryFor(rule, written, notice);
+  else
+    rules.erase(RecordId(written));
 }
 
 QString PlainError(const TDavAnswer& answer, const QString& what) {
@@ -135,6 +165,7 @@ class TSyncRun {
     enum Kind { Put, Remove } Op = Put;
     QString Uid;
     TReminderRecord Record{};
+    int32_t Notice = 0;                  // the notice in advance it puts
     std::optional<QByteArray> Expected;  // the hash the record had when decided; none: absent
     std::optional<TReminderRecord> Archive;
     TSyncEntry Entry;  // what the state holds once done
@@ -164,7 +195,15 @@ class TSyncRun {
   QString FNewToken;
   TUidMap FUids;
   std::map<QString, TReminderRecord> FLocal;  // by UID
-  std::set<QString> FUnsyncable;              // records of damaged moments: never deleted for it
+  std::map<QString, int32_t> FNotices;        // by UID, those with a notice in advance
+  int32_t NoticeOf(const QString& uid) const {
+    const auto found = FNotices.find(uid);
+    return found != FNotices.end() ? found->second : 0;
+  }
+  QByteArray LocalHash(const QString& uid, const TReminderRecord& record) const {
+    return ReminderHash(record, FNow, NoticeOf(uid));
+  }
+  std::set<QString> FUnsyncable;  // records of damaged moments: never deleted for it
   std::vector<TLocalOp> FLocalOps;
   std::vector<TRemoteOp> FRemoteOps;
 };
@@ -286,7 +325,7 @@ void TSyncRun::ReadLocal() {
   bool missing = false;
   for (uint32_t i = 0; i < image.RecordsPresent(); ++i) missing = missing || RecordId(ReadRecord(image, i)) == 0;
   // Every reminder needs its UID on the server: ids first, in one short save.
-  if (missing)
+  if (missing || CutSaveLeft(FContext.Dir))
     ChangeDataFile(path, [&](TDataImage& held) {
       RemoveCutSaves(FContext.Dir);
       const bool given = GiveIds(held, FContext.Ids);
@@ -294,13 +333,16 @@ void TSyncRun::ReadLocal() {
       return given;
     });
   FUids = LoadUids(UidFilePath(FContext.Dir));
+  const TRuleBook rules = LoadRules(RuleFilePath(path));
   for (uint32_t i = 0; i < image.RecordsPresent(); ++i) {
     const TReminderRecord record = ReadRecord(image, i);
     const QString uid = ReminderUid(RecordId(record), FUids);
-    if (!IsKnownMode(record.Mode) || !IsValidDateTime(record.NextTime))
+    if (!IsKnownMode(record.Mode) || !IsValidDateTime(record.NextTime)) {
       FUnsyncable.insert(uid);
-    else
+    } else {
       FLocal.emplace(uid, record);
+      if (const int32_t notice = NoticeIn(rules, record)) FNotices[uid] = notice;
+    }
   }
 }
 
@@ -308,13 +350,15 @@ void TSyncRun::Conflict(const QString& uid, const TReminderRecord& local, const 
                         const TSyncEntry& entry) {
   TLocalOp op;
   op.Uid = uid;
-  op.Expected = ReminderHash(local, FNow);
+  op.Expected = LocalHash(uid, local);
   op.Archive = local;
   op.Entry = entry;
   if (server.Kind == TServerKind::Held) {
     op.Record = server.Record;
+    op.Notice = server.NoticeMinutes;
   } else if (server.Kind == TServerKind::Rung) {
     op.Record = MarkedRung(local, FNow);
+    op.Notice = NoticeOf(uid);
   } else {
     op.Op = TLocalOp::Remove;
   }
@@ -340,7 +384,7 @@ void TSyncRun::Decide() {
     const auto s = href.isEmpty() ? FServer.end() : FServer.find(href);
     const bool onServer = s != FServer.end();
     const bool serverChanged = onServer && (!entry || s->second != entry->Etag);
-    const QByteArray localHash = local ? ReminderHash(*local, FNow) : QByteArray();
+    const QByteArray localHash = local ? LocalHash(uid, *local) : QByteArray();
     const bool localChanged = local && (!entry || entry->Hash != localHash);
 
     if (serverChanged && !fetched) {
@@ -350,17 +394,20 @@ void TSyncRun::Decide() {
     }
     const std::optional<TServerItem> server =
         serverChanged ? std::optional(ReadServerItem(fetched->Text, local, FNow, FContext.Zone)) : std::nullopt;
-    const QByteArray serverHash = !server                             ? QByteArray()
-                                  : server->Kind == TServerKind::Held ? ReminderHash(server->Record, FNow)
-                                  : server->Kind == TServerKind::Rung && local
-                                      ? ReminderHash(MarkedRung(*local, FNow), FNow)
-                                      : QByteArray();
-    const TSyncEntry serverEntry{href, onServer ? s->second : QByteArray(), serverHash};
+    const QByteArray serverHash =
+        !server                                      ? QByteArray()
+        : server->Kind == TServerKind::Held          ? ReminderHash(server->Record, FNow, server->NoticeMinutes)
+        : server->Kind == TServerKind::Rung && local ? LocalHash(uid, MarkedRung(*local, FNow))
+                                                     : QByteArray();
+    const TSyncEntry serverEntry{href, onServer ? s->second : QByteArray(), serverHash,
+                                 server && server->Kind == TServerKind::Held ? server->NoticeMinutes : 0};
 
+    // The server's reminder with its notice, or ours marked rung with ours.
     auto localPut = [&](const TReminderRecord& record, const TSyncEntry& newEntry) {
       TLocalOp op;
       op.Uid = uid;
       op.Record = record;
+      op.Notice = server && server->Kind == TServerKind::Held ? server->NoticeMinutes : NoticeOf(uid);
       if (local) op.Expected = localHash;
       op.Entry = newEntry;
       FLocalOps.push_back(op);
@@ -374,8 +421,8 @@ void TSyncRun::Decide() {
       FLocalOps.push_back(op);
     };
     auto remotePut = [&](const QByteArray& serverCopy, const QByteArray& ifMatch, const QString& at) {
-      FRemoteOps.push_back(
-          {TRemoteOp::Put, uid, at, ifMatch, ItemForServer(*local, uid, serverCopy, FNow, FContext.Zone), localHash});
+      FRemoteOps.push_back({TRemoteOp::Put, uid, at, ifMatch,
+                            ItemForServer(*local, NoticeOf(uid), uid, serverCopy, FNow, FContext.Zone), localHash});
     };
     auto newHref = [&]() -> QString {
       QString name = uid;
@@ -415,7 +462,7 @@ void TSyncRun::Decide() {
     if (server->Kind == TServerKind::Foreign) {
       if (local && HasRungOnce(*local, FNow) && !entry) {
         // Ours, rung: it went out without an alarm.
-        FState.Items[uid] = {href, serverEntry.Etag, localHash};
+        FState.Items[uid] = {href, serverEntry.Etag, localHash, 0};
       } else if (local && (localChanged || !entry)) {
         Conflict(uid, *local, *server, serverEntry);
       } else if (local) {
@@ -433,7 +480,7 @@ void TSyncRun::Decide() {
     }
     if (!local) {
       if (server->Kind == TServerKind::Rung) {
-        FState.Items[uid] = {href, serverEntry.Etag, QByteArray()};
+        FState.Items[uid] = {href, serverEntry.Etag, QByteArray(), 0};
       } else if (entry && serverHash == entry->Hash) {
         // Deleted here, and the server changed nothing of ours: the deletion stands.
         FRemoteOps.push_back({TRemoteOp::Delete, uid, href, serverEntry.Etag, {}, {}});
@@ -455,6 +502,12 @@ void TSyncRun::Decide() {
     } else if (server->Kind == TServerKind::Rung && local->Mode == rmOnce) {
       // Rung elsewhere is no edit: ring it here no more.
       localPut(MarkedRung(*local, FNow), serverEntry);
+    } else if (entry && server->Kind == TServerKind::Held && NoticeOf(uid) == server->NoticeMinutes &&
+               ReminderHash(*local, FNow, entry->Notice) == entry->Hash) {
+      // Changed here only in the notice, to the server's (as a save cut
+      // between the rule file and the data file leaves it): the server's
+      // version loses nothing of ours.
+      localPut(server->Record, serverEntry);
     } else {
       Conflict(uid, *local, *server, serverEntry);
     }
@@ -473,17 +526,29 @@ void TSyncRun::ApplyLocal() {
   if (!DataFileExists(path)) CreateDataFile(path);
   std::vector<bool> done(FLocalOps.size(), false);
   TUidMap uids = FUids;
-  ChangeDataFile(path, [&](TDataImage& image) {
-    if (!CheckSignature(ReadHeader(image))) throw EPlatformError(QCoreApplication::translate("sync", "数据文件格式不对!"));
+  const QString rulePath = RuleFilePath(path);
+  TRuleBook loaded, rules, gone;  // gone: the entries of reminders removed here
+  // As ChangeDataAndRules, but the entries of the reminders removed go only
+  // after the data file's save: a cut between the two saves leaves every
+  // reminder of the old file its notice. The entries are keyed by id, Mode
+  // and SetTime, so a cut never gives a notice to another reminder.
+  TFileStream file(path, TFileMode::fmOpenReadWriteExclusive);
+  TDataImage image = ReadDataImage(file);
+  const bool changed = [&] {
+    if (!CheckSignature(ReadHeader(image)))
+      throw EPlatformError(QCoreApplication::translate("sync", "数据文件格式不对!"));
     RemoveCutSaves(FContext.Dir);
     uids = LoadUids(UidFilePath(FContext.Dir));
-    bool changed = false;
+    loaded = LoadRules(rulePath);
+    rules = loaded;
+    bool any = false;
     for (size_t k = 0; k < FLocalOps.size(); ++k) {
       const TLocalOp& op = FLocalOps[k];
       const uint64_t id = op.Op == TLocalOp::Put && !op.Expected ? RecordId(op.Record) : IdForUid(op.Uid);
       int64_t index = FindRecordById(image, id);
       // Changed here since we looked: left for the next sync.
-      if (op.Expected ? index < 0 || ReminderHash(ReadRecord(image, uint32_t(index)), FNow) != *op.Expected
+      if (op.Expected ? index < 0 || ReminderHash(ReadRecord(image, uint32_t(index)), FNow,
+                                                  NoticeIn(rules, ReadRecord(image, uint32_t(index)))) != *op.Expected
                       : index >= 0)
         continue;
       if (op.Archive) {
@@ -491,18 +556,22 @@ void TSyncRun::ApplyLocal() {
         FReport.Conflicts << FromGbk(SlotText(op.Archive->Title));
       }
       if (op.Op == TLocalOp::Remove) {
+        if (const TRuleEntry* entry = EntryOf(rules, ReadRecord(image, uint32_t(index)))) gone[id] = *entry;
         const uint32_t n = image.RecordsPresent();
         for (uint32_t j = uint32_t(index); j + 1 < n; ++j) WriteRecord(image, j, ReadRecord(image, j + 1));
         TDataHeader header = ReadHeader(image);
         header.Count -= 1;
         WriteHeader(image, header);
         CutFile(image, kRecordSize);
+        rules.erase(id);
         ++FReport.Deleted;
       } else if (index < 0) {
         const uint32_t at = image.RecordsPresent();
         TReminderRecord record = op.Record;
         SetRecordId(record, id);
         WriteRecord(image, at, record);
+        rules.erase(id);
+        PutNoticeEntry(rules, record, op.Notice);
         TDataHeader header = ReadHeader(image);
         header.Count = at + 1;
         WriteHeader(image, header);
@@ -517,15 +586,25 @@ void TSyncRun::ApplyLocal() {
         record.NextTime = op.Record.NextTime;
         record.Active = 1;
         WriteRecord(image, uint32_t(index), record);
+        PutNoticeEntry(rules, record, op.Notice);
         ++FReport.Changed;
       }
       done[k] = true;
-      changed = true;
+      any = true;
     }
-    // The UIDs first: should the data file's save fail, they name nothing.
-    if (changed && uids != FUids) SaveUids(UidFilePath(FContext.Dir), uids);
-    return changed;
-  });
+    return any;
+  }();
+  if (changed) {
+    // The UIDs and notices first: should the data file's save fail, what they
+    // add names nothing.
+    if (uids != FUids) SaveUids(UidFilePath(FContext.Dir), uids);
+    const TRuleBook kept = KeptRules(rules, image);
+    TRuleBook first = kept;
+    first.insert(gone.begin(), gone.end());
+    if (first != loaded) SaveRules(rulePath, first);
+    SaveDataImage(file, image);
+    if (kept != first) SaveRules(rulePath, kept);
+  }
   for (size_t k = 0; k < FLocalOps.size(); ++k) {
     if (!done[k]) {
       ++FReport.Deferred;
@@ -544,8 +623,8 @@ bool TSyncRun::SendRemote() {
     QByteArray body = op.Body;
     if (op.Op == TRemoteOp::Put && body.isEmpty()) {
       const auto found = FFetched.find(op.Uid);
-      body = ItemForServer(FLocal.at(op.Uid), op.Uid, found != FFetched.end() ? found->second.Text : QByteArray(), FNow,
-                           FContext.Zone);
+      body = ItemForServer(FLocal.at(op.Uid), NoticeOf(op.Uid), op.Uid,
+                           found != FFetched.end() ? found->second.Text : QByteArray(), FNow, FContext.Zone);
     }
     QList<QPair<QByteArray, QByteArray>> headers;
     if (op.IfMatch.isEmpty())
@@ -567,7 +646,7 @@ bool TSyncRun::SendRemote() {
       return Fail(answer, op.Op == TRemoteOp::Put ? QCoreApplication::translate("sync", "保存提醒")
                                                   : QCoreApplication::translate("sync", "删除提醒"));
     if (op.Op == TRemoteOp::Put) {
-      FState.Items[op.Uid] = {op.Href, answer.Header("ETag"), op.Hash};
+      FState.Items[op.Uid] = {op.Href, answer.Header("ETag"), op.Hash, NoticeOf(op.Uid)};
       ++FReport.Sent;
     } else {
       FState.Items.erase(op.Uid);
@@ -607,8 +686,8 @@ void TSyncRun::Run() {
   const std::set<QString> asked(wanted.begin(), wanted.end());
   for (const auto& [uid, entry] : FState.Items) {
     const auto l = FLocal.find(uid);
-    if (l != FLocal.end() && !entry.Foreign() && entry.Hash != ReminderHash(l->second, FNow) &&
-        FServer.count(entry.Href) && !asked.count(entry.Href))
+    if (l != FLocal.end() && !entry.Foreign() && entry.Hash != LocalHash(uid, l->second) && FServer.count(entry.Href) &&
+        !asked.count(entry.Href))
       wanted << entry.Href;
   }
   if (!wanted.isEmpty() && !Fetch(wanted)) return;

@@ -21,6 +21,7 @@ TSyncState LoadSyncState(const QString& path) {
     entry.Href = item.value(QLatin1String("href")).toString();
     entry.Etag = item.value(QLatin1String("etag")).toString().toUtf8();
     entry.Hash = item.value(QLatin1String("hash")).toString().toLatin1();
+    entry.Notice = item.value(QLatin1String("notice")).toInt();
     if (!entry.Href.isEmpty()) state.Items.emplace(it.key(), entry);
   }
   return state;
@@ -33,6 +34,7 @@ void SaveSyncState(const QString& path, const TSyncState& state) {
     item.insert(QLatin1String("href"), entry.Href);
     item.insert(QLatin1String("etag"), QString::fromUtf8(entry.Etag));
     item.insert(QLatin1String("hash"), QString::fromLatin1(entry.Hash));
+    if (entry.Notice > 0) item.insert(QLatin1String("notice"), entry.Notice);
     items.insert(uid, item);
   }
   QJsonObject root;

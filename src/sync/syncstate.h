@@ -4,19 +4,24 @@
 // the data file and saved whole like the other files there:
 //
 //   {"collection": "https://host/user/koravel/", "token": "<sync token>",
-//    "items": {"<UID>": {"href": "/user/koravel/x.ics", "etag": "\"1a\"", "hash": "<32 hex>"}}}
+//    "items": {"<UID>": {"href": "/user/koravel/x.ics", "etag": "\"1a\"", "hash": "<32 hex>",
+//                        "notice": 10}}}
 //
 // hash is ReminderHash of the reminder both sides held; empty for an object
 // the server keeps that Koravel cannot hold (no alarm, a rule not ours).
+// notice, when it had one, is its notice in advance, which tells a change
+// here of the notice alone.
 
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
 #include <map>
 
 struct TSyncEntry {
   QString Href;  // the path, decoded
   QByteArray Etag;
   QByteArray Hash;
+  int32_t Notice = 0;
   bool Foreign() const { return Hash.isEmpty(); }
   bool operator==(const TSyncEntry&) const = default;
 };

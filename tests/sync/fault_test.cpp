@@ -18,6 +18,8 @@
 #include "platform/gbk.h"
 #include "platform/syscalls.h"
 #include "schedule/refresh.h"
+#include "store/recordid.h"
+#include "store/rulebook.h"
 #include "sync/itemmap.h"
 #include "synctest.h"
 
@@ -30,31 +32,51 @@ struct TStoppedHere : std::exception {
   const char* what() const noexcept override { return "stopped here"; }
 };
 
-std::vector<QString> Shown(const std::vector<TReminderRecord>& records) {
+// Title, mode, next moment, notice in advance and text of each reminder.
+std::vector<QString> Shown(const std::vector<TReminderRecord>& records, const TRuleBook& rules) {
   std::vector<QString> shown;
   shown.reserve(records.size());
-  for (const TReminderRecord& r : records)
+  for (const TReminderRecord& r : records) {
+    const TRuleEntry* entry = EntryOf(rules, r);
     shown.push_back(FromGbk(SlotText(r.Title)) + QLatin1Char('|') + QString::number(r.Mode) + QLatin1Char('|') +
                     (HasRungOnce(r, kNow) ? QStringLiteral("rung") : Text(UpcomingMoment(r, kNow))) + QLatin1Char('|') +
+                    QString::number(entry ? entry->NoticeMinutes : 0) + QLatin1Char('|') +
                     FromGbk(SlotText(r.Content)));
+  }
   std::sort(shown.begin(), shown.end());
   return shown;
 }
 
 std::vector<TReminderRecord> Start() {
-  return {MakeRecord("Pay", rmOnce, "0610120000", QStringLiteral("2026-06-10 12:00:00")),
-          MakeRecord("Walk", rmDaily, "0601183000", QStringLiteral("2026-06-01 18:30:00")),
-          MakeRecord("Rent", rmMonthly, "0131090000", QStringLiteral("2026-07-31 09:00:00"))};
+  std::vector<TReminderRecord> start = {
+      MakeRecord("Pay", rmOnce, "0610120000", QStringLiteral("2026-06-10 12:00:00")),
+      MakeRecord("Walk", rmDaily, "0601183000", QStringLiteral("2026-06-01 18:30:00")),
+      MakeRecord("Rent", rmMonthly, "0131090000", QStringLiteral("2026-07-31 09:00:00"))};
+  for (size_t i = 0; i < start.size(); ++i) SetRecordId(start[i], 0x7100 + i);
+  return start;
 }
 
-// One edit, one deletion, one addition.
-std::vector<TReminderRecord> Changed(std::vector<TReminderRecord> records, const char* by) {
+// Walk's notice 10 minutes, Rent's a day.
+TRuleBook StartNotices() {
+  const std::vector<TReminderRecord> start = Start();
+  return {{RecordId(start[1]), EntryFor(TRepeatRule(), start[1], 10)},
+          {RecordId(start[2]), EntryFor(TRepeatRule(), start[2], 24 * 60)}};
+}
+
+// One edit (text and notice), one deletion, one addition with a notice.
+std::vector<TReminderRecord> Changed(std::vector<TReminderRecord> records, TRuleBook& rules, const char* by) {
   for (auto& r : records)
-    if (SlotText(r.Title) == "Walk") SetSlotText(r.Content, QByteArray("edited by ") + by);
+    if (SlotText(r.Title) == "Walk") {
+      SetSlotText(r.Content, QByteArray("edited by ") + by);
+      rules[RecordId(r)] = EntryFor(TRepeatRule(), r, 30);
+    }
   records.erase(
       std::find_if(records.begin(), records.end(), [](const auto& r) { return SlotText(r.Title) == "Rent"; }));
-  records.push_back(
-      MakeRecord(QByteArray("New from ") + by, rmWeekly, "0607100000", QStringLiteral("2026-06-07 10:00:00")));
+  TReminderRecord added =
+      MakeRecord(QByteArray("New from ") + by, rmWeekly, "0607100000", QStringLiteral("2026-06-07 10:00:00"));
+  SetRecordId(added, 0x7200 + uint64_t(by[0]));
+  rules[RecordId(added)] = EntryFor(TRepeatRule(), added, 5);
+  records.push_back(added);
   return records;
 }
 
@@ -84,20 +106,24 @@ struct TCase {
     origin.setPort(proxy.Port());
     A->Account().Url = origin;
     A->Context().Limits.MaxAnswerBytes = 1024 * 1024;
-    A->Write(Start());
-    Expected = Shown(Start());
+    A->Write(Start(), StartNotices());
+    Expected = Shown(Start(), StartNotices());
     if (scenario == TScenario::FirstSync) return;
     Proxy.Arm(TFault::None, -1);
     EXPECT_TRUE(A->Sync().Ok);
     if (scenario == TScenario::LocalChanges) {
-      A->Write(Changed(A->Records(), "here"));
-      Expected = Shown(A->Records());
+      TRuleBook rules = A->Rules();
+      const std::vector<TReminderRecord> records = Changed(A->Records(), rules, "here");
+      A->Write(records, rules);
+      Expected = Shown(A->Records(), A->Rules());
     } else {
       TDevice b(server, Calendar, Clock);
       EXPECT_TRUE(b.Sync().Ok);
-      b.Write(Changed(b.Records(), "phone"));
+      TRuleBook rules = b.Rules();
+      const std::vector<TReminderRecord> records = Changed(b.Records(), rules, "phone");
+      b.Write(records, rules);
       EXPECT_TRUE(b.Sync().Ok);
-      Expected = Shown(b.Records());
+      Expected = Shown(b.Records(), b.Rules());
     }
   }
 
@@ -117,11 +143,11 @@ struct TCase {
     A->Context().OnPoint = nullptr;
     const TSyncReport clean = A->Sync();
     if (!clean.Ok) return ::testing::AssertionFailure() << "clean sync: " << clean.Error.toStdString();
-    const std::vector<QString> here = Shown(A->Records());
+    const std::vector<QString> here = Shown(A->Records(), A->Rules());
     if (here != Expected) return ::testing::AssertionFailure() << "here: " << ::testing::PrintToString(here);
     TDevice fresh(Server, Calendar, Clock);
     if (!fresh.Sync().Ok) return ::testing::AssertionFailure() << "fresh device";
-    const std::vector<QString> there = Shown(fresh.Records());
+    const std::vector<QString> there = Shown(fresh.Records(), fresh.Rules());
     if (there != Expected) return ::testing::AssertionFailure() << "server: " << ::testing::PrintToString(there);
     if (TRaw(Server).Count(Calendar) != Expected.size()) return ::testing::AssertionFailure() << "objects";
     if (QFile::exists(A->Dir().Archive())) return ::testing::AssertionFailure() << "a conflict was archived";
@@ -157,7 +183,7 @@ TEST(SyncFaults, EveryStopAndEveryFailureConverges) {
       ++tried;
       const ::testing::AssertionResult result = c.Converges();
       if (!result) {
-        const std::vector<QString> here = Shown(c.A->Records());
+        const std::vector<QString> here = Shown(c.A->Records(), c.A->Rules());
         if (here.size() < c.Expected.size()) ++lost;
         if (QSet<QString>(here.begin(), here.end()).size() < qsizetype(here.size()) || here.size() > c.Expected.size())
           ++duplicated;

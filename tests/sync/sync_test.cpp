@@ -12,6 +12,7 @@
 #include "platform/gbk.h"
 #include "schedule/refresh.h"
 #include "store/recordid.h"
+#include "store/rulebook.h"
 #include "sync/davclient.h"
 #include "sync/davxml.h"
 #include "sync/itemmap.h"
@@ -42,24 +43,33 @@ QString TitleOf(const TReminderRecord& record) {
   return FromGbk(SlotText(record.Title));
 }
 
-// What a device shows: title, mode and next moment, sorted.
-std::vector<QString> Shown(const std::vector<TReminderRecord>& records, TDateTime now) {
+int NoticeIn(const TRuleBook& rules, const TReminderRecord& record) {
+  const TRuleEntry* entry = EntryOf(rules, record);
+  return entry ? entry->NoticeMinutes : 0;
+}
+
+// What a device shows: title, mode, next moment, notice and text, sorted.
+std::vector<QString> Shown(const std::vector<TReminderRecord>& records, TDateTime now, const TRuleBook& rules) {
   std::vector<QString> shown;
   shown.reserve(records.size());
   for (const TReminderRecord& r : records)
     shown.push_back(TitleOf(r) + QLatin1Char('|') + QString::number(r.Mode) + QLatin1Char('|') +
                     (HasRungOnce(r, now) ? QStringLiteral("rung") : Text(UpcomingMoment(r, now))) + QLatin1Char('|') +
-                    FromGbk(SlotText(r.Content)));
+                    QString::number(NoticeIn(rules, r)) + QLatin1Char('|') + FromGbk(SlotText(r.Content)));
   std::sort(shown.begin(), shown.end());
   return shown;
 }
 
-// A phone's event: a daily alarm, with what Koravel cannot hold.
+// A phone's event: a daily alarm, with what Koravel cannot hold: the
+// earliest display alarm before the start is the notice, the one at 5
+// minutes and the email alarm are the phone's own.
 QByteArray PhoneEvent(const QByteArray& uid, const QByteArray& summary) {
   return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//Phone//EN\r\nBEGIN:VEVENT\r\nUID:" + uid +
          "\r\nDTSTAMP:20260501T000000Z\r\nDTSTART:20260602T073000\r\nRRULE:FREQ=DAILY\r\nSUMMARY:" + summary +
          "\r\nCATEGORIES:Health\r\nATTENDEE;CN=Ann:mailto:ann@example.com\r\nX-PHONE-COLOR:teal\r\n"
          "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:PT0S\r\nDESCRIPTION:x\r\nEND:VALARM\r\n"
+         "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT15M\r\nDESCRIPTION:early\r\nEND:VALARM\r\n"
+         "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT5M\r\nDESCRIPTION:late\r\nEND:VALARM\r\n"
          "BEGIN:VALARM\r\nACTION:EMAIL\r\nTRIGGER:-PT1H\r\nSUMMARY:s\r\nDESCRIPTION:d\r\n"
          "ATTENDEE:mailto:ann@example.com\r\nEND:VALARM\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
 }
@@ -76,15 +86,49 @@ class SyncTest : public ::testing::TestWithParam<TDavServerKind> {
 };
 
 std::vector<TReminderRecord> ThreeReminders() {
-  return {MakeRecord(Gbk(QStringLiteral("交电费")), rmOnce, "0610120000", QStringLiteral("2026-06-10 12:00:00"),
-                     Gbk(QStringLiteral("网上银行\r\n别忘了"))),
-          MakeRecord("Walk", rmDaily, "0601183000", QStringLiteral("2026-06-01 18:30:00")),
-          MakeRecord("Rent", rmMonthly, "0131090000", QStringLiteral("2026-07-31 09:00:00"))};
+  std::vector<TReminderRecord> three = {
+      MakeRecord(Gbk(QStringLiteral("交电费")), rmOnce, "0610120000", QStringLiteral("2026-06-10 12:00:00"),
+                 Gbk(QStringLiteral("网上银行\r\n别忘了"))),
+      MakeRecord("Walk", rmDaily, "0601183000", QStringLiteral("2026-06-01 18:30:00")),
+      MakeRecord("Rent", rmMonthly, "0131090000", QStringLiteral("2026-07-31 09:00:00"))};
+  // Ids as the editor gives them to a reminder with a notice.
+  for (size_t i = 0; i < three.size(); ++i) SetRecordId(three[i], 0x5100 + i);
+  return three;
+}
+
+// The three, Walk with a notice of 10 minutes and Rent of a day.
+void WriteThree(const TDevice& device) {
+  const std::vector<TReminderRecord> three = ThreeReminders();
+  TRuleBook notices;
+  notices[RecordId(three[1])] = EntryFor(TRepeatRule(), three[1], 10);
+  notices[RecordId(three[2])] = EntryFor(TRepeatRule(), three[2], 24 * 60);
+  device.Write(three, notices);
+}
+
+// Gives the reminder of that title the notice (0: none) as the editor saves it.
+void SetNotice(const TDevice& device, const QString& title, int32_t minutes) {
+  const std::vector<TReminderRecord> records = device.Records();
+  TRuleBook rules = device.Rules();
+  for (const TReminderRecord& r : records)
+    if (TitleOf(r) == title) {
+      if (minutes > 0)
+        rules[RecordId(r)] = EntryFor(TRepeatRule(), r, minutes);
+      else
+        rules.erase(RecordId(r));
+    }
+  device.Write(records, rules);
+}
+
+int NoticeOf(const TDevice& device, const QString& title) {
+  const TRuleBook rules = device.Rules();
+  for (const TReminderRecord& r : device.Records())
+    if (TitleOf(r) == title) return NoticeIn(rules, r);
+  return -1;
 }
 
 TEST_P(SyncTest, FirstSyncGoesUpAndReachesTheOtherDevice) {
   TDevice a(Server(), Calendar, Clock), b(Server(), Calendar, Clock);
-  a.Write(ThreeReminders());
+  WriteThree(a);
   const TSyncReport up = a.Sync();
   ASSERT_TRUE(up.Ok) << up.Error.toStdString();
   EXPECT_EQ(up.Sent, 3);
@@ -95,7 +139,7 @@ TEST_P(SyncTest, FirstSyncGoesUpAndReachesTheOtherDevice) {
   ASSERT_TRUE(down.Ok) << down.Error.toStdString();
   EXPECT_EQ(down.Added, 3);
   EXPECT_EQ(down.Sent, 0);
-  EXPECT_EQ(Shown(b.Records(), kNow), Shown(a.Records(), kNow));
+  EXPECT_EQ(Shown(b.Records(), kNow, b.Rules()), Shown(a.Records(), kNow, a.Rules()));
   // The same ids, so the next exchange finds them.
   std::vector<uint64_t> idsA, idsB;
   for (const auto& r : a.Records()) idsA.push_back(RecordId(r));
@@ -107,7 +151,7 @@ TEST_P(SyncTest, FirstSyncGoesUpAndReachesTheOtherDevice) {
 
 TEST_P(SyncTest, NothingChangedIsOneRequest) {
   TDevice a(Server(), Calendar, Clock);
-  a.Write(ThreeReminders());
+  WriteThree(a);
   ASSERT_TRUE(a.Sync().Ok);
   ASSERT_TRUE(a.Sync().Ok);
   const QByteArray before = ReadAll(a.Dir().DataFile());
@@ -124,7 +168,7 @@ TEST_P(SyncTest, NothingChangedIsOneRequest) {
 
 TEST_P(SyncTest, ServerSideAddChangeAndDeleteAppearHere) {
   TDevice a(Server(), Calendar, Clock), b(Server(), Calendar, Clock);
-  a.Write(ThreeReminders());
+  WriteThree(a);
   ASSERT_TRUE(a.Sync().Ok);
   ASSERT_TRUE(b.Sync().Ok);
   // On b: the first renamed, the second deleted, a new one added.
@@ -148,7 +192,9 @@ TEST_P(SyncTest, ServerSideAddChangeAndDeleteAppearHere) {
   EXPECT_EQ(down.Added, 1);
   EXPECT_EQ(down.Changed, 1);
   EXPECT_EQ(down.Deleted, 1);
-  EXPECT_EQ(Shown(a.Records(), kNow), Shown(b.Records(), kNow));
+  EXPECT_EQ(Shown(a.Records(), kNow, a.Rules()), Shown(b.Records(), kNow, b.Rules()));
+  // Rent's notice went with it; it used to stay in the rule file, naming nothing.
+  EXPECT_EQ(a.Rules().count(RecordId(ThreeReminders()[2])), 0u);
 }
 
 TEST_P(SyncTest, APhonesEventRingsHereAndKeepsWhatKoravelCannotHold) {
@@ -161,7 +207,9 @@ TEST_P(SyncTest, APhonesEventRingsHereAndKeepsWhatKoravelCannotHold) {
   TReminderRecord pills = a.Records()[0];
   EXPECT_EQ(TitleOf(pills), QStringLiteral("Pills"));
   EXPECT_EQ(pills.Mode, rmDaily);
+  // The alarm at the start leads; the earliest before it used to lead instead.
   EXPECT_EQ(Text(pills.NextTime), QStringLiteral("2026-06-02 07:30:00"));
+  EXPECT_EQ(NoticeOf(a, QStringLiteral("Pills")), 15);
 
   // Edited here: title and time.
   SetSlotText(pills.Title, "Vitamins");
@@ -179,15 +227,107 @@ TEST_P(SyncTest, APhonesEventRingsHereAndKeepsWhatKoravelCannotHold) {
   EXPECT_TRUE(text.contains("ATTENDEE;CN=Ann")) << text.constData();
   EXPECT_TRUE(text.contains("ACTION:EMAIL")) << text.constData();
   EXPECT_TRUE(text.contains("UID:phone-1@example.com")) << text.constData();
+  EXPECT_TRUE(text.contains("TRIGGER:-PT15M")) << text.constData();
+  EXPECT_TRUE(text.contains("TRIGGER:-PT5M")) << text.constData();
   // What a second device reads from it is what this one holds.
   TDevice b(Server(), Calendar, Clock);
   ASSERT_TRUE(b.Sync().Ok);
-  EXPECT_EQ(Shown(b.Records(), kNow), Shown(a.Records(), kNow));
+  EXPECT_EQ(Shown(b.Records(), kNow, b.Rules()), Shown(a.Records(), kNow, a.Rules()));
+
+  // The notice changed here: only the alarm that is the notice moves; the
+  // phone's own alarm 5 minutes before stays, as does the email one.
+  SetNotice(a, QStringLiteral("Vitamins"), 30);
+  const TSyncReport longer = a.Sync();
+  ASSERT_TRUE(longer.Ok) << longer.Error.toStdString();
+  EXPECT_EQ(longer.Sent, 1);
+  QByteArray now = TRaw(Server()).Objects(Calendar).begin()->second;
+  EXPECT_TRUE(now.contains("TRIGGER:-PT30M")) << now.constData();
+  EXPECT_FALSE(now.contains("TRIGGER:-PT15M")) << now.constData();
+  EXPECT_TRUE(now.contains("TRIGGER:-PT5M")) << now.constData();
+  EXPECT_TRUE(now.contains("ACTION:EMAIL")) << now.constData();
+  EXPECT_EQ(now.count("ACTION:DISPLAY"), 3) << now.constData();
+  ASSERT_TRUE(b.Sync().Ok);
+  EXPECT_EQ(NoticeOf(b, QStringLiteral("Vitamins")), 30);
+
+  // Removed here: no display alarm is left before the start, which the
+  // import would take as the notice; the email alarm stays.
+  SetNotice(a, QStringLiteral("Vitamins"), 0);
+  ASSERT_TRUE(a.Sync().Ok);
+  now = TRaw(Server()).Objects(Calendar).begin()->second;
+  EXPECT_EQ(now.count("ACTION:DISPLAY"), 1) << now.constData();
+  EXPECT_TRUE(now.contains("ACTION:EMAIL")) << now.constData();
+  const TSyncReport gone = b.Sync();
+  ASSERT_TRUE(gone.Ok) << gone.Error.toStdString();
+  EXPECT_EQ(gone.Changed, 1);
+  EXPECT_EQ(Shown(b.Records(), kNow, b.Rules()), Shown(a.Records(), kNow, a.Rules()));
+  EXPECT_EQ(NoticeOf(b, QStringLiteral("Vitamins")), 0);
+}
+
+// Each row starts from the three reminders on both devices (Walk's notice
+// 10 minutes, Rent's a day, 交电费 none), changes notices on the other
+// device (which syncs first) and here, and syncs both.
+TEST_P(SyncTest, ANoticeChangedOnEitherSideTravelsAndConflictsAsAnyField) {
+  struct TRow {
+    const char* Name;
+    const char* Title;  // UTF-8
+    int There, Here;    // the new notice; -1 left alone, 0 removed
+    int Expected;
+    const char* Trigger;  // the notice's alarm on the server; null: none
+    bool Conflict;
+  } rows[] = {
+      {"given here", "交电费", -1, 15, 15, "TRIGGER:-PT15M", false},
+      {"given there, minutes the editor does not offer", "交电费", 7, -1, 7, "TRIGGER:-PT7M", false},
+      {"changed here", "Walk", -1, 30, 30, "TRIGGER:-PT30M", false},
+      {"changed there", "Walk", 60, -1, 60, "TRIGGER:-PT1H", false},
+      {"removed here", "Rent", -1, 0, 0, nullptr, false},
+      {"removed there", "Rent", 0, -1, 0, nullptr, false},
+      {"changed alike on both", "Walk", 15, 15, 15, "TRIGGER:-PT15M", false},
+      {"changed otherwise on both: the server's stays", "Walk", 60, 5, 60, "TRIGGER:-PT1H", true},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    const QString title = QString::fromUtf8(row.Title);
+    const QString calendar = NewCalendar(Server());
+    TDevice a(Server(), calendar, Clock), b(Server(), calendar, Clock);
+    WriteThree(a);
+    ASSERT_TRUE(a.Sync().Ok);
+    ASSERT_TRUE(b.Sync().Ok);
+    ASSERT_EQ(Shown(b.Records(), kNow, b.Rules()), Shown(a.Records(), kNow, a.Rules()));
+    if (row.There >= 0) {
+      SetNotice(b, title, row.There);
+      const TSyncReport there = b.Sync();
+      ASSERT_TRUE(there.Ok) << there.Error.toStdString();
+      EXPECT_EQ(there.Sent, 1);
+    }
+    if (row.Here >= 0) SetNotice(a, title, row.Here);
+    const TSyncReport here = a.Sync();
+    ASSERT_TRUE(here.Ok) << here.Error.toStdString();
+    EXPECT_EQ(here.Conflicts, row.Conflict ? QStringList{title} : QStringList());
+    ASSERT_TRUE(b.Sync().Ok);
+    EXPECT_EQ(NoticeOf(a, title), row.Expected);
+    EXPECT_EQ(NoticeOf(b, title), row.Expected);
+    EXPECT_EQ(Shown(a.Records(), kNow, a.Rules()), Shown(b.Records(), kNow, b.Rules()));
+    QByteArray object;
+    for (const auto& [href, text] : TRaw(Server()).Objects(calendar))
+      if (text.contains("SUMMARY:" + title.toUtf8())) object = text;
+    ASSERT_FALSE(object.isEmpty());
+    // One alarm at the start, and the notice's before it.
+    EXPECT_EQ(object.count("ACTION:DISPLAY"), row.Trigger ? 2 : 1) << object.constData();
+    if (row.Trigger) {
+      EXPECT_TRUE(object.contains(row.Trigger)) << object.constData();
+    }
+    // Settled: the hashes agree with what the server holds.
+    for (TDevice* device : {&a, &b}) {
+      const TSyncReport again = device->Sync();
+      ASSERT_TRUE(again.Ok) << again.Error.toStdString();
+      EXPECT_EQ(again.Sent + again.Changed + again.Added + again.Deleted, 0);
+    }
+  }
 }
 
 TEST_P(SyncTest, CatchUpSendsNothingAndARungOnceIsAcknowledged) {
   TDevice a(Server(), Calendar, Clock), b(Server(), Calendar, Clock);
-  a.Write(ThreeReminders());
+  WriteThree(a);
   ASSERT_TRUE(a.Sync().Ok);
   ASSERT_TRUE(b.Sync().Ok);
   // Four days on: the daily one rang and moved on as the tick moves it.
@@ -224,7 +364,7 @@ TEST_P(SyncTest, CatchUpSendsNothingAndARungOnceIsAcknowledged) {
 
 TEST_P(SyncTest, BothChangedKeepsTheServersAndArchivesOurs) {
   TDevice a(Server(), Calendar, Clock), b(Server(), Calendar, Clock);
-  a.Write(ThreeReminders());
+  WriteThree(a);
   ASSERT_TRUE(a.Sync().Ok);
   ASSERT_TRUE(b.Sync().Ok);
   auto rename = [](TDevice& device, const char* from, const QString& to) {
@@ -239,7 +379,7 @@ TEST_P(SyncTest, BothChangedKeepsTheServersAndArchivesOurs) {
   const TSyncReport a2 = a.Sync();
   ASSERT_TRUE(a2.Ok) << a2.Error.toStdString();
   EXPECT_EQ(a2.Conflicts, QStringList{QStringLiteral("散步")});
-  EXPECT_EQ(Shown(a.Records(), kNow), Shown(b.Records(), kNow));
+  EXPECT_EQ(Shown(a.Records(), kNow, a.Rules()), Shown(b.Records(), kNow, b.Rules()));
   const QString archive = FromGbk(ReadAll(a.Dir().Archive()));
   EXPECT_TRUE(archive.contains(QStringLiteral("同步冲突"))) << archive.toStdString();
   EXPECT_TRUE(archive.contains(QStringLiteral("标题 : 散步"))) << archive.toStdString();
@@ -251,7 +391,7 @@ TEST_P(SyncTest, BothChangedKeepsTheServersAndArchivesOurs) {
 
 TEST_P(SyncTest, DeletedOnOneSideChangedOnTheOtherTheChangeWins) {
   TDevice a(Server(), Calendar, Clock), b(Server(), Calendar, Clock);
-  a.Write(ThreeReminders());
+  WriteThree(a);
   ASSERT_TRUE(a.Sync().Ok);
   ASSERT_TRUE(b.Sync().Ok);
   // a deletes Walk and changes Rent; b changes Walk and deletes Rent.
@@ -269,8 +409,8 @@ TEST_P(SyncTest, DeletedOnOneSideChangedOnTheOtherTheChangeWins) {
   ASSERT_TRUE(a2.Ok) << a2.Error.toStdString();
   const TSyncReport b2 = b.Sync();
   ASSERT_TRUE(b2.Ok) << b2.Error.toStdString();
-  const std::vector<QString> shown = Shown(a.Records(), kNow);
-  EXPECT_EQ(shown, Shown(b.Records(), kNow));
+  const std::vector<QString> shown = Shown(a.Records(), kNow, a.Rules());
+  EXPECT_EQ(shown, Shown(b.Records(), kNow, b.Rules()));
   ASSERT_EQ(shown.size(), 3u);
   EXPECT_TRUE(shown[0].startsWith(QLatin1String("Rent")) && shown[0].endsWith(QLatin1String("|from a")));
   EXPECT_TRUE(shown[1].startsWith(QLatin1String("Walk")) && shown[1].endsWith(QLatin1String("|from b")));
@@ -279,7 +419,7 @@ TEST_P(SyncTest, DeletedOnOneSideChangedOnTheOtherTheChangeWins) {
 
 TEST_P(SyncTest, ABareAddressFindsOrMakesTheKoravelCalendar) {
   TDevice a(Server(), QString(), Clock);
-  a.Write(ThreeReminders());
+  WriteThree(a);
   const TSyncReport first = a.Sync();
   ASSERT_TRUE(first.Ok) << first.Error.toStdString();
   EXPECT_TRUE(first.Calendar.endsWith(QLatin1String("/koravel/"))) << first.Calendar.toStdString();
@@ -288,7 +428,7 @@ TEST_P(SyncTest, ABareAddressFindsOrMakesTheKoravelCalendar) {
   const TSyncReport second = b.Sync();
   ASSERT_TRUE(second.Ok) << second.Error.toStdString();
   EXPECT_EQ(second.Calendar, first.Calendar);
-  EXPECT_EQ(Shown(b.Records(), kNow), Shown(a.Records(), kNow));
+  EXPECT_EQ(Shown(b.Records(), kNow, b.Rules()), Shown(a.Records(), kNow, a.Rules()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, SyncTest, ::testing::Values(TDavServerKind::Radicale, TDavServerKind::Xandikos),

@@ -9,6 +9,7 @@
 
 #include "davserver.h"
 #include "store/datafile.h"
+#include "store/rulebook.h"
 #include "sync/davclient.h"
 #include "sync/davxml.h"
 #include "sync/sync.h"
@@ -30,6 +31,13 @@ class TDevice {
   TSyncReport Sync() { return RunSync(FContext, FAccount); }
   std::vector<TReminderRecord> Records() const;
   void Write(const std::vector<TReminderRecord>& records) const { WriteAll(FDir.DataFile(), MakeDataFile(records)); }
+  // With the rule file, which holds the notices in advance.
+  void Write(const std::vector<TReminderRecord>& records, const TRuleBook& rules) const {
+    SaveRules(RuleFilePath(FDir.DataFile()), rules);
+    Write(records);
+  }
+  // The rule file as it is, entries that hold for no record included.
+  TRuleBook Rules() const { return LoadRules(RuleFilePath(FDir.DataFile())); }
   const TTempDataDir& Dir() const { return FDir; }
   TSyncContext& Context() { return FContext; }
   TSyncAccount& Account() { return FAccount; }

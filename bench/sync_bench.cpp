@@ -102,6 +102,8 @@ bool TimeIdleSyncs(const TSyncContext& context, const TSyncAccount& account, int
   RunSync(context, account);
   RunSync(context, account);
   std::vector<double> cpu, wall;
+  cpu.reserve(size_t(runs));
+  wall.reserve(size_t(runs));
   TSyncReport idle;
   for (int i = 0; i < runs; ++i) {
     QElapsedTimer timer;
@@ -129,7 +131,7 @@ int main(int argc, char** argv) {
   const bool fsync = args.removeAll(QStringLiteral("--fsync")) > 0;
   const bool idleOnly = args.removeAll(QStringLiteral("--idle")) > 0;
   const int count = args.size() > 0 ? args[0].toInt() : 10000;
-  const int runs = args.size() > 1 ? args[1].toInt() : 20;
+  const int runs = std::max(1, args.size() > 1 ? args[1].toInt() : 20);
   TDavServer server(TDavServerKind::Radicale, fsync);
   if (!server.Problem().isEmpty()) {
     std::fprintf(stderr, "%s\n", qPrintable(server.Problem()));
@@ -219,6 +221,7 @@ int main(int argc, char** argv) {
   const bool idleOk = first.Ok && TimeIdleSyncs(context, account, runs);
 
   std::vector<double> quits;
+  quits.reserve(10);
   for (int i = 0; i < 10; ++i) quits.push_back(QuitMilliseconds(clock, zone));
   std::sort(quits.begin(), quits.end());
   std::printf("quit during a request     median %.1f ms, max %.1f ms (goal < 1000 ms)\n", quits[quits.size() / 2],

@@ -9,13 +9,18 @@ finished starting (its start-up is timed once per binary and size first); a
 run whose main window appears later than --margin/2 seconds before the due
 second is thrown away and repeated.
 
-    alarm_latency.py KORAVEL [KORAVEL ...] [--sizes 100000] [--runs 20] [--ini FILE]
+    alarm_latency.py KORAVEL [KORAVEL ...] [--sizes 100000] [--runs 20] [--ini FILE] [--sync]
 
 With --ini, that file is the program's Koravel.ini: a [Sync] group there has
 the popup timed while the first sync of all the reminders runs (it starts
-four seconds after the program, so give --margin 6 or more).
+four seconds after the program, so give --margin 6 or more). --sync does
+that against a Radicale server the script starts on 127.0.0.1: each run's
+program has an account there (Koravel.ini [Sync]) and its first sync sends
+all its reminders, new ones each run; the table then says in how many runs
+the server heard the sync both before the due second and after the popup.
 """
 
+import contextlib
 import math
 import os
 import shutil
@@ -36,12 +41,19 @@ def main():
     ap.add_argument("--mode", type=int, default=0, choices=range(6), help="repeat mode of the due reminder")
     ap.add_argument("--timeout", type=float, default=30.0, help="seconds after the due second to wait for the popup")
     ap.add_argument("--ini", help="a Koravel.ini to start each timed run with")
+    ap.add_argument("--sync", action="store_true",
+                    help="each run with a sync account on a Radicale server of the script's own (--margin 6 or more)")
     args, bins, labels, sizes = kbench.parse_and_prepare(ap)
+    if args.sync and args.ini:
+        ap.error("--sync writes the Koravel.ini itself: give --ini or --sync")
 
     results = {}
+    syncing = {}
     discarded = 0
     load = kbench.MachineLoad()
-    with kbench.Session(args.display) as session:
+    with kbench.Session(args.display) as session, \
+            (kbench.DavServer(session) if args.sync else contextlib.nullcontext()) as server:
+        args.server = server
         watcher = kbench.Watcher(session.display)
         try:
             for size in sizes:
@@ -58,12 +70,14 @@ def main():
                             sys.exit(1)
                         lead[b] = ms / 1000.0
                     results[size, b] = []
+                    syncing[size, b] = 0
                 for run in range(args.runs):
                     for b, exe in kbench.run_order(bins, run):
                         for attempt in range(3):
                             latency = one_alarm(session, watcher, exe, data[b], args, lead, b, labels[b], size)
                             if latency is not None:
-                                results[size, b].append(latency)
+                                results[size, b].append(latency[0])
+                                syncing[size, b] += latency[1]
                                 break
                             discarded += 1
                     print("  %d reminders: run %d/%d: %s" % (size, run + 1, args.runs, "  ".join(
@@ -80,8 +94,13 @@ def main():
     for size in sizes:
         for b in range(len(bins)):
             med, lo, hi = kbench.summary(results[size, b])
-            rows.append([labels[b], size, len(results[size, b]), kbench.fmt(lo), kbench.fmt(med), kbench.fmt(hi)])
-    print(kbench.table(["binary", "others", "runs", "min", "median", "max"], rows))
+            rows.append([labels[b], size, len(results[size, b]), kbench.fmt(lo), kbench.fmt(med), kbench.fmt(hi)] +
+                        ([syncing[size, b]] if args.sync else []))
+    print(kbench.table(["binary", "others", "runs", "min", "median", "max"] + (["syncing"] if args.sync else []),
+                       rows))
+    if args.sync:
+        print("syncing: runs in which the Radicale server on 127.0.0.1 heard the program's sync before the due "
+              "second and again within 3 s after the popup was mapped")
     if args.rules:
         print("+rules: the same reminders, %g of them with repeat rules beyond the six modes" % args.rules)
     if discarded:
@@ -95,14 +114,19 @@ def rule_files(data):
 
 
 def one_alarm(session, watcher, exe, data, args, lead, b, label, size):
-    """Latency in ms of one alarm, or None when the run does not count."""
+    """(latency in ms, whether the sync ran at the popup) of one alarm, or None
+    when the run does not count."""
     due = math.ceil(time.time() + lead[b] + args.margin)
     others = data[0]
     image = gen_data.file_bytes(gen_data.place(others, gen_data.due_record(due, args.mode), args.index))
-    with kbench.Koravel(session, exe, image, "alarm", rule_files(data)) as k:
+    files = rule_files(data) or {}
+    if args.server:
+        files["Koravel.ini"] = args.server.settings()
+    with kbench.Koravel(session, exe, image, "alarm", files) as k:
         if args.ini:
             shutil.copyfile(args.ini, os.path.join(k.dir, "Koravel.ini"))
         mark = watcher.mark()
+        before = args.server.requests_seen() if args.server else 0
         pid = k.start()
         main_hit = watcher.wait_map(kbench.MAIN_TITLE, pid, due - time.time() + args.timeout, mark)
         if main_hit is None:
@@ -114,11 +138,24 @@ def one_alarm(session, watcher, exe, data, args, lead, b, label, size):
             print("  ! %s, %d reminders: main window only %.2f s before the due second; repeated" % (
                 label, size, due - main_hit[1]), file=sys.stderr)
             return None
+        heard = None
+        if args.server:
+            while time.time() < due:
+                heard = args.server.requests_seen()
+                time.sleep(0.05)
         hit = watcher.wait_map(kbench.POPUP_TITLE, pid, due - time.time() + args.timeout, mark)
         if hit is None:
             kbench.report_failure(label, size, k, "no popup within %.0f s of the due second" % args.timeout)
             return None
-        return (hit[1] - due) * 1000.0
+        # Syncing at the popup: the sync had been heard before the due second
+        # and is heard again after the popup (its first sync sends thousands).
+        syncing = False
+        if args.server and heard is not None and heard > before:
+            end = time.time() + 3
+            while not syncing and time.time() < end:
+                syncing = args.server.requests_seen() > heard
+                time.sleep(0.1)
+        return (hit[1] - due) * 1000.0, syncing
 
 
 if __name__ == "__main__":

@@ -1,13 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The first sync of many reminders to Radicale on loopback, against the
 // floor: the same PUTs made by curl over one kept-alive connection, in the
-// same run. Then a sync with nothing changed: its requests and CPU time.
-// Last, quitting during a sync: how long the scheduler takes to go while a
-// request waits for a server that never answers (the goal: well under a
-// second, whatever the request's time limit).
+// same run, to the same server. Then syncs with nothing changed: their
+// requests and the CPU time of this process (the sync alone, not the
+// server's). Last, quitting during a sync: how long the scheduler takes to
+// go while a request waits for a server that never answers (the goal: well
+// under a second, whatever the request's time limit).
 //
-//   sync_bench [COUNT]     (default 10000)
-#include <time.h>
+//   sync_bench [--fsync] [--idle] [COUNT [RUNS]]     (default 10000 reminders, 20 runs)
+//
+// Radicale runs without fsync unless --fsync is given (on a shared disk its
+// waits for the disk were most of a PUT). --idle times only the syncs with
+// nothing changed: the reminders are written straight into the server's
+// folder, so that the first sync finds them there and sends nothing.
+#include <sys/resource.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,10 +37,17 @@
 
 namespace {
 
+// User and system time of this process, all its threads.
 double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
 }
 
 class TBenchClock : public TClock {
@@ -84,13 +97,42 @@ double QuitMilliseconds(const TClock& clock, const TExchangeZone& zone) {
   return double(timer.nsecsElapsed()) / 1e6;
 }
 
+// RUNS syncs with nothing changed after two that settle the state and the token.
+bool TimeIdleSyncs(const TSyncContext& context, const TSyncAccount& account, int runs) {
+  RunSync(context, account);
+  RunSync(context, account);
+  std::vector<double> cpu, wall;
+  cpu.reserve(size_t(runs));
+  wall.reserve(size_t(runs));
+  TSyncReport idle;
+  for (int i = 0; i < runs; ++i) {
+    QElapsedTimer timer;
+    const double before = CpuSeconds();
+    timer.start();
+    idle = RunSync(context, account);
+    cpu.push_back((CpuSeconds() - before) * 1000);
+    wall.push_back(double(timer.nsecsElapsed()) / 1e6);
+    if (!idle.Ok) break;
+  }
+  std::printf(
+      "no-change sync            %d request(s), CPU median %.1f ms (min %.1f, max %.1f), wall median %.1f ms, "
+      "%zu runs, %s\n",
+      idle.Requests, Median(cpu), *std::min_element(cpu.begin(), cpu.end()), *std::max_element(cpu.begin(), cpu.end()),
+      Median(wall), cpu.size(), qPrintable(idle.Summary()));
+  return idle.Ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   qputenv("TZ", "UTC0");
   QCoreApplication app(argc, argv);
-  const int count = argc > 1 ? std::atoi(argv[1]) : 10000;
-  TDavServer server(TDavServerKind::Radicale);
+  QStringList args = app.arguments().mid(1);
+  const bool fsync = args.removeAll(QStringLiteral("--fsync")) > 0;
+  const bool idleOnly = args.removeAll(QStringLiteral("--idle")) > 0;
+  const int count = args.size() > 0 ? args[0].toInt() : 10000;
+  const int runs = std::max(1, args.size() > 1 ? args[1].toInt() : 20);
+  TDavServer server(TDavServerKind::Radicale, fsync);
   if (!server.Problem().isEmpty()) {
     std::fprintf(stderr, "%s\n", qPrintable(server.Problem()));
     return 1;
@@ -101,6 +143,38 @@ int main(int argc, char** argv) {
   TDataImage image;
   WriteHeader(image, TDataHeader{uint32_t(count), {'V', 'Q', 0, 0}});
   for (int i = 0; i < count; ++i) WriteRecord(image, uint32_t(i), Reminder(i));
+  QTemporaryDir data;
+  const TDataDir dir(data.path());
+  SaveDataImage(dir.DataFilePath(), image);
+  // Radicale reads every object of a collection it has not seen yet before its first answer.
+  TDavLimits limits;
+  limits.TimeoutMs = 20 * 60 * 1000;
+  TSyncContext context{dir, clock, zone, RandomId, limits, {}, {}};
+  TSyncAccount account;
+  account.Url = server.Url();
+  account.User = server.User();
+  account.Password = server.Password();
+  account.Calendar = NewCalendar(server, QStringLiteral("ours"));
+  std::printf("reminders                 %d (Radicale %s fsync)\n", count, fsync ? "with" : "without");
+
+  if (idleOnly) {
+    // What a first sync would have sent, put where Radicale keeps it.
+    const QString folder =
+        server.StoragePath() + QStringLiteral("/store/collection-root/") + server.User() + QStringLiteral("/ours/");
+    for (int i = 0; i < count; ++i) {
+      const TReminderRecord r = ReadRecord(image, uint32_t(i));
+      const QString uid = IdText(RecordId(r)) + QStringLiteral("@koravel");
+      QFile out(folder + uid + QStringLiteral(".ics"));
+      if (!out.open(QIODevice::WriteOnly)) return 1;
+      out.write(ItemForServer(r, uid, {}, clock.Now(), zone));
+    }
+    QElapsedTimer timer;
+    timer.start();
+    const TSyncReport first = RunSync(context, account);
+    std::printf("first sync (all there)    %.2f s, %d requests, %d sent, %s\n", double(timer.nsecsElapsed()) / 1e9,
+                first.Requests, first.Sent, qPrintable(first.Summary()));
+    return first.Ok && TimeIdleSyncs(context, account, runs) ? 0 : 1;
+  }
 
   // The floor: curl PUTs the same objects over one connection.
   const QString floorCalendar = NewCalendar(server, QStringLiteral("floor"));
@@ -131,29 +205,11 @@ int main(int argc, char** argv) {
   const double floorSeconds = double(timer.nsecsElapsed()) / 1e9;
 
   // Ours: the first sync of the same reminders.
-  QTemporaryDir data;
-  const TDataDir dir(data.path());
-  SaveDataImage(dir.DataFilePath(), image);
-  TSyncContext context{dir, clock, zone, RandomId, {}, {}, {}};
-  TSyncAccount account;
-  account.Url = server.Url();
-  account.User = server.User();
-  account.Password = server.Password();
-  account.Calendar = NewCalendar(server, QStringLiteral("ours"));
   timer.restart();
   const TSyncReport first = RunSync(context, account);
   const double firstSeconds = double(timer.nsecsElapsed()) / 1e9;
   if (!first.Ok) std::fprintf(stderr, "first sync: %s\n", qPrintable(first.Error));
 
-  // Nothing changed: the second sync takes the token, the third is the one measured.
-  RunSync(context, account);
-  const double cpu = CpuSeconds();
-  timer.restart();
-  const TSyncReport idle = RunSync(context, account);
-  const double idleCpu = CpuSeconds() - cpu;
-  const double idleSeconds = double(timer.nsecsElapsed()) / 1e9;
-
-  std::printf("reminders                 %d\n", count);
   std::printf("curl keep-alive PUTs      %.2f s (exit %d, %lld objects)\n", floorSeconds, curl.exitCode(),
               qlonglong(QDir(server.StoragePath() + QStringLiteral("/store/collection-root/") + server.User() +
                              QStringLiteral("/floor"))
@@ -161,13 +217,14 @@ int main(int argc, char** argv) {
                             .size()));
   std::printf("first sync                %.2f s, %d requests, %d sent\n", firstSeconds, first.Requests, first.Sent);
   std::printf("ratio to the floor        %.2f\n", firstSeconds / floorSeconds);
-  std::printf("no-change sync            %d request(s), %.1f ms CPU, %.1f ms wall, %s\n", idle.Requests, idleCpu * 1000,
-              idleSeconds * 1000, qPrintable(idle.Summary()));
+  std::fflush(stdout);
+  const bool idleOk = first.Ok && TimeIdleSyncs(context, account, runs);
 
   std::vector<double> quits;
+  quits.reserve(10);
   for (int i = 0; i < 10; ++i) quits.push_back(QuitMilliseconds(clock, zone));
   std::sort(quits.begin(), quits.end());
   std::printf("quit during a request     median %.1f ms, max %.1f ms (goal < 1000 ms)\n", quits[quits.size() / 2],
               quits.back());
-  return first.Ok && idle.Ok ? 0 : 1;
+  return first.Ok && idleOk ? 0 : 1;
 }

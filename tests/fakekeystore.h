@@ -4,6 +4,8 @@
 // desktop without a store fails.
 
 #include <QString>
+#include <atomic>
+#include <functional>
 #include <map>
 
 #include "sync/account.h"
@@ -15,9 +17,12 @@ class TFakeKeyStore : public TKeyStore {
   QString Detail;                 // the store's words with it
   int Reads = 0;
   int Writes = 0;
+  // Called at the start of each read with its stop (a store that keeps the caller waiting).
+  std::function<void(const std::atomic_bool* stop)> OnRead;
 
-  TResult Read(const QString& key, QString& password, QString& detail) override {
+  TResult Read(const QString& key, QString& password, QString& detail, const std::atomic_bool* stop) override {
     ++Reads;
+    if (OnRead) OnRead(stop);
     if (Failure != TResult::Ok) {
       detail = Detail;
       return Failure;

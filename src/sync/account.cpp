@@ -4,6 +4,7 @@
 #include <qt6keychain/keychain.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
@@ -17,6 +18,8 @@ namespace {
 
 const QString kGroup = QStringLiteral("Sync");
 const QString kKeyService = QStringLiteral("Koravel");
+// How often a wait for the password looks whether the sync was stopped.
+constexpr int kStopPollMs = 20;
 
 }  // namespace
 
@@ -57,7 +60,7 @@ void SaveSyncSettings(const QString& iniPath, const TSyncSettings& settings) {
   }
 }
 
-QString RunPasswordCommand(const QString& command, QString& error, int timeoutMs) {
+QString RunPasswordCommand(const QString& command, QString& error, int timeoutMs, const std::atomic_bool* stop) {
   QStringList words = QProcess::splitCommand(command);
   if (words.isEmpty()) {
     error = QCoreApplication::translate("account", "取密码的命令是空的");
@@ -72,10 +75,14 @@ QString RunPasswordCommand(const QString& command, QString& error, int timeoutMs
     error = QCoreApplication::translate("account", "无法运行取密码的命令“%1”").arg(program);
     return {};
   }
-  if (!process.waitForFinished(timeoutMs)) {
+  // Waited for in short steps, so that a stop ends it at once.
+  const QDeadlineTimer deadline(timeoutMs);
+  while (!process.waitForFinished(stop ? kStopPollMs : timeoutMs) && process.state() != QProcess::NotRunning) {
+    const bool stopped = stop && stop->load();
+    if (!stopped && !deadline.hasExpired()) continue;
     process.kill();
     process.waitForFinished(timeoutMs);
-    error = QCoreApplication::translate("account", "取密码的命令“%1”没有结束").arg(program);
+    error = stopped ? StoppedError() : QCoreApplication::translate("account", "取密码的命令“%1”没有结束").arg(program);
     return {};
   }
   if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
@@ -98,42 +105,64 @@ QString StoredPasswordKey(const TSyncSettings& settings) {
 
 namespace {
 
-// Runs a key store job to its end, in a local loop, for at most ten seconds.
-TKeyStore::TResult RunJob(QKeychain::Job& job, QString& detail) {
+// Runs a key store job to its end, in a local loop, for at most ten seconds
+// or until stop is set. A job left without its answer is abandoned, not
+// destroyed under the store's pending call: it goes once this thread's loop
+// runs again, or when the thread ends.
+TKeyStore::TResult RunJob(QKeychain::Job* job, QString& detail, const std::atomic_bool* stop) {
   QEventLoop loop;
   QTimer deadline;
   deadline.setSingleShot(true);
   bool finished = false;
-  QObject::connect(&job, &QKeychain::Job::finished, &loop, [&] {
+  QObject::connect(job, &QKeychain::Job::finished, &loop, [&] {
     finished = true;
     loop.quit();
   });
   QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-  job.setAutoDelete(false);
-  job.start();
+  QTimer stopWatch;
+  if (stop) {
+    QObject::connect(&stopWatch, &QTimer::timeout, &loop, [&] {
+      if (stop->load()) loop.quit();
+    });
+    stopWatch.start(kStopPollMs);
+  }
+  job->setAutoDelete(false);
+  job->start();
   deadline.start(10000);
-  if (!finished) loop.exec(QEventLoop::ExcludeUserInputEvents);
-  if (!finished) return TKeyStore::TResult::NoAnswer;
-  if (job.error() == QKeychain::NoError) return TKeyStore::TResult::Ok;
-  if (job.error() == QKeychain::EntryNotFound) return TKeyStore::TResult::Missing;
-  detail = job.errorString();
-  return TKeyStore::TResult::Unavailable;
+  if (!finished && !(stop && stop->load())) loop.exec(QEventLoop::ExcludeUserInputEvents);
+  if (!finished) {
+    QObject::disconnect(job, nullptr, &loop, nullptr);
+    job->deleteLater();
+    return TKeyStore::TResult::NoAnswer;
+  }
+  TKeyStore::TResult result = TKeyStore::TResult::Unavailable;
+  if (job->error() == QKeychain::NoError)
+    result = TKeyStore::TResult::Ok;
+  else if (job->error() == QKeychain::EntryNotFound)
+    result = TKeyStore::TResult::Missing;
+  else
+    detail = job->errorString();
+  return result;
 }
 
 class TSystemKeyStore : public TKeyStore {
  public:
-  TResult Read(const QString& key, QString& password, QString& detail) override {
-    QKeychain::ReadPasswordJob job(kKeyService);
-    job.setKey(key);
-    const TResult result = RunJob(job, detail);
-    if (result == TResult::Ok) password = job.textData();
+  TResult Read(const QString& key, QString& password, QString& detail, const std::atomic_bool* stop) override {
+    auto* job = new QKeychain::ReadPasswordJob(kKeyService);
+    job->setKey(key);
+    const TResult result = RunJob(job, detail, stop);
+    if (result == TResult::NoAnswer) return result;
+    if (result == TResult::Ok) password = job->textData();
+    delete job;
     return result;
   }
   TResult Write(const QString& key, const QString& password, QString& detail) override {
-    QKeychain::WritePasswordJob job(kKeyService);
-    job.setKey(key);
-    job.setTextData(password);
-    return RunJob(job, detail);
+    auto* job = new QKeychain::WritePasswordJob(kKeyService);
+    job->setKey(key);
+    job->setTextData(password);
+    const TResult result = RunJob(job, detail, nullptr);
+    if (result != TResult::NoAnswer) delete job;
+    return result;
   }
 };
 
@@ -161,7 +190,7 @@ TKeyStore& SystemKeyStore() {
 
 QString ReadStoredPassword(TKeyStore& store, const QString& key, QString& error) {
   QString password, detail;
-  const TKeyStore::TResult result = store.Read(key, password, detail);
+  const TKeyStore::TResult result = store.Read(key, password, detail, nullptr);
   if (result != TKeyStore::TResult::Ok) {
     error = KeyStoreError(result, detail);
     return {};
@@ -178,11 +207,17 @@ bool WriteStoredPassword(TKeyStore& store, const QString& key, const QString& pa
   return false;
 }
 
-QString AccountPassword(const TSyncSettings& settings, TKeyStore& store, QString& error) {
+QString AccountPassword(const TSyncSettings& settings, TKeyStore& store, QString& error, const std::atomic_bool* stop,
+                        int commandTimeoutMs) {
   if (settings.User.isEmpty()) return {};
-  if (!settings.PasswordCommand.trimmed().isEmpty()) return RunPasswordCommand(settings.PasswordCommand, error);
+  if (!settings.PasswordCommand.trimmed().isEmpty())
+    return RunPasswordCommand(settings.PasswordCommand, error, commandTimeoutMs, stop);
   QString password, detail;
-  const TKeyStore::TResult result = store.Read(StoredPasswordKey(settings), password, detail);
+  const TKeyStore::TResult result = store.Read(StoredPasswordKey(settings), password, detail, stop);
+  if (stop && stop->load()) {
+    error = StoppedError();
+    return {};
+  }
   if (result == TKeyStore::TResult::Ok) return password;
   error = KeyStoreError(result, detail);
   // Without a store the sync can still get its password: say how.

@@ -16,6 +16,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 
 #include "exchange/actions.h"
 #include "sync/sync.h"
@@ -40,7 +41,9 @@ void SaveSyncSettings(const QString& iniPath, const TSyncSettings& settings);
 
 // The password of the command's first line of output; error says why not.
 // The command is split like a shell would split it, and run without one.
-QString RunPasswordCommand(const QString& command, QString& error, int timeoutMs = 10000);
+// stop, set from another thread, kills the command at once (error: StoppedError()).
+QString RunPasswordCommand(const QString& command, QString& error, int timeoutMs = 10000,
+                           const std::atomic_bool* stop = nullptr);
 
 // The desktop's key store (QtKeychain: Secret Service or KWallet) behind a
 // seam, so that the account's logic is tried without a desktop session.
@@ -51,8 +54,9 @@ class TKeyStore {
   virtual ~TKeyStore() = default;
   TKeyStore(const TKeyStore&) = delete;
   TKeyStore& operator=(const TKeyStore&) = delete;
-  // detail: the store's own words when it is unavailable.
-  virtual TResult Read(const QString& key, QString& password, QString& detail) = 0;
+  // detail: the store's own words when it is unavailable. stop (may be
+  // null), set from another thread, abandons the wait: NoAnswer at once.
+  virtual TResult Read(const QString& key, QString& password, QString& detail, const std::atomic_bool* stop) = 0;
   virtual TResult Write(const QString& key, const QString& password, QString& detail) = 0;
 };
 // The desktop's; usable from any thread (each call is a job of its own).
@@ -64,8 +68,10 @@ QString ReadStoredPassword(TKeyStore& store, const QString& key, QString& error)
 bool WriteStoredPassword(TKeyStore& store, const QString& key, const QString& password, QString& error);
 
 // The password of the account: from its command, else the key store; empty
-// with error set when neither gives one. No user: no password.
-QString AccountPassword(const TSyncSettings& settings, TKeyStore& store, QString& error);
+// with error set when neither gives one. No user: no password. stop, set
+// from another thread, ends the command or the store's wait at once.
+QString AccountPassword(const TSyncSettings& settings, TKeyStore& store, QString& error,
+                        const std::atomic_bool* stop = nullptr, int commandTimeoutMs = 10000);
 
 TSyncAccount AccountOf(const TSyncSettings& settings, const QString& password);
 

@@ -25,6 +25,7 @@ class QNetworkAccessManager;
 
 struct TDavLimits {
   int TimeoutMs = 30000;
+  int PasswordTimeoutMs = 10000;  // the password command's
   qint64 MaxAnswerBytes = qint64(32) * 1024 * 1024;
   int MaxRedirects = 5;
 };

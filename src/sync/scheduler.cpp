@@ -1,12 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sync/scheduler.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <QDateTime>
 #include <QNetworkInformation>
 #include <QThread>
+#include <algorithm>
+#include <cerrno>
 
 #include "exchange/actions.h"
 #include "store/recordid.h"
+
+namespace {
+
+// How much nicer than the program the thread of a sync or search is.
+constexpr int kSyncNice = 10;
+
+}  // namespace
 
 TSyncScheduler::TSyncScheduler(TDataDir dir, const TClock& clock, TExchangeZone zone, QObject* parent, TKeyStore& keys)
     : QObject(parent), FDir(std::move(dir)), FClock(clock), FZone(std::move(zone)), FKeys(keys) {
@@ -18,6 +30,7 @@ TSyncScheduler::TSyncScheduler(TDataDir dir, const TClock& clock, TExchangeZone 
 TSyncScheduler::~TSyncScheduler() {
   if (FThread) {
     FStop->store(true);
+    FStop->notify_all();
     FThread->wait();
     delete FThread;
   }
@@ -54,13 +67,24 @@ void TSyncScheduler::Arm() {
 void TSyncScheduler::Stop() {
   if (!Busy()) return;
   FStop->store(true);
+  // Whatever waits on the flag itself (a key store's wait) wakes now.
+  FStop->notify_all();
   FAgain = false;
   FStatus = tr("正在停止同步…");
   emit StatusChanged(FStatus);
 }
 
 void TSyncScheduler::RunOnThread(std::function<void()> work, std::function<void()> done) {
-  FThread = QThread::create(std::move(work));
+  FThread = QThread::create([work = std::move(work)] {
+    // Thread priorities change nothing for ordinary threads on Linux, a
+    // thread's own nice value does: on busy CPUs the tick and the window go
+    // first, the sync's hashing and writing of thousands of reminders after.
+    const auto self = static_cast<id_t>(::gettid());
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, self);
+    if (errno == 0) ::setpriority(PRIO_PROCESS, self, std::min(nice + kSyncNice, 19));
+    work();
+  });
   connect(FThread, &QThread::finished, this, [this, done = std::move(done)] {
     FThread->deleteLater();
     FThread = nullptr;
@@ -85,9 +109,10 @@ void TSyncScheduler::SyncNow() {
       [report, settings, dir = FDir, zone = FZone, &clock = FClock, &keys = FKeys, limits = FLimits,
        stop = std::shared_ptr<const std::atomic_bool>(FStop)] {
         QString error;
-        const QString password = AccountPassword(settings, keys, error);
+        const QString password = AccountPassword(settings, keys, error, stop.get(), limits.PasswordTimeoutMs);
         if (!error.isEmpty()) {
-          report->Error = error;
+          report->Stopped = stop->load();
+          report->Error = report->Stopped ? StoppedError() : error;
           return;
         }
         const TSyncContext context{dir, clock, zone, RandomId, limits, {}, stop};
@@ -136,7 +161,11 @@ void TSyncScheduler::Discover(const TSyncSettings& settings, const QString& pass
         QString secret = given;
         if (secret.isEmpty() && !settings.User.isEmpty()) {
           QString error;
-          secret = AccountPassword(settings, keys, error);
+          secret = AccountPassword(settings, keys, error, stop.get(), limits.PasswordTimeoutMs);
+        }
+        if (stop->load()) {
+          found->Error = StoppedError();
+          return;
         }
         const QString refusal = CheckServerUrl(QUrl(settings.Url));
         if (!refusal.isEmpty()) {

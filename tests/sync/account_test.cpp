@@ -3,12 +3,19 @@
 // program against Radicale.
 #include "sync/account.h"
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDirIterator>
 #include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <map>
 
 #include "fakekeystore.h"
@@ -327,6 +334,98 @@ TEST(SyncScheduler, StopEndsASyncWaitingForTheServerAndTheNextOneLosesNothing) {
   // What was done before the stop is kept: the first PUT's answer came.
   EXPECT_EQ(LoadSyncState(SyncStatePath(account.Dir.Dir())).Items.size(), 1u);
   ASSERT_NO_FATAL_FAILURE(account.ConvergesOnTheNextSync());
+}
+
+// The password command and the key store, waited for up to ten seconds
+// each, used to keep a stop (and quitting) waiting with them.
+TEST(SyncScheduler, StopOrQuitKillsAPasswordCommandThatWaits) {
+  for (const bool quit : {false, true}) {
+    SCOPED_TRACE(quit ? "quit" : "stop");
+    QTemporaryDir home;
+    TTempDataDir dir;
+    const QString pidFile = home.filePath(QStringLiteral("pid"));
+    const QString fifo = home.filePath(QStringLiteral("fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Says its process id, then waits for a writer to the FIFO that never comes.
+    WriteAll(home.filePath(QStringLiteral("pw.sh")),
+             "echo $$ >\"$1.part\" && mv \"$1.part\" \"$1\"\nexec cat \"$2\"\n");
+    TSyncSettings settings;
+    settings.Url = QStringLiteral("http://127.0.0.1:9/");
+    settings.User = QStringLiteral("anna");
+    settings.PasswordCommand = QStringLiteral("sh %1 %2 %3").arg(home.filePath(QStringLiteral("pw.sh")), pidFile, fifo);
+    SaveSyncSettings(dir.Dir().SettingsPath(), settings);
+    TFixedClock clock(Moment(QStringLiteral("2026-06-01 09:00:00")));
+    auto scheduler = std::make_unique<TSyncScheduler>(dir.Dir(), clock, kUtcZone);
+    // Only a stop can end the command: its time limit is far beyond the test's waits.
+    TDavLimits limits;
+    limits.PasswordTimeoutMs = 10 * 60 * 1000;
+    scheduler->SetLimits(limits);
+    QSignalSpy synced(scheduler.get(), &TSyncScheduler::Synced);
+    scheduler->SyncNow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(pidFile); }, 20000));
+    const pid_t pid = ReadAll(pidFile).trimmed().toInt();
+    ASSERT_GT(pid, 0);
+    if (quit) {
+      scheduler.reset();
+    } else {
+      scheduler->Stop();
+      ASSERT_TRUE(synced.wait(30000));
+      EXPECT_TRUE(scheduler->LastReport().Stopped) << scheduler->LastReport().Error.toStdString();
+      EXPECT_TRUE(scheduler->Status().endsWith(QStringLiteral(" 同步已停止"))) << scheduler->Status().toStdString();
+    }
+    // Killed and reaped: no such process any more.
+    EXPECT_EQ(::kill(pid, 0), -1);
+    EXPECT_EQ(errno, ESRCH);
+  }
+}
+
+TEST(SyncScheduler, StopAbandonsAKeyStoreThatDoesNotAnswer) {
+  TTempDataDir dir;
+  TSyncSettings settings;
+  settings.Url = QStringLiteral("http://127.0.0.1:9/");
+  settings.User = QStringLiteral("anna");
+  SaveSyncSettings(dir.Dir().SettingsPath(), settings);
+  TFakeKeyStore keys;
+  std::atomic_bool reading = false;
+  keys.OnRead = [&](const std::atomic_bool* stop) {
+    reading = true;
+    reading.notify_all();
+    // A store that answers nobody: only the stop ends the wait.
+    if (stop) stop->wait(false);
+  };
+  TFixedClock clock(Moment(QStringLiteral("2026-06-01 09:00:00")));
+  TSyncScheduler scheduler(dir.Dir(), clock, kUtcZone, nullptr, keys);
+  QSignalSpy synced(&scheduler, &TSyncScheduler::Synced);
+  scheduler.SyncNow();
+  reading.wait(false);
+  scheduler.Stop();
+  ASSERT_TRUE(synced.wait(30000));
+  EXPECT_TRUE(scheduler.LastReport().Stopped) << scheduler.LastReport().Error.toStdString();
+  EXPECT_TRUE(scheduler.Status().endsWith(QStringLiteral(" 同步已停止"))) << scheduler.Status().toStdString();
+  EXPECT_EQ(keys.Reads, 1);
+}
+
+// The sync's thread used to compete with the alarm tick at the same priority.
+TEST(SyncScheduler, SyncsOnAThreadOfLowerPriority) {
+  TTempDataDir dir;
+  TSyncSettings settings;
+  settings.Url = QStringLiteral("http://127.0.0.1:9/");
+  settings.User = QStringLiteral("anna");
+  SaveSyncSettings(dir.Dir().SettingsPath(), settings);
+  TFakeKeyStore keys;
+  int nice = -100;
+  keys.OnRead = [&](const std::atomic_bool*) {
+    errno = 0;
+    nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+  };
+  TFixedClock clock(Moment(QStringLiteral("2026-06-01 09:00:00")));
+  TSyncScheduler scheduler(dir.Dir(), clock, kUtcZone, nullptr, keys);
+  QSignalSpy synced(&scheduler, &TSyncScheduler::Synced);
+  scheduler.SyncNow();
+  ASSERT_TRUE(synced.wait(30000));
+  const int ours = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+  // Nicer than the thread that started it (19 is as nice as it gets).
+  EXPECT_GT(nice, std::min(ours, 18));
 }
 
 // Quitting while the server holds an answer: the scheduler goes at once

@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileSystemWatcher>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTimer>
 #include <map>
@@ -14,6 +15,14 @@ int FreePort() {
   QTcpServer probe;
   if (!probe.listen(QHostAddress::LocalHost, 0)) return 0;
   return probe.serverPort();
+}
+
+// The Python that runs radicale: the one its script names.
+QString RadicalePython() {
+  QFile script(QStandardPaths::findExecutable(QStringLiteral("radicale")));
+  if (!script.open(QIODevice::ReadOnly)) return QStringLiteral("python3");
+  const QByteArray line = script.readLine().trimmed();
+  return line.startsWith("#!") ? QString::fromLocal8Bit(line.mid(2).trimmed()) : QStringLiteral("python3");
 }
 
 std::map<TDavServerKind, std::unique_ptr<TDavServer>>& Servers() {
@@ -27,7 +36,7 @@ const char* KindName(TDavServerKind kind) {
   return kind == TDavServerKind::Radicale ? "Radicale" : "Xandikos";
 }
 
-TDavServer::TDavServer(TDavServerKind kind) : FKind(kind) {
+TDavServer::TDavServer(TDavServerKind kind, bool fsync) : FKind(kind) {
   FPort = FreePort();
   const QString port = QString::number(FPort);
   QByteArray ready;
@@ -44,14 +53,24 @@ TDavServer::TDavServer(TDavServerKind kind) : FKind(kind) {
     if (users.open(QIODevice::WriteOnly)) users.write("tester:secret\n");
     users.close();
     ready = "Radicale server ready";
+    // Radicale's fsync is no option of its command line: its own function is replaced.
+    const QStringList launcher =
+        fsync ? QStringList()
+              : QStringList{QStringLiteral("-c"), QStringLiteral("import sys, radicale.pathutils as p\n"
+                                                                 "p.fsync = lambda fd: None\n"
+                                                                 "from radicale.__main__ import run\n"
+                                                                 "sys.argv[0] = 'radicale'\n"
+                                                                 "run()\n")};
     FProcess.start(
-        QStringLiteral("radicale"),
-        {QStringLiteral("--config"), QString(), QStringLiteral("--server-hosts"), QStringLiteral("127.0.0.1:") + port,
-         QStringLiteral("--auth-type"), QStringLiteral("htpasswd"), QStringLiteral("--auth-htpasswd-filename"),
-         users.fileName(), QStringLiteral("--auth-htpasswd-encryption"), QStringLiteral("plain"),
-         QStringLiteral("--auth-delay"), QStringLiteral("0"), QStringLiteral("--rights-type"),
-         QStringLiteral("owner_only"), QStringLiteral("--storage-filesystem-folder"),
-         FTemp.filePath(QStringLiteral("store")), QStringLiteral("--logging-level"), QStringLiteral("info")});
+        fsync ? QStringLiteral("radicale") : RadicalePython(),
+        launcher + QStringList{QStringLiteral("--config"), QString(), QStringLiteral("--server-hosts"),
+                               QStringLiteral("127.0.0.1:") + port, QStringLiteral("--auth-type"),
+                               QStringLiteral("htpasswd"), QStringLiteral("--auth-htpasswd-filename"), users.fileName(),
+                               QStringLiteral("--auth-htpasswd-encryption"), QStringLiteral("plain"),
+                               QStringLiteral("--auth-delay"), QStringLiteral("0"), QStringLiteral("--rights-type"),
+                               QStringLiteral("owner_only"), QStringLiteral("--storage-filesystem-folder"),
+                               FTemp.filePath(QStringLiteral("store")), QStringLiteral("--logging-level"),
+                               QStringLiteral("info")});
   } else {
     ready = "Running on http";
     FProcess.start(QStringLiteral("xandikos"),

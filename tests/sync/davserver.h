@@ -15,7 +15,9 @@ enum class TDavServerKind { Radicale, Xandikos };
 
 class TDavServer {
  public:
-  explicit TDavServer(TDavServerKind kind);
+  // fsync false: Radicale writes without waiting for the disk (the
+  // benchmarks, which time requests, not the disk; the tests keep it).
+  explicit TDavServer(TDavServerKind kind, bool fsync = true);
   ~TDavServer();
   TDavServer(const TDavServer&) = delete;
   TDavServer& operator=(const TDavServer&) = delete;

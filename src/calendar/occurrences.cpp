@@ -57,3 +57,49 @@ int64_t OccurrencesBefore(int32_t mode, TDateTime due, TDateTime end) {
   // wall-clock time): every step that starts before the end.
   return (span + step - 1) / step;
 }
+
+TDateTime NextOccurrenceFrom(int mode, TDateTime moment) {
+  int year, month, day, hour, minute, second, msec;
+  DecodeDate(moment, year, month, day);
+  DecodeTime(moment, hour, minute, second, msec);
+  // Years near the texts' four digits, and unknown modes, go by the texts.
+  if (year < 1 || year > 9899 || !IsKnownMode(mode)) {
+    QString dateText, timeText;
+    SplitMoment(moment, dateText, timeText);
+    return NextOccurrence(mode, dateText, timeText, moment);
+  }
+  switch (mode) {
+    case rmOnce:
+      year += 100;
+      if (month == 2 && day == 29 && !IsLeapYear(year)) day = 28;
+      break;
+    case rmHourly:
+      if (++hour > 23) {
+        hour = 0;
+        AdvanceOneDay(year, month, day);
+      }
+      break;
+    case rmDaily:
+      AdvanceOneDay(year, month, day);
+      break;
+    case rmWeekly:
+      for (int step = 0; step < 7; ++step) AdvanceOneDay(year, month, day);
+      break;
+    case rmMonthly: {
+      ++month;
+      const bool thirtyDays = month == 4 || month == 6 || month == 9 || month == 11;
+      if ((thirtyDays && day > 30) || (month == 2 && day > DaysInMonth(2, year))) ++month;
+      if (month > 12) {
+        month = 1;
+        ++year;
+      }
+      break;
+    }
+    default:
+      ++year;
+      if (month == 2 && day == 29 && !IsLeapYear(year)) day = 28;
+      break;
+  }
+  // A sum, as the texts' date and time are added.
+  return EncodeDate(year, month, day) + EncodeTime(hour, minute, second, 0);
+}

@@ -17,3 +17,7 @@
 // [due, end): 0 when end is not after due or either moment is no real one. A
 // mode outside 0 to 5 counts as once.
 int64_t OccurrencesBefore(int32_t mode, TDateTime due, TDateTime end);
+// The moment after a moment of the series, as NextOccurrence gives it with
+// the moment's own texts as the base, worked out in numbers: the import
+// compares thousands of series with it.
+TDateTime NextOccurrenceFrom(int mode, TDateTime moment);

@@ -280,6 +280,7 @@ class TListLines {
   TListLines(uint32_t records, TDateTime now, const TRuleBook& rules)
       : FNow(now), FRules(rules), FOut(qsizetype(records) * (kLineRoom + LongestRule(rules)), Qt::Uninitialized) {
     FAt = reinterpret_cast<char16_t*>(FOut.data());
+    for (const auto& [id, entry] : rules) FMaybe[IdBit(id) / 64] |= uint64_t(1) << (IdBit(id) % 64);
   }
 
   void Add(const char* record) {
@@ -291,8 +292,13 @@ class TListLines {
     const TRepeatRule* rule = nullptr;
     TReminderRecord whole;
     if (!FRules.empty()) {
-      std::memcpy(&whole, record, sizeof whole);
-      rule = RuleOf(FRules, whole);
+      // The id's bytes first; the whole record only for one that may have an entry.
+      std::memcpy(whole.SetTime, record + offsetof(TReminderRecord, SetTime), sizeof whole.SetTime);
+      std::memcpy(whole.Reserved, record + offsetof(TReminderRecord, Reserved), sizeof whole.Reserved);
+      if (MayHaveEntry(RecordId(whole))) {
+        std::memcpy(&whole, record, sizeof whole);
+        rule = RuleOf(FRules, whole);
+      }
     }
     // Only a reminder past due needs its moment worked out.
     const bool pastDue = next < FNow && IsKnownMode(mode);
@@ -342,6 +348,11 @@ class TListLines {
   QString FOut;
   char16_t* FAt;
   TMomentTextWriter FMoments;
+  // Most records have no entry: a bit per hashed id says so in one probe,
+  // where the book's tree takes a dozen steps through memory.
+  static size_t IdBit(uint64_t id) { return size_t((id * 0x9E3779B97F4A7C15ULL) >> 48); }
+  bool MayHaveEntry(uint64_t id) const { return (FMaybe[IdBit(id) / 64] >> (IdBit(id) % 64) & 1) != 0; }
+  std::vector<uint64_t> FMaybe = std::vector<uint64_t>(1024);
 };
 
 QString ListLines(const QString& path, TDateTime now, const TRuleBook& rules) {

@@ -3,8 +3,10 @@
 
 #include <libical/ical.h>
 
+#include <QByteArrayView>
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QHash>
 #include <QStringDecoder>
 #include <QtEndian>
 #include <algorithm>
@@ -12,8 +14,10 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include "calendar/calendar.h"
+#include "calendar/occurrences.h"
 #include "calendar/repeatrule.h"
 #include "platform/gbk.h"
 #include "store/recordid.h"
@@ -88,7 +92,24 @@ QString Utf8(const char* text) {
 
 // ---------------------------------------------------------------- export
 
-icalproperty* RuleOf(int32_t mode, const icaltimetype& start) {
+// The rules an export writes, each read by libical once: ten thousand
+// reminders share a few hundred. Only rules that own nothing (no RSCALE)
+// are kept, as a property takes what its rule owns.
+class TRuleCache {
+ public:
+  icalproperty* Property(const QByteArray& text) {
+    const auto found = FRules.constFind(text);
+    if (found != FRules.cend()) return icalproperty_new_rrule(*found);
+    const icalrecurrencetype rule = icalrecurrencetype_from_string(text.constData());
+    if (rule.rscale == nullptr) FRules.insert(text, rule);
+    return icalproperty_new_rrule(rule);
+  }
+
+ private:
+  QHash<QByteArray, icalrecurrencetype> FRules;
+};
+
+icalproperty* RuleOf(int32_t mode, const icaltimetype& start, TRuleCache& cache) {
   QByteArray rule;
   switch (mode) {
     case rmHourly:
@@ -110,7 +131,14 @@ icalproperty* RuleOf(int32_t mode, const icaltimetype& start) {
     default:
       return nullptr;
   }
-  return icalproperty_new_rrule(icalrecurrencetype_from_string(rule.constData()));
+  return cache.Property(rule);
+}
+
+QByteArray TextOf(icalcomponent* component) {
+  char* text = icalcomponent_as_ical_string_r(component);
+  QByteArray result(text);
+  icalmemory_free_buffer(text);
+  return result;
 }
 
 // ---------------------------------------------------------------- import
@@ -304,7 +332,7 @@ void PlainOccurrences(const icalrecurrencetype& rule, const icaltimetype& start,
   if (rule.freq == ICAL_WEEKLY_RECURRENCE) period = 7 * kSecondsPerDay;
   if (period > 0) {
     const int64_t steps = fromSecond > first ? (fromSecond - first) / period : 0;
-    for (int64_t k = std::max<int64_t>(0, steps - 1); take(FloatingAt(first + k * period)); ++k) {
+    for (int64_t k = std::max<int64_t>(0, steps - 1); take(first + k * period); ++k) {
     }
     return;
   }
@@ -315,12 +343,20 @@ void PlainOccurrences(const icalrecurrencetype& rule, const icaltimetype& start,
   int month = start.year * 12 + start.month - 1;
   // Whole steps on, to two steps before the month of fromSecond.
   if (fromMonth - 2 * step > month) month += (fromMonth - 2 * step - month) / step * step;
-  for (;; month += step) {
-    icaltimetype t = start;
-    t.year = month / 12;
-    t.month = month % 12 + 1;
-    if (!take(t)) return;
-  }
+  // Past the calendar's last year nothing more can ring.
+  for (; month / 12 <= 9999; month += step)
+    if (!take(WallSecond(month / 12, month % 12 + 1, start.day, start.hour, start.minute, start.second))) return;
+}
+
+// The moment of a second as WallSecond counts them, made as WallMoment makes
+// it from the fields; false outside the years 1 to 9999.
+bool MomentOfWallSecond(int64_t second, TDateTime& moment) {
+  static const int64_t kFirst = WallSecond(1, 1, 1, 0, 0, 0), kLast = WallSecond(9999, 12, 31, 23, 59, 59);
+  if (second < kFirst || second > kLast) return false;
+  const int64_t day = second >= 0 ? second / kSecondsPerDay : -((-second + kSecondsPerDay - 1) / kSecondsPerDay);
+  const int64_t inDay = second - day * kSecondsPerDay;
+  moment = ComposeDateTime(double(day), double(inDay * 1000) / double(kMsPerDay));
+  return true;
 }
 
 // The same for the rule (or the start alone) without the extra dates.
@@ -338,9 +374,15 @@ TSeriesEnd RuleAlarmMoments(const TAlarm& alarm, const icaltimetype& start, cons
     return TSeriesEnd::Ended;
   }
   if (!byIterator && FollowsPlainly(*rule, start)) {
-    PlainOccurrences(*rule, start, SecondOf(now) - alarm.OffsetSeconds, [&](const icaltimetype& occurrence) {
-      consider(occurrence);
-      return int(moments.size()) < limit;
+    // In wall seconds throughout: a floating time plus an offset is plain arithmetic.
+    const int64_t nowSecond = SecondOf(now);
+    PlainOccurrences(*rule, start, nowSecond - alarm.OffsetSeconds, [&](int64_t occurrence) {
+      const int64_t second = occurrence + alarm.OffsetSeconds;
+      TDateTime moment;
+      const bool real = MomentOfWallSecond(second, moment);
+      if (real && second >= nowSecond) moments.push_back(moment);
+      // Past the calendar's end nothing more can ring.
+      return int(moments.size()) < limit && (real || second < nowSecond);
     });
     return TSeriesEnd::Open;
   }
@@ -384,9 +426,7 @@ int ModeOfRule(const icalrecurrencetype& rule) {
 bool OursRingsAlike(int mode, const std::vector<TDateTime>& moments) {
   TDateTime ours = moments.front();
   for (size_t i = 1; i < moments.size(); ++i) {
-    QString dateText, timeText;
-    SplitMoment(ours, dateText, timeText);
-    ours = NextOccurrence(mode, dateText, timeText, ours);
+    ours = NextOccurrenceFrom(mode, ours);
     if (SecondOf(ours) != SecondOf(moments[i])) return false;
   }
   return true;
@@ -574,6 +614,7 @@ class TImporter {
  private:
   void Compose(const QString& summary, QString description, TWhat& what) {
     description.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (ComposedWhole(summary, description, what)) return;
     const QString title = GbkOrQuestionMark(summary, FReport.Replaced);
     QString content = GbkOrQuestionMark(description, FReport.Replaced);
     const TTextFit fitTitle = FitTitle(title);
@@ -581,6 +622,21 @@ class TImporter {
     if (fitTitle.Text != title) content = content.isEmpty() ? title : title + QLatin1Char('\n') + content;
     what.Title = TitleBytes(fitTitle.Text);
     what.Content = ContentBytes(FitContent(content).Text);
+  }
+
+  // Texts that GBK holds whole and that fit, as nearly all do, are their
+  // own bytes: one conversion each instead of the checks, cuts and counts
+  // below (which would keep them as they are).
+  static bool ComposedWhole(const QString& summary, const QString& description, TWhat& what) {
+    QByteArray title = ToGbk(summary);
+    if (title.size() > kMaxTitleBytes || FromGbk(title) != summary) return false;
+    QString crlf = description;
+    crlf.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    QByteArray content = ToGbk(crlf);
+    if (content.size() > kMaxContentBytes || FromGbk(content) != crlf) return false;
+    what.Title = std::move(title);
+    what.Content = std::move(content);
+    return true;
   }
 
   void Store(const QString& uid, const QString& summary, const icaltimetype& start, const TWhat& what) {
@@ -684,6 +740,23 @@ QByteArray CutLongLines(const QByteArray& text) {
   return cut;
 }
 
+// Whether the text holds the word (capitals), its letters in either case;
+// looked for from the end when fromEnd, where a calendar's end is: no
+// upper-case copy of a whole calendar for two words.
+bool HoldsCaseless(QByteArrayView text, QByteArrayView word, bool fromEnd) {
+  const qsizetype last = text.size() - word.size();
+  auto at = [&](qsizetype i) {
+    for (qsizetype k = 0; k < word.size(); ++k) {
+      const char c = text[i + k];
+      if ((c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c) != word[k]) return false;
+    }
+    return true;
+  };
+  for (qsizetype n = 0; n <= last; ++n)
+    if (at(fromEnd ? last - n : n)) return true;
+  return false;
+}
+
 // The calendars in what libical parsed: one, or several under its root.
 std::vector<icalcomponent*> Calendars(icalcomponent* root) {
   std::vector<icalcomponent*> calendars;
@@ -742,9 +815,16 @@ QByteArray ExportCalendar(const TDataImage& image, const TUidMap& uids, TDateTim
   stamp = icaltime_set_timezone(&stamp, ZoneOf(zone));
   stamp = icaltime_convert_to_zone(stamp, icaltimezone_get_utc_timezone());
 
+  // Each event is written out and freed as soon as it is made, while its
+  // memory is at hand: the calendar's text is its own head, the events'
+  // texts and its end, as libical writes a calendar with its events.
+  const QByteArray end = "END:VCALENDAR\r\n";
+  QByteArray result = TextOf(calendar.get());
+  if (result.endsWith(end)) result.chop(end.size());
   int count = 0;
   // One decoder for every text: opening one costs more than a title.
   QStringDecoder gbk("GBK", QStringConverter::Flag::Stateless);
+  TRuleCache ruleCache;
   const uint32_t present = image.RecordsPresent();
   for (uint32_t i = 0; i < present; ++i) {
     const TReminderRecord record = ReadRecord(image, i);
@@ -755,7 +835,8 @@ QByteArray ExportCalendar(const TDataImage& image, const TUidMap& uids, TDateTim
     const bool rung = HasRung(record.Mode, next, now) || (ownRule && record.Mode == rmOnce);
     const QByteArray title = QString(gbk.decode(SlotView(record.Title))).toUtf8();
 
-    icalcomponent* event = icalcomponent_new(ICAL_VEVENT_COMPONENT);
+    const TComponentPtr made(icalcomponent_new(ICAL_VEVENT_COMPONENT));
+    icalcomponent* event = made.get();
     icalcomponent_add_property(event, icalproperty_new_uid(ReminderUid(id, uids).toUtf8().constData()));
     icalcomponent_add_property(event, icalproperty_new_dtstamp(stamp));
     const icaltimetype start = Floating(rung ? WhenItRang(next) : next);
@@ -774,9 +855,8 @@ QByteArray ExportCalendar(const TDataImage& image, const TUidMap& uids, TDateTim
     if (!content.isEmpty())
       icalcomponent_add_property(event, icalproperty_new_description(content.toUtf8().constData()));
     if (ownRule)
-      icalcomponent_add_property(event,
-                                 icalproperty_new_rrule(icalrecurrencetype_from_string(ownRule->Text.constData())));
-    else if (icalproperty* rule = RuleOf(record.Mode, ruleStart))
+      icalcomponent_add_property(event, ruleCache.Property(ownRule->Text));
+    else if (icalproperty* rule = RuleOf(record.Mode, ruleStart, ruleCache))
       icalcomponent_add_property(event, rule);
     // Ours rings on 29 February once and on 28 February from the next year
     // on, also in leap years: the rule starts on the next 28th and the one
@@ -803,13 +883,11 @@ QByteArray ExportCalendar(const TDataImage& image, const TUidMap& uids, TDateTim
       if (const TRuleEntry* entry = EntryOf(rules, record); entry && entry->NoticeMinutes > 0)
         addAlarm(entry->NoticeMinutes);
     }
-    icalcomponent_add_component(calendar.get(), event);
+    result += TextOf(event);
     ++count;
   }
   if (exported) *exported = count;
-  char* text = icalcomponent_as_ical_string_r(calendar.get());
-  QByteArray result(text);
-  icalmemory_free_buffer(text);
+  result += end;
   return result;
 }
 
@@ -824,12 +902,12 @@ TImportReport ImportCalendarStepwise(const QByteArray& text, TDataImage& image, 
   TImportReport report;
   // libical takes what it can of anything; a file that never says it is a
   // calendar, or stops before its end, is not one.
-  const QByteArray upper = text.left(int(qstrnlen(text.constData(), size_t(text.size())))).toUpper();
-  if (!upper.contains("BEGIN:VCALENDAR")) {
+  const QByteArrayView upTo(text.constData(), qsizetype(qstrnlen(text.constData(), size_t(text.size()))));
+  if (!HoldsCaseless(upTo, "BEGIN:VCALENDAR", false)) {
     report.Error = QCoreApplication::translate("ical", "这不是 iCalendar 文件（没有 BEGIN:VCALENDAR）");
     return report;
   }
-  if (!upper.contains("END:VCALENDAR")) {
+  if (!HoldsCaseless(upTo, "END:VCALENDAR", true)) {
     report.Error = QCoreApplication::translate("ical", "iCalendar 文件不完整（没有 END:VCALENDAR）");
     return report;
   }

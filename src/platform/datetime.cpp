@@ -535,7 +535,11 @@ QString MomentText(TDateTime moment) {
   return FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), moment, ProgramFormatSettings());
 }
 
-std::optional<TDateTime> ParseMomentText(const QString& text) {
+namespace {
+
+// The general reading: the locale's conversions, then the text the moment
+// writes compared with the one read.
+std::optional<TDateTime> ParseMomentTextGenerally(const QString& text) {
   if (text.size() != 19 || text.at(10) != QLatin1Char(' ')) return std::nullopt;
   try {
     const TFormatSettings& own = ProgramFormatSettings();
@@ -545,6 +549,48 @@ std::optional<TDateTime> ParseMomentText(const QString& text) {
   } catch (const EConvertError&) {
   }
   return std::nullopt;
+}
+
+// The value of count digits at text, or -1.
+template <typename TChar>
+int DigitsAt(const TChar* text, int count) {
+  int value = 0;
+  for (int i = 0; i < count; ++i) {
+    const unsigned digit = unsigned(text[i]) - unsigned('0');
+    if (digit > 9) return -1;
+    value = value * 10 + int(digit);
+  }
+  return value;
+}
+
+// The moment of a text in exactly the form MomentText writes, read field by
+// field: rule and snooze files hold thousands of them. Nothing for a day or
+// time that does not exist; otherwise false when the text is in another form
+// (the general reading decides those).
+template <typename TChar>
+bool ParseMomentQuickly(const TChar* text, qsizetype size, std::optional<TDateTime>& moment) {
+  if (size != kMomentTextLength || text[4] != TChar('-') || text[7] != TChar('-') || text[10] != TChar(' ') ||
+      text[13] != TChar(':') || text[16] != TChar(':'))
+    return false;
+  const int year = DigitsAt(text, 4), month = DigitsAt(text + 5, 2), day = DigitsAt(text + 8, 2);
+  const int hour = DigitsAt(text + 11, 2), minute = DigitsAt(text + 14, 2), second = DigitsAt(text + 17, 2);
+  if (year < 1 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0) return false;
+  moment.reset();
+  if (!IsRealDate(year, month, day) || hour > 23 || minute > 59 || second > 59) return true;
+  const TDateTime read = ComposeDateTime(EncodeDate(year, month, day), EncodeTime(hour, minute, second, 0));
+  char16_t back[kMomentTextLength];
+  if (!PutMomentText(read, back)) return false;
+  if (std::equal(back, back + kMomentTextLength, text, [](char16_t a, TChar b) { return a == char16_t(b); }))
+    moment = read;
+  return true;
+}
+
+}  // namespace
+
+std::optional<TDateTime> ParseMomentText(const QString& text) {
+  std::optional<TDateTime> moment;
+  if (ParseMomentQuickly(text.utf16(), text.size(), moment)) return moment;
+  return ParseMomentTextGenerally(text);
 }
 
 QString DateToday(const TClock& clock) {

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/rulebook.h"
 
+#include <QByteArrayView>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cstring>
 #include <optional>
+#include <utility>
 
 #include "platform/logging.h"
 #include "store/recordid.h"
@@ -48,6 +51,131 @@ std::optional<TRuleEntry> ParseEntry(const QJsonValue& value, TRuleVerdicts& ver
   return entry;
 }
 
+// A rule file in the plain shape SaveRules writes, read straight from its
+// bytes: a file of ten thousand rules costs a JSON document many times what
+// reading the data file does. Ids to objects of the five known fields,
+// strings of printable ASCII without escapes, small whole numbers; anything
+// else, and any entry that would not hold, makes it give up (false), and the
+// JSON document reads the file as it always has.
+class TPlainRuleReader {
+ public:
+  explicit TPlainRuleReader(QByteArrayView bytes) : FAt(bytes.data()), FEnd(bytes.data() + bytes.size()) {}
+
+  bool Read(TRuleBook& rules, TRuleVerdicts& verdicts) {
+    if (!Skip('{')) return false;
+    if (!Skip('}')) {
+      do {
+        QByteArrayView key;
+        TRuleEntry entry;
+        if (!String(key) || key.size() != 16 || !Skip(':') || !Entry(entry, verdicts)) return false;
+        const uint64_t id = IdOf(key);
+        if (id == 0 || rules.count(id) != 0) return false;
+        rules.emplace_hint(rules.end(), id, std::move(entry));
+      } while (Skip(','));
+      if (!Skip('}')) return false;
+    }
+    SkipSpace();
+    return FAt == FEnd;
+  }
+
+ private:
+  void SkipSpace() {
+    while (FAt != FEnd && (*FAt == ' ' || *FAt == '\n' || *FAt == '\r' || *FAt == '\t')) ++FAt;
+  }
+  bool Skip(char c) {
+    SkipSpace();
+    if (FAt == FEnd || *FAt != c) return false;
+    ++FAt;
+    return true;
+  }
+  bool String(QByteArrayView& out) {
+    if (!Skip('"')) return false;
+    const char* const start = FAt;
+    const auto* quote = static_cast<const char*>(std::memchr(start, '"', size_t(FEnd - start)));
+    if (!quote) return false;
+    // Checked without a branch per character.
+    bool plain = true;
+    for (const char* c = start; c != quote; ++c) plain &= *c >= 0x20 && *c <= 0x7e && *c != '\\';
+    if (!plain) return false;
+    out = QByteArrayView(start, quote - start);
+    FAt = quote + 1;
+    return true;
+  }
+  bool Number(int& out) {
+    SkipSpace();
+    const char* const start = FAt;
+    int value = 0;
+    while (FAt != FEnd && *FAt >= '0' && *FAt <= '9' && FAt - start < 9) value = value * 10 + (*FAt++ - '0');
+    const qsizetype digits = FAt - start;
+    // No leading zeros, fractions or exponents, nor more digits than an int holds.
+    if (digits == 0 || (digits > 1 && *start == '0') ||
+        (FAt != FEnd && ((*FAt >= '0' && *FAt <= '9') || *FAt == '.' || *FAt == 'e' || *FAt == 'E')))
+      return false;
+    out = value;
+    return true;
+  }
+  static uint64_t IdOf(QByteArrayView key) {
+    uint64_t id = 0;
+    for (const char c : key) {
+      const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+      if (digit < 0) return 0;
+      id = id << 4 | uint64_t(digit);
+    }
+    return id;
+  }
+  bool Entry(TRuleEntry& entry, TRuleVerdicts& verdicts) {
+    if (!Skip('{')) return false;
+    QByteArrayView rule, start, set;
+    int mode = -1, notice = 0;
+    unsigned seen = 0;
+    if (!Skip('}')) {
+      do {
+        QByteArrayView name;
+        if (!String(name) || !Skip(':')) return false;
+        const unsigned field = name == "rrule"    ? 1U
+                               : name == "start"  ? 2U
+                               : name == "mode"   ? 4U
+                               : name == "set"    ? 8U
+                               : name == "notice" ? 16U
+                                                  : 0U;
+        // An unknown or repeated field is the general reading's to judge.
+        if (field == 0 || (seen & field) != 0) return false;
+        seen |= field;
+        const bool read = field == 1U   ? String(rule)
+                          : field == 2U ? String(start)
+                          : field == 4U ? Number(mode)
+                          : field == 8U ? String(set)
+                                        : Number(notice);
+        if (!read) return false;
+      } while (Skip(','));
+      if (!Skip('}')) return false;
+    }
+    // The checks of ParseEntry; an entry they refuse is left to it.
+    const std::optional<TDateTime> moment = ParseMomentText(QString::fromLatin1(start));
+    if (!IsKnownMode(mode) || set.isEmpty()) return false;
+    if (!rule.isEmpty()) {
+      if (!moment) return false;
+      // Most entries share a few rules: the text is kept once.
+      if (rule != FLastRule) {
+        FLastRule = rule.toByteArray();
+        FLastKept = RuleKept(FLastRule, verdicts);
+      }
+      if (!FLastKept) return false;
+      entry.Rule.Text = FLastRule;
+    }
+    entry.Mode = mode;
+    entry.SetTime = set.toByteArray();
+    entry.NoticeMinutes = notice;
+    entry.Rule.Start = moment ? *moment : 0;
+    return true;
+  }
+
+  const char* FAt;
+  const char* const FEnd;
+  QByteArray FLastRule;
+  bool FLastKept = false;
+};
+
 }  // namespace
 
 QString RuleFilePath(const QString& dataPath) {
@@ -64,8 +192,10 @@ TRuleBook LoadRules(const QString& path) {
     qCDebug(lcStore) << "rule file cannot be read, reminders keep their modes:" << path << e.Message();
     return rules;
   }
-  const QJsonObject object = QJsonDocument::fromJson(bytes).object();
   TRuleVerdicts verdicts;
+  if (TPlainRuleReader(bytes).Read(rules, verdicts)) return rules;
+  rules.clear();
+  const QJsonObject object = QJsonDocument::fromJson(bytes).object();
   for (auto it = object.begin(); it != object.end(); ++it) {
     const uint64_t id = ParseIdText(it.key());
     const std::optional<TRuleEntry> entry = ParseEntry(it.value(), verdicts);

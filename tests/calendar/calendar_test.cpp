@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QLocale>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "calendar/occurrences.h"
 #include "platform/errors.h"
 #include "testutil.h"
 
@@ -177,6 +182,38 @@ TEST(Calendar, TheRuleGivesTheSameMomentsInEveryLocale) {
       EXPECT_EQ(QString(c.want), Text(NextOccurrence(c.mode, date, time, Moment(c.ref))));
     }
   }
+}
+
+TEST(Calendar, NextOccurrenceFromAMomentIsTheOneOfItsOwnTexts) {
+  // Every mode from every day of a span with a 29 February, month ends and
+  // year ends, at several times (one a hair below a second), and moments
+  // where the numbers hand over to the texts.
+  std::vector<TDateTime> moments;
+  for (TDateTime day = Moment("2023-11-25 00:00:00"); day < Moment("2025-03-05 00:00:00"); day += 1)
+    for (const TDateTime time : {0.0, EncodeTime(23, 30, 15, 0), EncodeTime(12, 0, 0, 999)})
+      moments.push_back(day + time);
+  for (const char* text : {"1899-12-29 06:00:00", "1600-02-29 23:59:59", "0001-01-31 00:00:00", "9899-12-31 23:59:59",
+                           "9900-02-28 08:00:00", "9998-12-31 23:00:00", "9999-12-31 23:00:00"})
+    moments.push_back(Moment(text));
+  for (int mode = rmOnce; mode <= 7; ++mode)
+    for (const TDateTime moment : moments) {
+      SCOPED_TRACE(Text(moment).toStdString() + " mode " + std::to_string(mode));
+      QString date, time;
+      SplitMoment(moment, date, time);
+      std::optional<TDateTime> general, numbers;
+      try {
+        general = NextOccurrence(mode, date, time, moment);
+      } catch (const EConvertError&) {
+      }
+      try {
+        numbers = NextOccurrenceFrom(mode, moment);
+      } catch (const EConvertError&) {
+      }
+      ASSERT_EQ(general.has_value(), numbers.has_value());
+      if (general) {
+        EXPECT_EQ(0, std::memcmp(&*general, &*numbers, sizeof(TDateTime)));
+      }
+    }
 }
 
 TEST(Calendar, SplitMomentGivesTheBaseTexts) {

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <optional>
 
@@ -14,6 +15,7 @@
 #include "exchangetest.h"
 #include "platform/gbk.h"
 #include "store/recordid.h"
+#include "store/recordtext.h"
 #include "store/rulebook.h"
 #include "testutil.h"
 
@@ -75,10 +77,22 @@ TEST(ExportCalendar, EveryModeRingsInLibicalWhereOurCalendarRings) {
     int Mode;
     const char* Next;
   } kCases[] = {
-      {rmOnce, "2026-07-01 08:00:00"},    {rmHourly, "2026-06-15 23:30:15"},  {rmDaily, "2026-06-30 07:00:00"},
-      {rmWeekly, "2026-12-29 09:00:00"},  {rmMonthly, "2026-07-31 10:00:00"}, {rmMonthly, "2026-08-30 10:00:00"},
-      {rmMonthly, "2027-01-29 10:00:00"}, {rmYearly, "2028-02-29 06:00:00"},  {rmYearly, "2027-02-28 06:00:00"},
+      {rmOnce, "2026-07-01 08:00:00"},
+      {rmHourly, "2026-06-15 23:30:15"},
+      {rmDaily, "2026-06-30 07:00:00"},
+      {rmWeekly, "2026-12-29 09:00:00"},
+      {rmMonthly, "2026-07-31 10:00:00"},
+      {rmMonthly, "2026-08-30 10:00:00"},
+      {rmMonthly, "2027-01-29 10:00:00"},
+      {rmYearly, "2028-02-29 06:00:00"},
+      {rmYearly, "2027-02-28 06:00:00"},
       {rmYearly, "2026-12-31 23:59:59"},
+      // Rules met before, which the export reads once: each must still be its own.
+      {rmWeekly, "2027-01-05 09:00:00"},
+      {rmMonthly, "2026-10-31 10:00:00"},
+      {rmMonthly, "2026-09-30 10:00:00"},
+      {rmYearly, "2027-12-31 23:59:59"},
+      {rmYearly, "2026-12-30 23:59:59"},
   };
   std::vector<TReminderRecord> records;
   for (const auto& c : kCases) {
@@ -96,6 +110,10 @@ TEST(ExportCalendar, EveryModeRingsInLibicalWhereOurCalendarRings) {
 
   const TParsed parsed(text);
   ASSERT_TRUE(parsed.Calendar());
+  // The text is libical's own of the whole calendar, though written event by event.
+  char* whole = icalcomponent_as_ical_string_r(parsed.Calendar());
+  EXPECT_EQ(QByteArray(whole), text);
+  icalmemory_free_buffer(whole);
   int i = 0;
   for (icalcomponent* event = icalcomponent_get_first_component(parsed.Calendar(), ICAL_VEVENT_COMPONENT); event;
        event = icalcomponent_get_next_component(parsed.Calendar(), ICAL_VEVENT_COMPONENT), ++i) {
@@ -656,4 +674,62 @@ TEST(ImportCalendar, PlainRulesCountedOutAgreeWithLibicalsIteratorInEveryShape) 
       EXPECT_GT(checked, int(cases.size()) / 3);
     }
   }
+}
+
+TEST(ImportCalendar, TitlesAndTextsAtTheirLimitsAndBeyondGBK) {
+  const TDateTime now = Moment(QStringLiteral("2026-06-15 12:00:00"));
+  const QString fifteen = QString(15, QChar(u'字'));
+  const QString text127 = QString(127, QChar(u'文'));
+  // Each row: summary, description (as the file has them, before escaping);
+  // the title and text kept, line breaks as \n; characters put as "?".
+  const struct {
+    QString Summary, Description, Title, Text;
+    int Replaced;
+  } kCases[] = {
+      // 31 bytes fit; a 32nd cuts the title, which goes whole into the text.
+      {fifteen + QLatin1Char('a'), QStringLiteral("x"), fifteen + QLatin1Char('a'), QStringLiteral("x"), 0},
+      {fifteen + QStringLiteral("ab"), QString(), fifteen + QLatin1Char('a'), fifteen + QStringLiteral("ab"), 0},
+      // 255 bytes of text fit (a line break counts two); a 256th is cut off.
+      {QStringLiteral("t"), text127 + QLatin1Char('b'), QStringLiteral("t"), text127 + QLatin1Char('b'), 0},
+      {QStringLiteral("t"), text127 + QStringLiteral("\n"), QStringLiteral("t"), text127, 0},
+      {QStringLiteral("t"), text127 + QStringLiteral("bc"), QStringLiteral("t"), text127 + QLatin1Char('b'), 0},
+      // Lone CRs and CR LF are line breaks.
+      {QStringLiteral("t"), QStringLiteral("a\rb\r\nc"), QStringLiteral("t"), QStringLiteral("a\nb\nc"), 0},
+      // What GBK lacks is put as "?".
+      {QStringLiteral("喝水 🥤"), QStringLiteral("a 🎉 b"), QStringLiteral("喝水 ?"), QStringLiteral("a ? b"), 2},
+  };
+  QByteArray events;
+  for (size_t i = 0; i < std::size(kCases); ++i) {
+    auto escaped = [](QString s) -> QString {
+      return s.replace(QStringLiteral("\\"), QStringLiteral("\\\\"))
+          .replace(QStringLiteral("\r"), QStringLiteral("\\r"))
+          .replace(QStringLiteral("\n"), QStringLiteral("\\n"));
+    };
+    QString event = QStringLiteral(
+                        "BEGIN:VEVENT\r\nUID:edge-%1\r\nDTSTAMP:20260601T000000Z\r\n"
+                        "DTSTART:20260701T080000\r\nSUMMARY:%2\r\n")
+                        .arg(i)
+                        .arg(escaped(kCases[i].Summary));
+    if (!kCases[i].Description.isEmpty())
+      event += QStringLiteral("DESCRIPTION:") + escaped(kCases[i].Description) + QStringLiteral("\r\n");
+    event += QStringLiteral(
+        "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:x\r\nTRIGGER:PT0S\r\nEND:VALARM\r\n"
+        "END:VEVENT\r\n");
+    events += event.toUtf8();
+  }
+  const QByteArray text =
+      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//test//EN\r\n" + events + "END:VCALENDAR\r\n";
+  TDataImage image(MakeDataFile({}));
+  TUidMap uids;
+  const TImportReport report = ImportCalendar(text, image, uids, now, BerlinZone());
+  ASSERT_EQ(int(std::size(kCases)), report.Added);
+  int replaced = 0;
+  for (uint32_t i = 0; i < image.RecordsPresent(); ++i) {
+    SCOPED_TRACE(i);
+    const TReminderRecord r = ReadRecord(image, i);
+    EXPECT_EQ(kCases[i].Title, FromGbk(SlotText(r.Title)));
+    EXPECT_EQ(kCases[i].Text, ContentText(SlotView(r.Content)));
+    replaced += kCases[i].Replaced;
+  }
+  EXPECT_EQ(replaced, report.Replaced);
 }

@@ -6,8 +6,11 @@
 #include <QDate>
 #include <QLocale>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <optional>
+#include <vector>
 
 #include "platform/errors.h"
 #include "testutil.h"
@@ -90,6 +93,52 @@ TEST_F(DateTimeTest, MomentTextsReadBackWhateverTheLocale) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(ParseMomentText(QString::fromLatin1(text)).has_value());
   }
+}
+
+// The reading of a moment text through the general conversions, as it was
+// before texts of the usual form were read field by field.
+std::optional<TDateTime> GeneralMomentReading(const QString& text) {
+  if (text.size() != 19 || text.at(10) != QLatin1Char(' ')) return std::nullopt;
+  try {
+    const TDateTime moment = ComposeDateTime(StrToDate(text.left(10), ProgramFormatSettings()),
+                                             StrToTime(text.mid(11), ProgramFormatSettings()));
+    if (MomentText(moment) == text) return moment;
+  } catch (const EConvertError&) {
+  }
+  return std::nullopt;
+}
+
+TEST_F(DateTimeTest, MomentTextsReadFieldByFieldAsTheGeneralConversionsReadThem) {
+  std::vector<QString> texts;
+  // Every day around two year ends and a 29 February, days that no month
+  // has, times past the day's end, the calendar's edges.
+  for (const char* year : {"1899", "1900", "2023", "2024", "0001", "9999", "0000", "2100"})
+    for (int month = 0; month <= 13; ++month)
+      for (int day = 0; day <= 32; ++day)
+        for (const char* time : {"00:00:00", "23:59:59", "07:30:05"})
+          texts.push_back(QStringLiteral("%1-%2-%3 %4")
+                              .arg(QString::fromLatin1(year))
+                              .arg(month, 2, 10, QLatin1Char('0'))
+                              .arg(day, 2, 10, QLatin1Char('0'))
+                              .arg(QString::fromLatin1(time)));
+  for (const char* odd :
+       {"2024-02-29 24:00:00", "2024-02-29 12:60:00", "2024-02-29 12:00:60", "2024-02-29 99:99:99",
+        "2024-02-29T12:00:00", "2024-02-29 12-00-00", "2024/02/29 12:00:00", "+024-02-29 12:00:00",
+        "2024-02-29 12:00: 0", " 2024-02-29 12:00:0", "2024-02-2912:00:00 ", "２０２４-02-29 12:00:00"})
+    texts.push_back(QString::fromUtf8(odd));
+  int read = 0;
+  for (const QString& text : texts) {
+    SCOPED_TRACE(text.toStdString());
+    const std::optional<TDateTime> oracle = GeneralMomentReading(text);
+    const std::optional<TDateTime> quick = ParseMomentText(text);
+    ASSERT_EQ(oracle.has_value(), quick.has_value());
+    if (oracle) {
+      EXPECT_EQ(0, std::memcmp(&*oracle, &*quick, sizeof(TDateTime)));
+      ++read;
+    }
+  }
+  // Most days of most years are real.
+  EXPECT_GT(read, int(texts.size()) / 3);
 }
 
 TEST_F(DateTimeTest, MomentsCountDaysFrom18991230) {

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <cstring>
+#include <iterator>
 
 #include "store/recordid.h"
 #include "store/save.h"
@@ -137,6 +138,76 @@ TEST(RuleBook, ADamagedFileOrEntryGivesWhatCanBeRead) {
   EXPECT_TRUE(LoadRules(path).empty());
   SaveRules(path, rules);
   EXPECT_EQ(rules, LoadRules(path));
+}
+
+TEST(RuleBook, APlainFileReadsAsTheJsonDocumentReadsIt) {
+  TTempDataDir dir;
+  const QString path = RuleFilePath(dir.DataFile());
+  // The book as SaveRules writes it: entries with rules, a month end, a leap
+  // day, one with only a notice.
+  TRuleBook saved;
+  saved[7] = {{"FREQ=DAILY", Moment("2026-12-07 07:30:00")}, rmDaily, "1207073000", 0};
+  saved[0x8000000000000001] = {{kWeekdays, Moment("2024-02-29 23:59:59")}, rmDaily, "0229235959", 10};
+  saved[9] = {{"FREQ=MONTHLY;BYDAY=-1FR", Moment("2026-01-30 19:00:00")}, rmMonthly, "0130190000", 0};
+  saved[10] = {{}, rmWeekly, "0101000000", 15};
+  SaveRules(path, saved);
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray written = file.readAll();
+  file.close();
+  EXPECT_EQ(saved, LoadRules(path));
+
+  const QByteArray entry =
+      R"("0000000000000007": {"rrule": "FREQ=DAILY", "start": "2026-12-07 07:30:00", "mode": 2, "set": "1207073000")";
+  // Each row: a file's text; each is read once as it is and once with a
+  // member only the JSON document takes ("zz": [1], no id), which makes the
+  // whole file go to the document: the two books must be the same.
+  const QByteArray kFiles[] = {
+      written,
+      "{" + entry + "}}",
+      "\r\n\t{ " + entry + " }\t}\r\n",
+      "{" + entry + ", \"notice\": 0}}",
+      "{" + entry + ", \"notice\": 5}, \"0000000000000008\": {\"mode\": 3, \"set\": \"0101000000\", \"notice\": 7}}",
+      R"({"0000000000000007": {"set": "1207073000", "mode": 2, "start": "2026-12-07 07:30:00", "rrule": "FREQ=DAILY"}})",
+      // Damaged or unusual entries, which the document judges.
+      "{" + entry + ", \"mode\": 3}}",
+      R"({"0000000000000007": {"rrule": "FREQ=DAILY", "start": "2026-12-07 07:30:00", "mode": 2.0, "set": "1207073000"}})",
+      R"({"0000000000000007": {"rrule": "FREQ=DAILY", "start": "2026-12-07 07:30:00", "mode": "2", "set": "1207073000"}})",
+      R"({"0000000000000007": {"rrule": "FREQ=DAILY", "start": "2026-12-07 07:30:00", "mode": 02, "set": "1207073000"}})",
+      R"({"0000000000000007": {"rrule": "FREQ=DAILY", "start": "2026-12-07 07:30:00", "mode": 9999999999, "set": "1"}})",
+      R"({"0000000000000007": {"rrule": "FREQ=DAILY", "start": "2026-12-07 07:30:00", "mode": 2, "set": "12", "notice": -5}})",
+      R"({"0000000000000007": {"rrule": "\u0046REQ=DAILY", "start": "2026-12-07 07:30:00", "mode": 2, "set": "1207073000"}})",
+      R"({"0000000000000007": {"rrule": "FREQ=DAILY", "start": "2026-02-30 07:30:00", "mode": 2, "set": "1207073000"}})",
+      R"({"0000000000000007": {"rrule": "FREQ=DAILY", "start": "2026-12-7 07:30:00", "mode": 2, "set": "1207073000"}})",
+      R"({"0000000000000007": {"rrule": "FREQ=DAILY", "mode": 2, "set": "1207073000"}})",
+      R"({"0000000000000007": {"rrule": "FREQ=SOMETIMES", "start": "2026-12-07 07:30:00", "mode": 2, "set": "12"}})",
+      R"({"0000000000000007": {"rrule": "", "mode": 2, "set": "1207073000", "notice": 3}})",
+      R"({"0000000000000007": {"mode": 2, "set": "12070730é0"}})",
+      R"({"0000000000000007": {"mode": 2}})",
+      R"({"0000000000000007": [], "0000000000000008": {"mode": 1, "set": "1"}})",
+      R"({"000000000000000A": {"mode": 2, "set": "1"}, "00000000000000b": {"mode": 2, "set": "1"}})",
+      R"({"0000000000000000": {"mode": 2, "set": "1"}, "000000000000000c": {"mode": 4, "set": "1"}})",
+      R"({"000000000000000c": {"mode": 2, "set": "1"}, "000000000000000c": {"mode": 4, "set": "2"}})",
+      R"({"000000000000000c": {"mode": 2, "set": "1", "set": "2"}})",
+      R"({"000000000000000c": {"mode": 2, "set": "1"}} x)",
+      R"({"000000000000000c": {"mode": 2, "set": "1"},})",
+      "{}",
+      "[]",
+      "",
+  };
+  int nonEmpty = 0;
+  for (const QByteArray& text : kFiles) {
+    SCOPED_TRACE(text.toStdString());
+    WriteAll(path, text);
+    const TRuleBook plain = LoadRules(path);
+    QByteArray general = text;
+    const qsizetype end = general.lastIndexOf('}');
+    if (end > 0) general.insert(end, R"(, "zz": [1])");
+    WriteAll(path, general);
+    EXPECT_EQ(LoadRules(path), plain);
+    nonEmpty += plain.empty() ? 0 : 1;
+  }
+  EXPECT_GT(nonEmpty, int(std::size(kFiles)) / 3);
 }
 
 }  // namespace

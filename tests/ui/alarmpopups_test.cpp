@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <set>
 
 #include "platform/gbk.h"
@@ -812,6 +813,47 @@ TEST_F(AlarmPopupsTest, TheRealPlayerWithoutASoundServerPlaysSilently) {
     EXPECT_FALSE(second.IsPlaying());
   }  // the player's thread ends with it
   EXPECT_TRUE(boxes.Shown.empty());
+  qunsetenv("PULSE_SERVER");
+}
+
+// Set when a message names the file being watched for; messages come from
+// the sound thread too.
+std::atomic<bool> gFileNamed{false};
+QByteArray gWatchedName;
+QtMessageHandler gOuterHandler = nullptr;
+void WatchForFile(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (message.contains(QString::fromUtf8(gWatchedName))) gFileNamed = true;
+  gOuterHandler(type, context, message);
+}
+
+// A second player asked for a sound that had failed for the first used to
+// wait for it for good: Qt's cache of sounds held the failure and queued its
+// new load to a loading thread that had ended; it ended the program's exit
+// in a crash, too. The sound is read by the player itself now.
+TEST_F(AlarmPopupsTest, TheRealPlayerFallsBackToTheChimeForASoundThatFailedBefore) {
+  qputenv("PULSE_SERVER", QByteArray("unix:") + Dir.Path("no-server").toLocal8Bit());
+  const QString plugin = QString::fromUtf8(KORAVEL_SOUND_PLUGIN_BUILT);
+  const QUrl missing = QUrl::fromLocalFile(Dir.Path("gone.wav"));
+  gWatchedName = "gone.wav";
+  gFileNamed = false;
+  gOuterHandler = qInstallMessageHandler(WatchForFile);
+  {
+    TQtAlarmSound first({plugin});
+    first.Prepare(TAlarmPopups::Chime());
+    first.FinishLoading();
+    ASSERT_TRUE(first.Loaded());
+    first.Start(missing, srOnce);
+    first.Stop();
+    // The file's failure is said once it is known.
+    ASSERT_TRUE(QTest::qWaitFor([] { return gFileNamed.load(); }, 5000));
+    TQtAlarmSound second({plugin});
+    second.Prepare(TAlarmPopups::Chime());
+    second.FinishLoading();
+    second.Start(missing, srOnce);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !second.IsPlaying(); }, 5000))
+        << "the chime, silent without a server, ends the sound";
+  }
+  qInstallMessageHandler(gOuterHandler);
   qunsetenv("PULSE_SERVER");
 }
 #endif

@@ -106,11 +106,13 @@ void TAlarmPopups::MakeSpare() {
 void TAlarmPopups::OpenAlarm(const QByteArray& title, const QByteArray& content, TDateTime due) {
   const TSnooze alarm{SlotView(title).toByteArray(), SlotView(content).toByteArray(), due, due};
   const bool popup = FPopups.size() < size_t(kMaxPopups);
+  // Asked first: the sound starts on its own thread while the popup is
+  // filled in and shown here, not after.
+  StartSound();
   if (popup)
     OpenPopup(alarm);
   else
     AddToMore(alarm);
-  StartSound();
   if (!FSettings.Values().DesktopNotifications) return;
   const auto alone =
       std::count_if(FPopups.begin(), FPopups.end(), [](const TOpenPopup& p) { return p.Notification != 0; });
@@ -225,6 +227,13 @@ void TAlarmPopups::OpenPopup(const TSnooze& alarm) {
 
 void TAlarmPopups::OpenNotice(const QByteArray& title, const QByteArray& content, TDateTime due, int minutesLeft) {
   static_cast<void>(content);
+  const TSettings& settings = FSettings.Values();
+  // Once, and never over an alarm's ring; asked before the notice is made,
+  // as an alarm's is, so that the sound starts while it is.
+  if (settings.SoundOn && !FSound.IsPlaying()) {
+    FSound.Start(SoundSource(), srOnce);
+    FNoticeSound = true;
+  }
   std::erase_if(FNotices, [](const QPointer<TNoticeFrm>& notice) { return notice.isNull(); });
   auto* notice = new TNoticeFrm;
   notice->SetTexts(FromGbk(SlotView(title).toByteArray()), minutesLeft, DueText(due, FClock.Now()));
@@ -236,12 +245,6 @@ void TAlarmPopups::OpenNotice(const QByteArray& title, const QByteArray& content
   notice->move(area.right() + 1 - kMargin - notice->width(), area.bottom() + 1 - (above + 1) * step);
   FNotices.emplace_back(notice);
   notice->show();
-  const TSettings& settings = FSettings.Values();
-  // Once, and never over an alarm's ring.
-  if (settings.SoundOn && !FSound.IsPlaying()) {
-    FSound.Start(SoundSource(), srOnce);
-    FNoticeSound = true;
-  }
 }
 
 std::vector<TNoticeFrm*> TAlarmPopups::Notices() const {

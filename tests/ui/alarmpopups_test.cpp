@@ -14,6 +14,8 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
+#include <functional>
 #include <set>
 
 #include "platform/gbk.h"
@@ -41,6 +43,12 @@ class AlarmPopupsTest : public ::testing::Test {
     SetProgramDateFormats();
   }
   void TearDown() override {
+    CloseWindows();
+    FormatSettings() = FSaved;
+    qInstallMessageHandler(gPreviousHandler);
+  }
+
+  static void CloseWindows() {
     // Gathered first: a popup takes its menu, another top-level widget, along.
     std::vector<QWidget*> windows;
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -48,8 +56,6 @@ class AlarmPopupsTest : public ::testing::Test {
         windows.push_back(w);
     for (QWidget* w : windows) delete w;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    FormatSettings() = FSaved;
-    qInstallMessageHandler(gPreviousHandler);
   }
 
   // An alarm due at moment, as the tick opens it.
@@ -143,6 +149,74 @@ TEST_F(AlarmPopupsTest, ASpareMadeAheadIsTheNextPopupAndAnotherIsMadeLater) {
   ASSERT_TRUE(runOut());
   EXPECT_NE(spare, Popups.Spare());
   EXPECT_EQ(QStringList({"交电费", "开会"}), OpenTitles());
+}
+
+// Counts, at each request for the sound, the alarm windows already on the screen.
+class TOrderSound : public TFakeSound {
+ public:
+  void Start(const QUrl& source, TSoundRepeat repeat) override {
+    TFakeSound::Start(source, repeat);
+    ShownAtStart.push_back(ShownWindows());
+  }
+  static int ShownWindows() {
+    int shown = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && (qobject_cast<TAralmFrm*>(w) || qobject_cast<TMoreFrm*>(w) || qobject_cast<TNoticeFrm*>(w)))
+        ++shown;
+    return shown;
+  }
+  std::vector<int> ShownAtStart;
+};
+
+// The sound used to be asked for only once the popup had been filled in and
+// shown, which made every alarm's sound that much later.
+TEST_F(AlarmPopupsTest, TheSoundIsAskedForBeforeItsWindowShows) {
+  const auto alarm = [](TAlarmPopups& popups) {
+    popups.OpenAlarm(ToGbk(QStringLiteral("交电费")), {}, Moment("2003-06-01 10:00:00"));
+  };
+  const struct {
+    const char* Name;
+    std::function<void(TAlarmPopups&)> Before;  // what is open already, silent
+    std::function<void(TAlarmPopups&)> Open;
+    int ShownBefore;
+  } kCases[] = {
+      {"a popup of its own", {}, alarm, 0},
+      {"the popup made ahead",
+       [](TAlarmPopups& popups) {
+         popups.KeepSpare();
+         auto* timer = popups.findChild<QTimer*>(QStringLiteral("SpareTimer"));
+         timer->setInterval(0);
+         timer->start();
+         ASSERT_TRUE(QTest::qWaitFor([&] { return popups.Spare() != nullptr; }, 2000));
+       },
+       alarm, 0},
+      {"the list beyond the popups",
+       [&](TAlarmPopups& popups) {
+         for (int i = 0; i < TAlarmPopups::kMaxPopups; ++i) alarm(popups);
+       },
+       alarm, TAlarmPopups::kMaxPopups},
+      {"a notice",
+       {},
+       [](TAlarmPopups& popups) {
+         popups.OpenNotice(ToGbk(QStringLiteral("交房租")), {}, Moment("2003-06-01 10:10:00"), 10);
+       },
+       0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.Name);
+    TOrderSound sound;
+    {
+      TAlarmPopups popups(Clock, Settings, Snoozes, sound, Menus, Notifier);
+      if (c.Before) c.Before(popups);
+      sound.ShownAtStart.clear();
+      sound.Stop();  // what the windows before rang is over; the next one rings anew
+      c.Open(popups);
+      ASSERT_EQ(1u, sound.ShownAtStart.size());
+      EXPECT_EQ(c.ShownBefore, sound.ShownAtStart[0]) << "asked for before its window showed";
+      EXPECT_EQ(c.ShownBefore + 1, TOrderSound::ShownWindows()) << "and the window shows";
+      CloseWindows();
+    }
+  }
 }
 
 // The player used to be loaded at the first alarm, whose sound came up to
@@ -812,6 +886,47 @@ TEST_F(AlarmPopupsTest, TheRealPlayerWithoutASoundServerPlaysSilently) {
     EXPECT_FALSE(second.IsPlaying());
   }  // the player's thread ends with it
   EXPECT_TRUE(boxes.Shown.empty());
+  qunsetenv("PULSE_SERVER");
+}
+
+// Set when a message names the file being watched for; messages come from
+// the sound thread too.
+std::atomic<bool> gFileNamed{false};
+QByteArray gWatchedName;
+QtMessageHandler gOuterHandler = nullptr;
+void WatchForFile(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (message.contains(QString::fromUtf8(gWatchedName))) gFileNamed = true;
+  gOuterHandler(type, context, message);
+}
+
+// A second player asked for a sound that had failed for the first used to
+// wait for it for good: Qt's cache of sounds held the failure and queued its
+// new load to a loading thread that had ended; it ended the program's exit
+// in a crash, too. The sound is read by the player itself now.
+TEST_F(AlarmPopupsTest, TheRealPlayerFallsBackToTheChimeForASoundThatFailedBefore) {
+  qputenv("PULSE_SERVER", QByteArray("unix:") + Dir.Path("no-server").toLocal8Bit());
+  const QString plugin = QString::fromUtf8(KORAVEL_SOUND_PLUGIN_BUILT);
+  const QUrl missing = QUrl::fromLocalFile(Dir.Path("gone.wav"));
+  gWatchedName = "gone.wav";
+  gFileNamed = false;
+  gOuterHandler = qInstallMessageHandler(WatchForFile);
+  {
+    TQtAlarmSound first({plugin});
+    first.Prepare(TAlarmPopups::Chime());
+    first.FinishLoading();
+    ASSERT_TRUE(first.Loaded());
+    first.Start(missing, srOnce);
+    first.Stop();
+    // The file's failure is said once it is known.
+    ASSERT_TRUE(QTest::qWaitFor([] { return gFileNamed.load(); }, 5000));
+    TQtAlarmSound second({plugin});
+    second.Prepare(TAlarmPopups::Chime());
+    second.FinishLoading();
+    second.Start(missing, srOnce);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !second.IsPlaying(); }, 5000))
+        << "the chime, silent without a server, ends the sound";
+  }
+  qInstallMessageHandler(gOuterHandler);
   qunsetenv("PULSE_SERVER");
 }
 #endif

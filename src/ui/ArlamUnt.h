@@ -148,6 +148,8 @@ class TAralmFrm : public QWidget {
   void AnimationStep(double scale);
   void AnimationFinished();
   void DrawContent();
+  // Told of each paint of the picture.
+  void NotePaint();
 
   QVariantAnimation* FAnimation;
   TPhase FPhase = phNone;
@@ -162,4 +164,5 @@ class TAralmFrm : public QWidget {
   QPoint FPressWindowPos;
   int FTopLine = 0;     // the first content line drawn
   int FWheelDelta = 0;  // the part of a notch turned so far
+  bool FPaintedOnce = false;
 };

@@ -290,6 +290,12 @@ bool PaintMarkWanted() {
 }  // namespace
 
 void TAralmFrm::NotePaint() {
+  if (FPhase == phOpen && !FDrawnTold) {
+    FDrawnTold = true;
+    // Queued, like the mark below: told once the paint is on its way.
+    QMetaObject::invokeMethod(
+        this, [this] { emit Drawn(); }, Qt::QueuedConnection);
+  }
   if (FPhase == phNone || FPaintedOnce) return;
   FPaintedOnce = true;
   if (!PaintMarkWanted()) return;

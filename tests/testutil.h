@@ -195,9 +195,9 @@ class TFakeAlarms : public TAlarmOpener {
   void AlarmDueAt(TDateTime due) override { DueAt.push_back(due); }
   // With HoldShown, what waits for the popups to be drawn waits in Held
   // until the test says they are (RunHeld); else it runs at once.
-  void WhenShown(std::function<void()> then) override {
+  void WhenShown(const std::function<void()>& then) override {
     if (HoldShown)
-      Held.push_back(std::move(then));
+      Held.push_back(then);
     else
       then();
   }

@@ -52,7 +52,7 @@ class TAlarmOpener {
   // Calls then once the alarms opened so far are on the screen and drawn, or
   // at once when there is nothing to wait for. The tick saves what rang from
   // here, so that the save of a large file never holds up a popup's paint.
-  virtual void WhenShown(std::function<void()> then) { then(); }
+  virtual void WhenShown(const std::function<void()>& then) { then(); }
 };
 
 enum class TMsgIcon { Information, Question, Error };

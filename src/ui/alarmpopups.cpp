@@ -98,8 +98,8 @@ void TAlarmPopups::AlarmDueAt(TDateTime due) {
   if ((due - FClock.Now()) * 86400000.0 < double(FSoundTimer->remainingTime())) PrepareSound();
 }
 
-void TAlarmPopups::WhenShown(std::function<void()> then) {
-  FWhenShown.push_back(std::move(then));
+void TAlarmPopups::WhenShown(const std::function<void()>& then) {
+  FWhenShown.push_back(then);
   if (std::all_of(FPopups.begin(), FPopups.end(), [](const TOpenPopup& p) { return p.Drawn; })) {
     // The list of the others, or a notification: shown by the next turn.
     QMetaObject::invokeMethod(

@@ -82,7 +82,7 @@ class TAlarmPopups : public QObject, public TAlarmOpener {
   // Once every popup open now is drawn in full (TAralmFrm::Drawn), closed, or
   // kShownWaitMs have passed; with no popup opening, at the next turn of the
   // event loop, after the list's first paint.
-  void WhenShown(std::function<void()> then) override;
+  void WhenShown(const std::function<void()>& then) override;
   static constexpr int kShownWaitMs = 2000;
 
   // The popups open now, oldest first, and the list of the others, if open.

@@ -2,7 +2,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Alarm latency of the real program on the real clock: one reminder due at a
 whole second among N others (all far from now); the time from the start of
-that second (wall clock) to the popup window "Koravel－提醒窗" being mapped.
+that second (wall clock) to the popup window "Koravel－提醒窗" being mapped, and
+to its first paint (the program, started with KORAVEL_PAINT_MARK set, writes
+"koravel: popup painted <Unix seconds>" to stderr once that paint is handed
+to the X server).
 
 The due second is set a few seconds after the program is expected to have
 finished starting (its start-up is timed once per binary and size first); a
@@ -75,29 +78,33 @@ def main():
                     for b, exe in kbench.run_order(bins, run):
                         for attempt in range(3):
                             latency = one_alarm(session, watcher, exe, data[b], args, lead, b, labels[b], size)
-                            if latency is not None:
-                                results[size, b].append(latency[0])
-                                syncing[size, b] += latency[1]
+                            if latency is not None and latency[0] is not None:
+                                results[size, b].append(latency[:2])
+                                syncing[size, b] += latency[2]
                                 break
                             discarded += 1
                     print("  %d reminders: run %d/%d: %s" % (size, run + 1, args.runs, "  ".join(
-                        "%s %s ms" % (labels[b], kbench.fmt(results[size, b][-1] if results[size, b] else None))
+                        "%s %s/%s ms" % ((labels[b],) + tuple(
+                            kbench.fmt(results[size, b][-1][k] if results[size, b] else None) for k in (0, 1)))
                         for b in range(len(bins)))), file=sys.stderr, flush=True)
         finally:
             watcher.close()
     note = load.note()
 
-    print("Alarm latency: start of the due second (wall clock) to the popup mapped (ms)")
+    print("Alarm latency: start of the due second (wall clock) to the popup mapped, and painted (ms)")
     print("due reminder at index %s among N others; %s; display %s" % (
         args.index, note, args.display or "own Xvfb+openbox+trayer"))
     rows = []
     for size in sizes:
         for b in range(len(bins)):
-            med, lo, hi = kbench.summary(results[size, b])
-            rows.append([labels[b], size, len(results[size, b]), kbench.fmt(lo), kbench.fmt(med), kbench.fmt(hi)] +
-                        ([syncing[size, b]] if args.sync else []))
-    print(kbench.table(["binary", "others", "runs", "min", "median", "max"] + (["syncing"] if args.sync else []),
-                       rows))
+            row = [labels[b], size, len(results[size, b])]
+            for k in (0, 1):
+                med, lo, hi = kbench.summary([r[k] for r in results[size, b]])
+                row += [kbench.fmt(lo), kbench.fmt(med), kbench.fmt(hi)]
+            rows.append(row + ([syncing[size, b]] if args.sync else []))
+    print(kbench.table(["binary", "others", "runs", "map min", "median", "max", "paint min", "median", "max"] +
+                       (["syncing"] if args.sync else []), rows))
+    print("paint: '-' where the program wrote no mark (a build without it)")
     if args.sync:
         print("syncing: runs in which the Radicale server on 127.0.0.1 heard the program's sync before the due "
               "second and again within 3 s after the popup was mapped")
@@ -127,7 +134,7 @@ def one_alarm(session, watcher, exe, data, args, lead, b, label, size):
             shutil.copyfile(args.ini, os.path.join(k.dir, "Koravel.ini"))
         mark = watcher.mark()
         before = args.server.requests_seen() if args.server else 0
-        pid = k.start()
+        pid = k.start({"KORAVEL_PAINT_MARK": "1"})
         main_hit = watcher.wait_map(kbench.MAIN_TITLE, pid, due - time.time() + args.timeout, mark)
         if main_hit is None:
             kbench.report_failure(label, size, k, "no main window")
@@ -155,7 +162,23 @@ def one_alarm(session, watcher, exe, data, args, lead, b, label, size):
             while not syncing and time.time() < end:
                 syncing = args.server.requests_seen() > heard
                 time.sleep(0.1)
-        return (hit[1] - due) * 1000.0, syncing
+        return (hit[1] - due) * 1000.0, painted(k, due, 2.0), syncing
+
+
+def painted(k, due, wait):
+    """ms from the due second to the popup's first paint, as the program
+    wrote it on stderr; None when no mark comes within wait seconds."""
+    deadline = time.monotonic() + wait
+    while True:
+        for line in k.stderr_text().splitlines():
+            if line.startswith(PAINT_MARK):
+                return (float(line[len(PAINT_MARK):]) - due) * 1000.0
+        if time.monotonic() > deadline:
+            return None
+        time.sleep(0.02)
+
+
+PAINT_MARK = "koravel: popup painted "
 
 
 if __name__ == "__main__":

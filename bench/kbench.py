@@ -283,10 +283,12 @@ class Koravel:
         self.t_exec = None
         self.stderr_path = os.path.join(self.dir, "stderr.txt")
 
-    def start(self):
+    def start(self, extra_env=None):
         err = open(self.stderr_path, "wb")
+        env = self.session.env()
+        env.update(extra_env or {})
         self.t_exec = time.monotonic()
-        self.proc = subprocess.Popen([self.exe], cwd=self.dir, env=self.session.env(), stdin=subprocess.DEVNULL,
+        self.proc = subprocess.Popen([self.exe], cwd=self.dir, env=env, stdin=subprocess.DEVNULL,
                                      stdout=subprocess.DEVNULL, stderr=err)
         err.close()
         return self.proc.pid

@@ -5,10 +5,11 @@
 // first alarm of the process, in the background). The goal is 20 ms. Runs on
 // the offscreen platform; the figure is per alarm (manual time). Counters:
 // the first alarm of the process, the slowest, and on average the moment the
-// popup was shown and the moment the tick ended: the popup is painted once
-// the tick has saved the file and refreshed the list and the event loop
-// runs again. The third argument: the percentage of the reminders that carry
-// a repeat rule beyond the six modes (Koravel-rules.json).
+// popup was shown and the moment the tick ended. The tick's save and the
+// list's refresh wait until the popup is drawn in full (its opening, cut
+// short here, ends first); saved_ms is when they were done. The third
+// argument: the percentage of the reminders that carry a repeat rule beyond
+// the six modes (Koravel-rules.json).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -127,7 +128,7 @@ void BM_TickToPopup(benchmark::State& state) {
   TPaintWatch watch;
   qApp->installEventFilter(&watch);
 
-  double first = -1, slowest = 0, shown = 0, ticked = 0;
+  double first = -1, slowest = 0, shown = 0, ticked = 0, savedAfter = 0;
   for (auto _ : state) {
     WriteBenchFile(data.DataFilePath(), file);
     clock.Set(kDue - 1.0 / 86400);
@@ -142,21 +143,26 @@ void BM_TickToPopup(benchmark::State& state) {
     guard.start();
     while (!watch.Painted && guard.elapsed() < 5000) QCoreApplication::processEvents();
     const double ms = Ms(clock.Read(), watch.When);
+    for (TAralmFrm* popup : popups.Popups()) popup->FinishAnimation();
+    while (logic.RingSaveWaits() && guard.elapsed() < 10000) QCoreApplication::processEvents();
+    savedAfter += Ms(clock.Read(), std::chrono::steady_clock::now());
     shown += Ms(clock.Read(), watch.ShownAt);
     ticked += Ms(clock.Read(), tickEnd);
     state.SetIterationTime(ms / 1000.0);
     if (first < 0) first = ms;
     slowest = std::max(slowest, ms);
-    if (!watch.Painted || sound.IsPlaying() != values.SoundOn) state.SkipWithError("no popup, or the sound wrong");
+    if (!watch.Painted || sound.IsPlaying() != values.SoundOn || logic.RingSaveWaits())
+      state.SkipWithError("no popup, the sound wrong, or no save");
     for (TAralmFrm* popup : popups.Popups()) delete popup;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   sound.FinishLoading();
   qApp->removeEventFilter(&watch);
-  // Where the time goes, on average: to the popup's show, to the tick's end
-  // (the save and the list refresh come after the show).
+  // Where the time goes, on average: to the popup's show, to the tick's end,
+  // to the save and the list's refresh done after the paint.
   state.counters["show_ms"] = shown / double(state.iterations());
   state.counters["tick_end_ms"] = ticked / double(state.iterations());
+  state.counters["saved_ms"] = savedAfter / double(state.iterations());
   state.counters["first_ms"] = first;
   state.counters["slowest_ms"] = slowest;
   state.counters["plugin_loaded"] = sound.Loaded();

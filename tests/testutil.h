@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 #include "calendar/repeatrule.h"
@@ -192,6 +193,20 @@ class TFakeAlarms : public TAlarmOpener {
     Notices.push_back({{title, content, due}, minutesLeft});
   }
   void AlarmDueAt(TDateTime due) override { DueAt.push_back(due); }
+  // With HoldShown, what waits for the popups to be drawn waits in Held
+  // until the test says they are (RunHeld); else it runs at once.
+  void WhenShown(const std::function<void()>& then) override {
+    if (HoldShown)
+      Held.push_back(then);
+    else
+      then();
+  }
+  void RunHeld() {
+    const std::vector<std::function<void()>> held = std::exchange(Held, {});
+    for (const std::function<void()>& then : held) then();
+  }
+  bool HoldShown = false;
+  std::vector<std::function<void()>> Held;
   struct TOpenedNotice {
     TOpenedAlarm Alarm;
     int MinutesLeft = 0;

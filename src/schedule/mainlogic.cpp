@@ -47,6 +47,16 @@ std::optional<int64_t> NoticeSecondOf(const TRuleBook& rules, const TReminderRec
 TMainLogic::TMainLogic(TListRows& rows, TAlarmOpener& alarms, TMessageBoxes& boxes, const TClock& clock, TDataDir dir)
     : FRows(rows), FAlarms(alarms), FBoxes(boxes), FClock(clock), FDir(std::move(dir)) {}
 
+TMainLogic::~TMainLogic() {
+  if (!FRingToSave) return;
+  // A quit between an alarm and its save: what rang must not ring again.
+  try {
+    SaveRingMoves();
+  } catch (...) {
+    // Nothing is lost: the next start moves it on and lists it as missed.
+  }
+}
+
 bool TMainLogic::StartUp() {
   // Every moment the start-up catch-up leaves alone is looked at by the first tick.
   FLastSecond = SecondOf(FClock.Now()) - 1;
@@ -84,6 +94,7 @@ bool TMainLogic::StartUp() {
 }
 
 void TMainLogic::RefreshList(bool catchUp) {
+  SaveRing();
   // A catch-up that could not be saved is saved with this change.
   QString saveFailure;
   TRuleBook rules;
@@ -174,6 +185,7 @@ TReminderRecord TMainLogic::ShownRecord(int row) const {
 }
 
 bool TMainLogic::RowStillShown(int row) {
+  SaveRing();
   const TDataImage image = LoadDataImage(FDir.DataFilePath());
   if (row >= 0 && uint32_t(row) < FShown.RecordsPresent() && image.RecordsPresent() == FShown.RecordsPresent() &&
       HoldsRecord(image, uint32_t(row), ShownRecord(row)))
@@ -277,6 +289,8 @@ void TMainLogic::ClockMayHaveChanged() {
 }
 
 bool TMainLogic::Tick() {
+  // The last ring's moves first: this tick must see them in the file.
+  SaveRing();
   const QString path = FDir.DataFilePath();
   try {
     // The tick's own reading of the time: it decides which seconds ring and
@@ -337,14 +351,11 @@ bool TMainLogic::Tick() {
           if (IsValidDateTime(next) && window.Contains(SecondOf(next))) due.push_back(i);
         }
       }
-      QString saveFailure;
-      if (!due.empty()) saveFailure = Ring(due, now);
+      if (!due.empty()) Ring(due, now);
+      // The seconds up to now are examined: what rang is not found again,
+      // saved or not.
       FindEarliestDue();
       FTickFailed = false;
-      if (!saveFailure.isEmpty() && !FTickBoxOpen) {
-        const QScopedValueRollback boxOpen(FTickBoxOpen, true);
-        FBoxes.Show(saveFailure, InfoCaption(), TMsgIcon::Information, TMsgButtons::Ok);
-      }
       return true;
     }
     FTickFailed = false;
@@ -386,8 +397,10 @@ bool MoveRung(TDataImage& image, const std::vector<uint32_t>& due, const std::ve
 
 }  // namespace
 
-QString TMainLogic::Ring(const std::vector<uint32_t>& due, TDateTime now) {
-  std::vector<TReminderRecord> rung, after;
+void TMainLogic::Ring(const std::vector<uint32_t>& due, TDateTime now) {
+  TRingToSave ring{due, {}, {}, now};
+  std::vector<TReminderRecord>& rung = ring.Rung;
+  std::vector<TReminderRecord>& after = ring.After;
   rung.reserve(due.size());
   after.reserve(due.size());
   for (const uint32_t i : due) {
@@ -403,6 +416,30 @@ QString TMainLogic::Ring(const std::vector<uint32_t>& due, TDateTime now) {
     rung.push_back(record);
     after.push_back(next);
   }
+  FRingToSave = std::move(ring);
+  // The popups are drawn first; the save of a large file and the list's
+  // refresh would hold them up for as long as they take.
+  FAlarms.WhenShown([this, alive = std::weak_ptr<const bool>(FAlive)] {
+    if (alive.lock()) SaveRing();
+  });
+}
+
+void TMainLogic::SaveRing() {
+  if (!FRingToSave) return;
+  const QString failure = SaveRingMoves();
+  FShown = FImage;
+  FRows.Show(FImage);
+  FindEarliestDue();
+  if (!failure.isEmpty() && !FTickBoxOpen) {
+    const QScopedValueRollback boxOpen(FTickBoxOpen, true);
+    FBoxes.Show(failure, InfoCaption(), TMsgIcon::Information, TMsgButtons::Ok);
+  }
+  if (OnRingSaved) OnRingSaved();
+}
+
+QString TMainLogic::SaveRingMoves() {
+  const TRingToSave ring = std::move(*FRingToSave);
+  FRingToSave.reset();
   const QString path = FDir.DataFilePath();
   // The moves are made on the file as it is under the lock, not on the image
   // the tick rang from: another program may have changed it since, and its
@@ -412,7 +449,8 @@ QString TMainLogic::Ring(const std::vector<uint32_t>& due, TDateTime now) {
   try {
     stamp = ChangeDataFile(path, [&](TDataImage& image) {
       // Nothing is written into what is no data file; the next tick says so.
-      const bool changed = CheckSignature(ReadHeader(image)) && MoveRung(image, due, rung, after, FRules, now);
+      const bool changed =
+          CheckSignature(ReadHeader(image)) && MoveRung(image, ring.Due, ring.Rung, ring.After, FRules, ring.Now);
       saved = image;
       return changed;
     });
@@ -420,22 +458,19 @@ QString TMainLogic::Ring(const std::vector<uint32_t>& due, TDateTime now) {
     // The moves stay in memory, so what rang does not ring again and rings
     // at its next moment; the next change saves them.
     TDataImage image = FImage;
-    MoveRung(image, due, rung, after, FRules, now);
+    MoveRung(image, ring.Due, ring.Rung, ring.After, FRules, ring.Now);
     FImage = image;
     FSavePending = true;
-    FShown = FImage;
-    FRows.Show(FImage);
     return SaveFailureText(path, e);
   }
   FSavePending = false;
   FImage = *saved;
   FStamp = stamp;
-  FShown = FImage;
-  FRows.Show(FImage);
   return QString();
 }
 
 void TMainLogic::DeleteSelected(bool toArchive) {
+  SaveRing();
   const int selected = FRows.Selected();
   if (selected < 0) return;
   const QString question = QCoreApplication::translate("mainlogic", "确实要将记事条【") + FRows.Caption(selected) +
@@ -463,6 +498,7 @@ void TMainLogic::DeleteSelected(bool toArchive) {
 }
 
 void TMainLogic::UndoDelete() {
+  SaveRing();
   if (!FLastDeleted) return;
   TReminderRecord record = FLastDeleted->Record;
   const TDateTime now = FClock.Now();
@@ -491,6 +527,7 @@ bool TMainLogic::HasRungReminders() const {
 }
 
 void TMainLogic::ClearRung(bool toArchive) {
+  SaveRing();
   const QString archive = FDir.ArchivePath();
   const TDateTime now = FClock.Now();
   bool archiveFailed = false;

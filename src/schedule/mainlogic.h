@@ -15,6 +15,8 @@
 #include <QByteArray>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
@@ -29,6 +31,10 @@
 class TMainLogic {
  public:
   TMainLogic(TListRows& rows, TAlarmOpener& alarms, TMessageBoxes& boxes, const TClock& clock, TDataDir dir);
+  // A ring whose save still waits is saved now, without the list.
+  ~TMainLogic();
+  TMainLogic(const TMainLogic&) = delete;
+  TMainLogic& operator=(const TMainLogic&) = delete;
 
   // The first show: existence test, then the refresh with catch-up or a new
   // file. An error is shown in the error box; returns whether the tick may run.
@@ -53,6 +59,17 @@ class TMainLogic {
   // examined. Errors are shown in the error box, one box at a time; returns
   // false when the timer must stop (a wrong signature, once its box is closed).
   bool Tick();
+  // The moves of the last ring are saved once its popups are on the screen
+  // (TAlarmOpener::WhenShown), so that the save and the list's refresh never
+  // hold up their first paint. A crash before then leaves the file as it was
+  // before the ring: the next start moves those reminders on and lists them
+  // as missed. Every operation on the file saves a waiting ring first; this
+  // does it now. A save that fails is said as the tick's.
+  void SaveRing();
+  bool RingSaveWaits() const { return FRingToSave.has_value(); }
+  // Told after a ring's save that waited, once the list shows it: what rings
+  // next may have moved.
+  std::function<void()> OnRingSaved;
   // When the tick must run next: just after the turn of the second in which
   // the next reminder or notice in advance falls due, of the next second when the file may have
   // changed, a tick failed or the file's signature is wrong, or nothing while
@@ -110,7 +127,10 @@ class TMainLogic {
   // then all of them moved on from now, the rest caught up, one save under
   // the file's lock and one refresh of the list. Returns why the save failed
   // (the moves then stay in memory), or nothing.
-  QString Ring(const std::vector<uint32_t>& due, TDateTime now);
+  void Ring(const std::vector<uint32_t>& due, TDateTime now);
+  // The moves of the ring that waits, under the file's lock; returns why the
+  // save failed (the moves then stay in memory), or nothing.
+  QString SaveRingMoves();
   // Takes an image the program has just read or written as the tick's own.
   void AdoptImage(const TDataImage& image, std::optional<TRuleBook> rules = std::nullopt);
   // The ticks up to second upTo looked at the image held so far.
@@ -159,6 +179,17 @@ class TMainLogic {
   std::vector<uint32_t> FNoticeRecords;    // the records with a notice in advance
   std::vector<uint32_t> FDamaged;          // in FImage
   bool FSignatureWrong = false;            // FImage is no data file: the next tick says so
+
+  // A ring whose moves are not saved yet: the records as they were due and
+  // as they move on, from the tick's reading of the clock.
+  struct TRingToSave {
+    std::vector<uint32_t> Due;
+    std::vector<TReminderRecord> Rung, After;
+    TDateTime Now = 0;
+  };
+  std::optional<TRingToSave> FRingToSave;
+  // Gone with this object, so a popup's late call to save finds nothing to do.
+  std::shared_ptr<const bool> FAlive = std::make_shared<const bool>(true);
 
   bool FSavePending = false;  // the image holds catch-up moves the file does not
   QString FSaveFailure;       // why that save failed, not shown yet

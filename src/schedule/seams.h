@@ -7,6 +7,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 #include "platform/datetime.h"
 #include "store/datafile.h"
@@ -48,6 +49,10 @@ class TAlarmOpener {
   // The next alarm the tick knows of falls due at that moment: time to get
   // ready for it. Nothing by default.
   virtual void AlarmDueAt(TDateTime due) { static_cast<void>(due); }
+  // Calls then once the alarms opened so far are on the screen and drawn, or
+  // at once when there is nothing to wait for. The tick saves what rang from
+  // here, so that the save of a large file never holds up a popup's paint.
+  virtual void WhenShown(const std::function<void()>& then) { then(); }
 };
 
 enum class TMsgIcon { Information, Question, Error };

@@ -4,6 +4,7 @@
 #include <QBitmap>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
@@ -23,6 +24,8 @@
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "schedule/alarmview.h"
 #include "ui/application.h"
@@ -275,7 +278,39 @@ void TAralmFrm::mousePressEvent(QMouseEvent* event) {
   QWidget::mousePressEvent(event);
 }
 
+namespace {
+
+// The benchmark of the alarm's latency asks for the moment of the first
+// paint, which no window property tells from outside.
+bool PaintMarkWanted() {
+  static const bool wanted = std::getenv("KORAVEL_PAINT_MARK") != nullptr;
+  return wanted;
+}
+
+}  // namespace
+
+void TAralmFrm::NotePaint() {
+  if (FPhase == phOpen && !FDrawnTold) {
+    FDrawnTold = true;
+    // Queued, like the mark below: told once the paint is on its way.
+    QMetaObject::invokeMethod(
+        this, [this] { emit Drawn(); }, Qt::QueuedConnection);
+  }
+  if (FPhase == phNone || FPaintedOnce) return;
+  FPaintedOnce = true;
+  if (!PaintMarkWanted()) return;
+  // Queued: the paint is handed to the window system before this runs.
+  QMetaObject::invokeMethod(
+      this,
+      [] {
+        std::fprintf(stderr, "koravel: popup painted %.3f\n", double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
+        std::fflush(stderr);
+      },
+      Qt::QueuedConnection);
+}
+
 bool TAralmFrm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Image1 && event->type() == QEvent::Paint) NotePaint();
   if (watched == lnkSnooze || watched == lnkSnoozeMenu || watched == lnkDismiss) {
     auto* link = static_cast<QLabel*>(watched);
     if (event->type() == QEvent::MouseButtonPress) {

@@ -112,6 +112,9 @@ class TAralmFrm : public QWidget {
   void Dismissed();
   // The popup began to close, whichever way: its alarm is over.
   void Closing();
+  // The popup is open and drawn in full, its opening over: told once, after
+  // that paint is handed to the window system.
+  void Drawn();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -148,6 +151,8 @@ class TAralmFrm : public QWidget {
   void AnimationStep(double scale);
   void AnimationFinished();
   void DrawContent();
+  // Told of each paint of the picture: the first once shown, the first once open.
+  void NotePaint();
 
   QVariantAnimation* FAnimation;
   TPhase FPhase = phNone;
@@ -162,4 +167,6 @@ class TAralmFrm : public QWidget {
   QPoint FPressWindowPos;
   int FTopLine = 0;     // the first content line drawn
   int FWheelDelta = 0;  // the part of a notch turned so far
+  bool FPaintedOnce = false;
+  bool FDrawnTold = false;
 };

@@ -205,6 +205,7 @@ TMainFrm::TMainFrm(TDataDir dir, const TClock& clock, const TDesktop& desktop, T
   };
   FRows = std::make_unique<TListViewRows>(ListView1, ListModel, ListSort);
   FLogic = std::make_unique<TMainLogic>(*FRows, FDesktop.Alarms, FDesktop.Boxes, FClock, FDir);
+  FLogic->OnRingSaved = [this] { ScheduleMayHaveMoved(); };
   // A snooze put off from a popup may ring before what the timer waits for.
   FSnoozes.OnChange = [this] { ScheduleMayHaveMoved(); };
   FormCreate();
@@ -655,7 +656,9 @@ void TMainFrm::Timer1Timer() {
     Timer1.Stop();
     return;
   }
-  ScheduleMayHaveMoved();
+  // While a ring's save waits for its popups, the timer stays armed for the
+  // next second; the save looks again (OnRingSaved).
+  if (!FLogic->RingSaveWaits()) ScheduleMayHaveMoved();
   RingSnoozes();
 }
 

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <functional>
+#include <utility>
 
 #include "platform/filestream.h"
 #include "platform/gbk.h"
@@ -53,6 +55,11 @@ TAlarmPopups::TAlarmPopups(const TClock& clock, const TSettingsStore& settings, 
   // A coarse timer may fire minutes early over half an hour.
   FRingTimer->setTimerType(Qt::PreciseTimer);
   connect(FRingTimer, &QTimer::timeout, this, &TAlarmPopups::RingTimerFired);
+  FShownTimer = new QTimer(this);
+  FShownTimer->setObjectName(QStringLiteral("ShownTimer"));
+  FShownTimer->setSingleShot(true);
+  FShownTimer->setInterval(kShownWaitMs);
+  connect(FShownTimer, &QTimer::timeout, this, &TAlarmPopups::RunWhenShown);
   FNotifier.OnAction = [this](int handle, TNotifier::TAction action) { NotificationAction(handle, action); };
 }
 
@@ -89,6 +96,30 @@ void TAlarmPopups::AlarmDueAt(TDateTime due) {
   if (!FSoundTimer || !FSoundTimer->isActive()) return;
   // Loading the player at the alarm itself made its sound late by up to a second.
   if ((due - FClock.Now()) * 86400000.0 < double(FSoundTimer->remainingTime())) PrepareSound();
+}
+
+void TAlarmPopups::WhenShown(const std::function<void()>& then) {
+  FWhenShown.push_back(then);
+  if (std::all_of(FPopups.begin(), FPopups.end(), [](const TOpenPopup& p) { return p.Drawn; })) {
+    // The list of the others, or a notification: shown by the next turn.
+    QMetaObject::invokeMethod(
+        this, [this] { ShownMayBeDone(); }, Qt::QueuedConnection);
+    return;
+  }
+  // A popup the window system never shows holds up nothing for long.
+  if (!FShownTimer->isActive()) FShownTimer->start();
+}
+
+void TAlarmPopups::ShownMayBeDone() {
+  if (FWhenShown.empty()) return;
+  if (std::all_of(FPopups.begin(), FPopups.end(), [](const TOpenPopup& p) { return p.Drawn; })) RunWhenShown();
+}
+
+void TAlarmPopups::RunWhenShown() {
+  FShownTimer->stop();
+  // Each may open a box with an event loop of its own, in which more come.
+  const std::vector<std::function<void()>> waiting = std::exchange(FWhenShown, {});
+  for (const std::function<void()>& then : waiting) then();
 }
 
 void TAlarmPopups::MakeSpare() {
@@ -221,6 +252,11 @@ void TAlarmPopups::OpenPopup(const TSnooze& alarm) {
   const QObject* id = popup;
   connect(popup, &TAralmFrm::Closing, this, [this, id] { Forget(id); });
   connect(popup, &QObject::destroyed, this, [this, id] { Forget(id); });
+  connect(popup, &TAralmFrm::Drawn, this, [this, id] {
+    for (TOpenPopup& p : FPopups)
+      if (p.Id == id) p.Drawn = true;
+    ShownMayBeDone();
+  });
   FPopups.push_back({popup, popup, FromGbk(alarm.Title)});
   popup->show();
 }
@@ -347,6 +383,10 @@ void TAlarmPopups::Forget(const QObject* window) {
     FMoreInSummary = 0;
   }
   SummaryMayHaveChanged();
+  // Not from inside a close or a destructor: what waits may open a box.
+  if (!FWhenShown.empty())
+    QMetaObject::invokeMethod(
+        this, [this] { ShownMayBeDone(); }, Qt::QueuedConnection);
   if (!FPopups.empty() || FMore) return;
   FLastPlace.reset();
   ArmRing(std::nullopt);

@@ -28,6 +28,7 @@
 #include <QString>
 #include <QUrl>
 #include <QtGlobal>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -78,6 +79,11 @@ class TAlarmPopups : public QObject, public TAlarmOpener {
   // An alarm due before the sound is got ready in the background (an alarm
   // in the first seconds after the start) has it got ready at once.
   void AlarmDueAt(TDateTime due) override;
+  // Once every popup open now is drawn in full (TAralmFrm::Drawn), closed, or
+  // kShownWaitMs have passed; with no popup opening, at the next turn of the
+  // event loop, after the list's first paint.
+  void WhenShown(const std::function<void()>& then) override;
+  static constexpr int kShownWaitMs = 2000;
 
   // The popups open now, oldest first, and the list of the others, if open.
   std::vector<TAralmFrm*> Popups() const;
@@ -110,6 +116,9 @@ class TAlarmPopups : public QObject, public TAlarmOpener {
 
  private:
   void OpenPopup(const TSnooze& alarm);
+  // Runs what waits for the popups to be drawn, when none is opening still.
+  void ShownMayBeDone();
+  void RunWhenShown();
   void MakeSpare();
   void AddToMore(const TSnooze& alarm);
   void Snooze(const std::vector<TSnooze>& alarms, int minutes);
@@ -140,6 +149,7 @@ class TAlarmPopups : public QObject, public TAlarmOpener {
     QString Title;
     int Notification = 0;    // its own notification's handle
     bool InSummary = false;  // counted in the shared notification
+    bool Drawn = false;      // open and drawn in full
   };
   std::vector<TOpenPopup> FPopups;
   TMoreFrm* FMore = nullptr;
@@ -158,6 +168,8 @@ class TAlarmPopups : public QObject, public TAlarmOpener {
   QTimer* FSoundTimer = nullptr;  // likewise
   QPointer<TAralmFrm> FSpare;
   std::vector<QPointer<TNoticeFrm>> FNotices;
+  std::vector<std::function<void()>> FWhenShown;
+  QTimer* FShownTimer;        // the bound on that wait
   bool FSounding = false;     // we started the sound and have not stopped it
   bool FNoticeSound = false;  // what plays was started by a notice
 };

@@ -4,8 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <functional>
 #include <memory>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "platform/errors.h"
 #include "schedule_fixture.h"
@@ -353,6 +356,137 @@ TEST_F(TickTest, AFileOfEmptyRecordsIsSaidToLookDamagedAndIsNeverWritten) {
   EXPECT_EQ(head, file.read(4096));
   EXPECT_EQ(QStringList(),
             QDir(Dir.Dir().Dir()).entryList({QStringLiteral(".Vesk.Dat.*")}, QDir::Files | QDir::Hidden));
+}
+
+// The popups are drawn before the tick saves what rang: a save of a large
+// file used to come first and held up their first paint by as long as it took.
+// Whether it waits or not, the file ends up the same.
+TEST_F(TickTest, TheRingIsSavedOnceThePopupsAreDrawnAsItWasBefore) {
+  const struct {
+    const char* name;
+    const char* start;
+    std::vector<const char*> ticks;
+  } cases[] = {
+      {"on time", "2003-06-01 09:59:59.100", {"2003-06-01 10:00:00.004"}},
+      {"late, over several seconds", "2003-06-01 09:59:59.100", {"2003-06-01 10:00:02.500"}},
+      {"two rings", "2003-06-01 09:59:59.100", {"2003-06-01 10:00:00.004", "2003-06-01 10:00:02.004"}},
+  };
+  const std::vector<TReminderRecord> records = {
+      MakeRecord("daily", rmDaily, "0601100000", "2003-06-01 10:00:00", "text"),
+      MakeRecord("past", rmDaily, "0520213005", "2003-05-20 21:30:05"),
+      MakeRecord("hourly", rmHourly, "0601100002", "2003-06-01 10:00:02"),
+      MakeRecord("later", rmWeekly, "0601110000", "2003-06-01 11:00:00")};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The oracle: the same ticks with the save in the tick, as it was.
+    TTempDataDir refDir;
+    TFixedClock refClock;
+    TFakeRows refRows;
+    TFakeAlarms refAlarms;
+    TFakeBoxes refBoxes;
+    WriteAll(refDir.DataFile(), MakeDataFile(records));
+    {
+      TMainLogic ref(refRows, refAlarms, refBoxes, refClock, refDir.Dir());
+      refClock.Set(Moment(c.start));
+      ASSERT_TRUE(ref.StartUp());
+      for (const char* tick : c.ticks) {
+        refClock.Set(Moment(tick));
+        ref.Tick();
+      }
+    }
+
+    WriteFile(records);
+    Alarms = TFakeAlarms();
+    Alarms.HoldShown = true;
+    TMainLogic logic(Rows, Alarms, Boxes, Clock, Dir.Dir());
+    Clock.Set(Moment(c.start));
+    ASSERT_TRUE(logic.StartUp());
+    int saved = 0;
+    logic.OnRingSaved = [&] { ++saved; };
+    for (const char* tick : c.ticks) {
+      const QByteArray before = File();
+      const int shows = Rows.Shows;
+      const size_t opened = Alarms.Opened.size();
+      Clock.Set(Moment(tick));
+      logic.Tick();
+      // Rung, and nothing written or shown yet.
+      EXPECT_GT(Alarms.Opened.size(), opened);
+      EXPECT_TRUE(logic.RingSaveWaits());
+      EXPECT_EQ(before, File());
+      EXPECT_EQ(shows, Rows.Shows);
+      // Saved from the tick's reading, however late the popups are drawn.
+      Clock.Set(Clock.Now() + 0.7 / 86400);
+      Alarms.RunHeld();
+      EXPECT_FALSE(logic.RingSaveWaits());
+      EXPECT_EQ(shows + 1, Rows.Shows);
+    }
+    EXPECT_EQ(int(c.ticks.size()), saved);
+    EXPECT_EQ(refAlarms.Opened.size(), Alarms.Opened.size());
+    EXPECT_EQ(ReadAll(refDir.DataFile()), File());
+    EXPECT_TRUE(Boxes.Shown.empty());
+  }
+}
+
+// Whatever comes before the popups are drawn finds the ring saved: the next
+// tick, an operation on the file, the end of the program. Nothing rings twice,
+// and a call that comes after the logic is gone does nothing.
+TEST_F(TickTest, WhatComesBeforeThePopupsAreDrawnSavesTheRingFirst) {
+  const std::vector<TReminderRecord> records = {MakeRecord("A", rmDaily, "0601100000", "2003-06-01 10:00:00"),
+                                                MakeRecord("B", rmDaily, "0601100001", "2003-06-01 10:00:01")};
+  const char* const kSaved = "2003-06-02 10:00:00";
+  const std::vector<std::pair<const char*, std::function<void(TMainLogic&)>>> befores = {
+      {"the next tick",
+       [this](TMainLogic& logic) {
+         Clock.Set(Moment("2003-06-01 10:00:01.004"));
+         logic.Tick();
+       }},
+      {"a refresh", [](TMainLogic& logic) { logic.RefreshList(false); }},
+      {"the end", [](TMainLogic&) {}},
+  };
+  for (const auto& [name, before] : befores) {
+    SCOPED_TRACE(name);
+    WriteFile(records);
+    Alarms = TFakeAlarms();
+    Alarms.HoldShown = true;
+    {
+      auto logic = std::make_unique<TMainLogic>(Rows, Alarms, Boxes, Clock, Dir.Dir());
+      Clock.Set(Moment("2003-06-01 09:59:59.100"));
+      ASSERT_TRUE(logic->StartUp());
+      Clock.Set(Moment("2003-06-01 10:00:00.004"));
+      logic->Tick();
+      ASSERT_EQ(QString("2003-06-01 10:00:00"), NextTimeOf(0));
+      before(*logic);
+      if (QString(name) != "the end") {
+        EXPECT_EQ(QString(kSaved), NextTimeOf(0));
+      }
+    }
+    EXPECT_EQ(QString(kSaved), NextTimeOf(0));
+    const QByteArray saved = File();
+    Alarms.RunHeld();
+    EXPECT_EQ(saved, File());
+    EXPECT_EQ(1, AlarmTitles().count("A"));
+    EXPECT_TRUE(Boxes.Shown.empty());
+  }
+}
+
+// A crash between the popup and the save loses no alarm: the file is as it
+// was, and the next start moves the reminder on and lists it as missed.
+TEST_F(TickTest, ACrashBeforeTheRingIsSavedLeavesItMissedAtTheNextStart) {
+  WriteFile({MakeRecord("A", rmDaily, "0601100000", "2003-06-01 10:00:00")});
+  const QByteArray before = File();
+  Alarms.HoldShown = true;
+  StartAt("2003-06-01 09:59:59.100");
+  TickAt("2003-06-01 10:00:00.004");
+  ASSERT_EQ(QStringList({"A"}), AlarmTitles());
+  EXPECT_EQ(before, File());
+  // The next start, without this one having saved.
+  TFakeAlarms alarms;
+  TMainLogic next(Rows, alarms, Boxes, Clock, Dir.Dir());
+  Clock.Set(Moment("2003-06-01 10:00:05"));
+  ASSERT_TRUE(next.StartUp());
+  ASSERT_EQ(1u, next.MissedAtStartUp().size());
+  EXPECT_EQ(QByteArray("A"), next.MissedAtStartUp()[0].Title);
+  EXPECT_EQ(QString("2003-06-02 10:00:00"), NextTimeOf(0));
 }
 
 }  // namespace

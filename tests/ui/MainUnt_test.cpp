@@ -859,6 +859,25 @@ TEST_F(MainFrmTest, ASnoozePutOffWhileTheTimerSleepsWakesItInItsSecond) {
   EXPECT_NEAR(Moment("2003-06-01 09:51:30.005"), Fakes.Timer.ArmedAt, 1e-9) << "back to the minute's look";
 }
 
+// A ring's save waits for its popups to be drawn; the timer meanwhile looks
+// again in the next second, and once the save is done it waits for what
+// comes next (here the minute's look).
+TEST_F(MainFrmTest, WhileARingsSaveWaitsTheTimerLooksInTheNextSecond) {
+  WriteThree();  // 乙 is due at 10:00:00
+  Alarms.HoldShown = true;
+  TMainFrm& frm = Show();
+  Clock.Set(Moment("2003-06-01 10:00:00.005"));
+  frm.Timer1Timer();
+  ASSERT_EQ(1u, Alarms.Opened.size());
+  EXPECT_TRUE(frm.Logic().RingSaveWaits());
+  EXPECT_EQ(QString("2003-06-01 10:00:00"), Text(RecordAt(ReadAll(Dir.DataFile()), 1).NextTime));
+  EXPECT_NEAR(Moment("2003-06-01 10:00:01.001"), Fakes.Timer.ArmedAt, 1e-9);
+  Alarms.RunHeld();
+  EXPECT_FALSE(frm.Logic().RingSaveWaits());
+  EXPECT_EQ(QString("2003-06-02 10:00:00"), Text(RecordAt(ReadAll(Dir.DataFile()), 1).NextTime));
+  EXPECT_NEAR(Moment("2003-06-01 10:01:00.005"), Fakes.Timer.ArmedAt, 1e-9);
+}
+
 TEST_F(MainFrmTest, DamagedSettingsAndSnoozeFilesShowNothingAndTheTickRuns) {
   WriteThree();
   WriteAll(Dir.Dir().SettingsPath(), "[Sound]\nOn=perhaps\n[Snooze]\nMinutes=10\n[Sou");

@@ -219,6 +219,67 @@ TEST_F(AlarmPopupsTest, TheSoundIsAskedForBeforeItsWindowShows) {
   }
 }
 
+// Notes the paints of alarm popups' pictures, and whether their opening was over.
+class TPopupPaints : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && watched->objectName() == QLatin1String("Image1"))
+      if (const auto* popup = qobject_cast<TAralmFrm*>(watched->parent())) (popup->Animating() ? Opening : Open)++;
+    return false;
+  }
+  int Opening = 0, Open = 0;
+};
+
+// What waits for the popups (the tick's save of a large file) used to run
+// before their first paint, which it held up by as long as it took.
+TEST_F(AlarmPopupsTest, WhatWaitsForThePopupsRunsOnceTheyAreOpenAndDrawn) {
+  TPopupPaints paints;
+  qApp->installEventFilter(&paints);
+  const auto turns = [](const std::function<bool()>& done) {
+    for (int i = 0; i < 20 && !done(); ++i) QCoreApplication::processEvents();
+  };
+  Ring("交电费");
+  Ring("开会");
+  int ran = 0, paintsBefore = 0;
+  Popups.WhenShown([&] {
+    ++ran;
+    paintsBefore = paints.Open;
+  });
+  EXPECT_EQ(0, ran) << "not at once";
+  turns([&] { return paints.Opening >= 2; });
+  EXPECT_GE(paints.Opening, 2) << "both painted while opening";
+  EXPECT_EQ(0, ran) << "they are still opening";
+  EXPECT_TRUE(Popups.findChild<QTimer*>("ShownTimer")->isActive());
+  Popups.Popups()[0]->FinishAnimation();
+  turns([&] { return paints.Open >= 1; });
+  EXPECT_EQ(0, ran) << "one is still opening";
+  // The other one goes before it is drawn in full.
+  Dismiss(Popups.Popups()[1]);
+  turns([&] { return ran > 0; });
+  EXPECT_EQ(1, ran);
+  EXPECT_GE(paintsBefore, 1);
+  EXPECT_FALSE(Popups.findChild<QTimer*>("ShownTimer")->isActive());
+
+  // With nothing opening: at the next turn of the event loop.
+  Popups.WhenShown([&] { ++ran; });
+  EXPECT_EQ(1, ran);
+  turns([&] { return ran > 1; });
+  EXPECT_EQ(2, ran);
+
+  // A popup never drawn holds it up no longer than the bound.
+  Ring("睡觉");
+  Popups.WhenShown([&] { ++ran; });
+  auto* bound = Popups.findChild<QTimer*>("ShownTimer");
+  ASSERT_TRUE(bound->isActive());
+  EXPECT_EQ(TAlarmPopups::kShownWaitMs, bound->interval());
+  // Run out at once here.
+  bound->setInterval(0);
+  bound->start();
+  turns([&] { return ran > 2; });
+  EXPECT_EQ(3, ran);
+  qApp->removeEventFilter(&paints);
+}
+
 // The player used to be loaded at the first alarm, whose sound came up to
 // 1.3 s after its popup.
 TEST_F(AlarmPopupsTest, TheSoundIsGotReadyOnceAfterTheStartAndTheAlarmPlaysIt) {

@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
       const QString uid = IdText(RecordId(r)) + QStringLiteral("@koravel");
       QFile out(folder + uid + QStringLiteral(".ics"));
       if (!out.open(QIODevice::WriteOnly)) return 1;
-      out.write(ItemForServer(r, uid, {}, clock.Now(), zone));
+      out.write(ItemForServer(r, 0, uid, {}, clock.Now(), zone));
     }
     QElapsedTimer timer;
     timer.start();

@@ -183,6 +183,7 @@ void BM_ThousandAlarms(benchmark::State& state) {
   TAlarmPopups popups(clock, settings, snoozes, sound, menus, notifier);
   const QByteArray content = ToGbk(QStringLiteral("同一秒到期的提醒"));
   std::vector<QByteArray> titles;
+  titles.reserve(1000);
   for (int i = 0; i < 1000; ++i) titles.push_back(ToGbk(QStringLiteral("提醒 %1").arg(i)));
   long grown = 0;
   for (auto _ : state) {

@@ -527,6 +527,7 @@ TEST_F(SingleInstanceServer, MoreClientsThanItServesAreTurnedAway) {
   // Idle clients are kept for a minute here: whoever is dropped meanwhile was turned away.
   Running.SetTimeouts(2000, 60000, 50);
   std::vector<std::unique_ptr<TClient>> clients;
+  clients.reserve(size_t(TSingleInstance::kMaxClients) + 3);
   for (int i = 0; i < TSingleInstance::kMaxClients + 3; ++i)
     clients.push_back(std::make_unique<TClient>(Running.ServerName()));
   auto dropped = [&] {
@@ -561,7 +562,7 @@ class TFewFileDescriptors {
       FFillers.push_back(fd);
     }
     rlimit lower = FSaved;
-    lower.rlim_cur = rlim_t(highest + 1 + room);
+    lower.rlim_cur = rlim_t(highest) + 1 + rlim_t(room);
     ::setrlimit(RLIMIT_NOFILE, &lower);
   }
   ~TFewFileDescriptors() {

@@ -4,7 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QLocale>
-#include <cstring>
+#include <bit>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -211,7 +212,7 @@ TEST(Calendar, NextOccurrenceFromAMomentIsTheOneOfItsOwnTexts) {
       }
       ASSERT_EQ(general.has_value(), numbers.has_value());
       if (general) {
-        EXPECT_EQ(0, std::memcmp(&*general, &*numbers, sizeof(TDateTime)));
+        EXPECT_EQ(std::bit_cast<uint64_t>(*general), std::bit_cast<uint64_t>(*numbers));
       }
     }
 }

@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QByteArray>
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -127,7 +129,7 @@ TDateTime MomentIn(const TFileState& state, uint32_t index) {
 }
 
 bool SameBits(TDateTime a, TDateTime b) {
-  return std::memcmp(&a, &b, sizeof a) == 0;
+  return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
 }
 
 // The bytes with the moments of the records present blanked: what no move of
@@ -257,7 +259,8 @@ bool TRun::CheckReading(const TFileState& file) {
     Check(std::memcmp(&streamed, &header, sizeof header) == 0, "the stream reads the image's header");
     for (uint32_t i = 0; i < present; ++i) {
       const TReminderRecord fromStream = ReadRecord(stream, i), fromImage = ReadRecord(read, i);
-      Check(std::memcmp(&fromStream, &fromImage, sizeof fromImage) == 0, "the stream and the image read one record");
+      Check(QByteArray(reinterpret_cast<const char*>(&fromStream), sizeof fromStream) ==
+                QByteArray(reinterpret_cast<const char*>(&fromImage), sizeof fromImage), "the stream and the image read one record");
     }
   } catch (const EPlatformError&) {
     Check(false, "the stream reads every record the image holds");

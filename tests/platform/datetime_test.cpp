@@ -5,8 +5,9 @@
 
 #include <QDate>
 #include <QLocale>
+#include <bit>
 #include <cmath>
-#include <cstring>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -133,7 +134,7 @@ TEST_F(DateTimeTest, MomentTextsReadFieldByFieldAsTheGeneralConversionsReadThem)
     const std::optional<TDateTime> quick = ParseMomentText(text);
     ASSERT_EQ(oracle.has_value(), quick.has_value());
     if (oracle) {
-      EXPECT_EQ(0, std::memcmp(&*oracle, &*quick, sizeof(TDateTime)));
+      EXPECT_EQ(std::bit_cast<uint64_t>(*oracle), std::bit_cast<uint64_t>(*quick));
       ++read;
     }
   }

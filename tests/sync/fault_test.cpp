@@ -105,7 +105,7 @@ struct TCase {
     QUrl origin = server.Url();
     origin.setPort(proxy.Port());
     A->Account().Url = origin;
-    A->Context().Limits.MaxAnswerBytes = 1024 * 1024;
+    A->Context().Limits.MaxAnswerBytes = qint64{1024} * 1024;
     A->Write(Start(), StartNotices());
     Expected = Shown(Start(), StartNotices());
     if (scenario == TScenario::FirstSync) return;
@@ -132,7 +132,7 @@ struct TCase {
   // usual limit, whatever the machine's load.
   TSyncReport Faulted() {
     A->Context().Limits.TimeoutMs = 300;
-    const TSyncReport report = A->Sync();
+    TSyncReport report = A->Sync();
     A->Context().Limits.TimeoutMs = TDavLimits().TimeoutMs;
     return report;
   }

@@ -20,7 +20,7 @@ inline const TExchangeZone kUtcZone{QByteArrayLiteral("UTC")};
 class TDevice {
  public:
   TDevice(const TDavServer& server, const QString& calendar, TFixedClock& clock)
-      : FClock(clock), FContext{FDir.Dir(), clock, kUtcZone, [this] { return ++FNextId * 0x9E3779B97F4A7C15ull; },
+      : FContext{FDir.Dir(), clock, kUtcZone, [this] { return ++FNextId * 0x9E3779B97F4A7C15ull; },
                                 {},         {},    {}} {
     FAccount.Url = server.Url();
     FAccount.User = server.User();
@@ -44,7 +44,6 @@ class TDevice {
 
  private:
   TTempDataDir FDir;
-  TFixedClock& FClock;
   uint64_t FNextId = 0;
   TSyncContext FContext;
   TSyncAccount FAccount;

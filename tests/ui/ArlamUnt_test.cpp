@@ -236,7 +236,7 @@ TEST_F(ArlamUntTest, ContentLinesAreDrawnInBlueOneLineHeightApart) {
   TAralmFrm* popup = TAralmFrm::Open(QStringLiteral("标题"), manyLines);
   popup->FinishAnimation();
   const int lineSlots = (TAralmFrm::kContentBottom - 30) / popup->LineHeight();
-  EXPECT_EQ(std::string(lineSlots, 'X'),
+  EXPECT_EQ(std::string(size_t(lineSlots), 'X'),
             InkBands(Child<TAlarmImage>(popup, "Image1")->Picture(), Untouched(), popup->LineHeight()));
   EXPECT_EQ("", StrayInk(Child<TAlarmImage>(popup, "Image1")->Picture(), Untouched()).toStdString());
 }
@@ -247,12 +247,12 @@ TEST_F(ArlamUntTest, LinesStartAtTheMemosCornerOneFontLineApart) {
   const QImage picture = Child<TAlarmImage>(popup, "Image1")->Picture();
   const QImage untouched = Untouched();
   // Rows with ink, and the leftmost ink column.
-  std::vector<bool> inkRow(picture.height(), false);
+  std::vector<bool> inkRow(size_t(picture.height()), false);
   int left = picture.width();
   for (int y = 0; y < picture.height(); ++y)
     for (int x = 0; x < picture.width(); ++x)
       if (picture.pixel(x, y) != untouched.pixel(x, y)) {
-        inkRow[y] = true;
+        inkRow[size_t(y)] = true;
         left = std::min(left, x);
       }
   // The two identical lines: first ink row, a gap, then the second's first.

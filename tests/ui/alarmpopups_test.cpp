@@ -420,7 +420,7 @@ TEST_F(AlarmPopupsTest, UntilClosedRingsUntilClosedWithNoTimerToStopIt) {
 }
 
 TEST_F(AlarmPopupsTest, TheRingsStepsFollowTheChosenLengthAndRingingAgain) {
-  constexpr qint64 kMin = 60 * 1000;
+  constexpr qint64 kMin = qint64{60} * 1000;
   // Each row: ring length, ringing again (minutes), time since the start,
   // the step expected after it.
   const struct {
@@ -488,14 +488,14 @@ TEST_F(AlarmPopupsTest, ARingOfAChosenLengthStopsThenRingsAgainBrieflyUntilClose
   Clock.Advance(11 * 60 + 1);
   Popups.RingTimerFired();
   EXPECT_EQ(3u, Sound.Started.size());
-  EXPECT_EQ((TRingStep{21 * 60 * 1000, false}), Popups.NextStep());
+  EXPECT_EQ((TRingStep{qint64{21} * 60 * 1000, false}), Popups.NextStep());
   EXPECT_EQ((21 * 60 - (17 * 60 + 1)) * 1000, timer->interval());
 
   // A new alarm while it rings again briefly: the whole ring anew.
   Ring("二");
   ASSERT_EQ(4u, Sound.Started.size());
   EXPECT_EQ(srUntilClosed, Sound.Started[3].Repeat);
-  EXPECT_EQ((TRingStep{60 * 1000, true}), Popups.NextStep());
+  EXPECT_EQ((TRingStep{qint64{60} * 1000, true}), Popups.NextStep());
 
   Dismiss(Popups.Popups().at(0));
   EXPECT_TRUE(timer->isActive()) << "one popup is left";

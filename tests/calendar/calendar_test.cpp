@@ -190,9 +190,10 @@ TEST(Calendar, NextOccurrenceFromAMomentIsTheOneOfItsOwnTexts) {
   // year ends, at several times (one a hair below a second), and moments
   // where the numbers hand over to the texts.
   std::vector<TDateTime> moments;
-  for (TDateTime day = Moment("2023-11-25 00:00:00"); day < Moment("2025-03-05 00:00:00"); day += 1)
+  const TDateTime first = Moment("2023-11-25 00:00:00");
+  for (int day = 0; first + day < Moment("2025-03-05 00:00:00"); ++day)
     for (const TDateTime time : {0.0, EncodeTime(23, 30, 15, 0), EncodeTime(12, 0, 0, 999)})
-      moments.push_back(day + time);
+      moments.push_back(first + day + time);
   for (const char* text : {"1899-12-29 06:00:00", "1600-02-29 23:59:59", "0001-01-31 00:00:00", "9899-12-31 23:59:59",
                            "9900-02-28 08:00:00", "9998-12-31 23:00:00", "9999-12-31 23:00:00"})
     moments.push_back(Moment(text));

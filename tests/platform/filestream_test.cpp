@@ -398,14 +398,14 @@ TEST(FileImage, AFolderThatRefusesTheTemporaryFileGetsTheFileWrittenInPlace) {
   static int refuse = 0;  // errno for the call refused
   const struct {
     const char* name;
-    bool rename;  // refuse the rename, else the temporary file
     int error;
+    bool rename;  // refuse the rename, else the temporary file
     bool inPlace;
   } kCases[] = {
-      {"folder not writable", false, EACCES, true},
-      {"read-only file system", false, EROFS, true},
-      {"sticky shared folder", true, EPERM, true},
-      {"no space for the temporary file", false, ENOSPC, false},
+      {"folder not writable", EACCES, false, true},
+      {"read-only file system", EROFS, false, true},
+      {"sticky shared folder", EPERM, true, true},
+      {"no space for the temporary file", ENOSPC, false, false},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);

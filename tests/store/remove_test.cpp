@@ -293,21 +293,21 @@ TEST(DeleteRecord, TheArchiveFollowsALinkOnlyToAFileInTheDataFolder) {
   const std::vector<TReminderRecord> records = Records(2);
   const QByteArray before = MakeDataFile(records);
   const TFixedClock clock(Moment("2026-06-15 12:00:00"));
-  // Each row: where the link points (in the data folder, or in another one),
-  // what stands there beforehand (nothing when null), and whether the entry
-  // goes there.
+  // Each row: where the link points, what stands there beforehand (nothing
+  // when null), whether that is in the data folder (else in another one), and
+  // whether the entry goes there.
   const struct {
     const char* name;
-    bool inDataFolder;
     const char* target;
     const char* was;
+    bool inDataFolder;
     bool followed;
   } kCases[] = {
-      {"a file elsewhere", false, "notes.txt", "someone else's\n", false},
-      {"nowhere elsewhere", false, "new.rtf", nullptr, false},
-      {"nowhere in the folder", true, "new.rtf", nullptr, false},
-      {"a folder in the folder", true, "sub", nullptr, false},
-      {"a file in the folder", true, "old.rtf", "older entries\n", true},
+      {"a file elsewhere", "notes.txt", "someone else's\n", false, false},
+      {"nowhere elsewhere", "new.rtf", nullptr, false, false},
+      {"nowhere in the folder", "new.rtf", nullptr, true, false},
+      {"a folder in the folder", "sub", nullptr, true, false},
+      {"a file in the folder", "old.rtf", "older entries\n", true, true},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);

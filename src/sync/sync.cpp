@@ -695,7 +695,17 @@ void TSyncRun::Run() {
   }
   FState = LoadSyncState(SyncStatePath(FContext.Dir));
   FSaved = FState;
-  if (FState.Collection != FCollection.toString()) FState = TSyncState{FCollection.toString(), {}, {}};
+  if (FState.Collection != FCollection.toString()) FState = TSyncState{FCollection.toString(), {}, {}, true};
+  if (!FState.RulesRead) {
+    // Left to the server by a sync that took no rules in: read once more,
+    // from a full listing (a token's changes would not name them).
+    for (auto& [uid, entry] : FState.Items)
+      if (entry.Foreign()) {
+        entry.Etag.clear();
+        FState.Token.clear();
+      }
+    FState.RulesRead = true;
+  }
   if (!List()) return;
   ReadLocal();
 

@@ -15,6 +15,7 @@ TSyncState LoadSyncState(const QString& path) {
   const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
   state.Collection = root.value(QLatin1String("collection")).toString();
   state.Token = root.value(QLatin1String("token")).toString();
+  state.RulesRead = root.value(QLatin1String("rules")).toBool(false);
   const QJsonObject items = root.value(QLatin1String("items")).toObject();
   for (auto it = items.begin(); it != items.end(); ++it) {
     const QJsonObject item = it.value().toObject();
@@ -50,5 +51,6 @@ void SaveSyncState(const QString& path, const TSyncState& state) {
   root.insert(QLatin1String("collection"), state.Collection);
   root.insert(QLatin1String("token"), state.Token);
   root.insert(QLatin1String("items"), items);
+  if (state.RulesRead) root.insert(QLatin1String("rules"), true);
   SaveFileImage(path, QJsonDocument(root).toJson(QJsonDocument::Compact));
 }

@@ -10,7 +10,9 @@
 // hash is ReminderHash of the reminder both sides held; empty for an object
 // the server keeps that Koravel cannot hold (no alarm, a rule not ours).
 // notice and rrule with start, when it had them, are its notice in advance
-// and its rule, which tell a change here of those alone.
+// and its rule, which tell a change here of those alone. "rules": true says
+// that the objects left to the server were judged by a sync that takes
+// rules in (see TSyncState::RulesRead).
 
 #include <QByteArray>
 #include <QString>
@@ -36,6 +38,9 @@ struct TSyncState {
   QString Collection;
   QString Token;
   std::map<QString, TSyncEntry> Items;  // by UID
+  // False in a state saved before the sync took rules in: its objects left
+  // to the server may hold a rule it takes now, and are read once more.
+  bool RulesRead = true;
   bool operator==(const TSyncState&) const = default;
 };
 

@@ -17,6 +17,7 @@
 #include "sync/davclient.h"
 #include "sync/davxml.h"
 #include "sync/itemmap.h"
+#include "sync/syncstate.h"
 #include "synctest.h"
 
 std::vector<TReminderRecord> TDevice::Records() const {
@@ -400,6 +401,40 @@ TEST_P(SyncTest, APhonesRuleRingsHereAndAnEditKeepsWhatKoravelCannotHold) {
   ASSERT_EQ(after.size(), 1u);
   EXPECT_EQ(after.begin()->second, phones);
   EXPECT_TRUE(phones.contains("EXDATE")) << phones.constData();
+}
+
+// A sync before rules were taken in left a phone's object with a rule to
+// the server; the first sync that takes rules reads it again, once.
+TEST_P(SyncTest, AnObjectLeftToTheServerBeforeRulesCameInIsTakenIn) {
+  TRaw raw(Server());
+  ASSERT_TRUE(raw.Put(Calendar, QStringLiteral("phone-3.ics"),
+                      PhoneEvent("phone-3@example.com", "Pills", "20260601T073000", "FREQ=WEEKLY;BYDAY=MO,WE,FR"))
+                  .Ok());
+  TDevice a(Server(), Calendar, Clock);
+  ASSERT_TRUE(a.Sync().Ok);
+  ASSERT_TRUE(a.Sync().Ok);
+  // As such a sync left it: the object foreign, nothing here, a token.
+  const QString statePath = SyncStatePath(a.Dir().Dir());
+  TSyncState state = LoadSyncState(statePath);
+  ASSERT_EQ(state.Items.size(), 1u);
+  ASSERT_FALSE(state.Token.isEmpty());
+  TSyncEntry& entry = state.Items.begin()->second;
+  entry.Hash.clear();
+  entry.Notice = 0;
+  entry.Rule = TRepeatRule();
+  state.RulesRead = false;
+  SaveSyncState(statePath, state);
+  a.Write({}, TRuleBook());
+
+  const TSyncReport taken = a.Sync();
+  ASSERT_TRUE(taken.Ok) << taken.Error.toStdString();
+  EXPECT_EQ(taken.Added, 1);
+  EXPECT_EQ(RuleHeld(a, QStringLiteral("Pills")), QStringLiteral("FREQ=WEEKLY;BYDAY=MO,WE,FR@2026-06-01 07:30:00"));
+  EXPECT_TRUE(LoadSyncState(statePath).RulesRead);
+  const TSyncReport idle = a.Sync();
+  ASSERT_TRUE(idle.Ok) << idle.Error.toStdString();
+  EXPECT_EQ(idle.Requests, 1);
+  EXPECT_EQ(idle.Added + idle.Changed + idle.Sent, 0);
 }
 
 // Each of these rules goes up from here, comes down to a second device and

@@ -530,29 +530,36 @@ TEST_P(SyncTest, RulesRoundTripAndRingAlikeOnASecondDevice) {
   EXPECT_EQ(rung.Requests, 1);
   EXPECT_EQ(rung.Sent, 0);
 
-  // Days on, the catch-up moves the open series on, and the two that ran
-  // out become once reminders that have rung, as the import reads their
-  // objects: they go up once, acknowledged, and the other device, whose
-  // copies ran out as well, takes them so without a conflict.
+  // Days on, two series have run out. Read as the import reads their
+  // objects, they are once reminders that have rung, as the catch-up makes
+  // them here: b, not yet caught up, sends them up so, acknowledged; the
+  // catch-up then changes nothing a sync sends, on either device, and a
+  // takes b's without a conflict.
   Clock.Set(Moment(QStringLiteral("2026-06-06 12:00:00")));
-  TDataImage image = LoadDataImage(a.Dir().DataFile());
-  book = a.Rules();
-  CatchUp(image, Clock.Now(), book);
-  SaveRules(RuleFilePath(a.Dir().DataFile()), KeptRules(book, image));
-  WriteAll(a.Dir().DataFile(), image.Bytes());
-  const TSyncReport ended = a.Sync();
+  auto catchUp = [&](const TDevice& device) {
+    TDataImage image = LoadDataImage(device.Dir().DataFile());
+    const TRuleBook held = device.Rules();
+    CatchUp(image, Clock.Now(), held);
+    SaveRules(RuleFilePath(device.Dir().DataFile()), KeptRules(held, image));
+    WriteAll(device.Dir().DataFile(), image.Bytes());
+  };
+  const TSyncReport ended = b.Sync();
   ASSERT_TRUE(ended.Ok) << ended.Error.toStdString();
   EXPECT_EQ(ended.Sent, 2);
-  EXPECT_EQ(ended.Changed, 0);
-  const TSyncReport there = b.Sync();
+  catchUp(b);
+  const TSyncReport caughtUp = b.Sync();
+  ASSERT_TRUE(caughtUp.Ok) << caughtUp.Error.toStdString();
+  EXPECT_EQ(caughtUp.Sent + caughtUp.Changed, 0);
+  catchUp(a);
+  const TSyncReport there = a.Sync();
   ASSERT_TRUE(there.Ok) << there.Error.toStdString();
-  EXPECT_EQ(there.Changed, 2);
-  EXPECT_EQ(there.Sent, 0);
+  EXPECT_EQ(there.Sent + there.Changed, 0);
   EXPECT_TRUE(there.Conflicts.isEmpty());
-  for (const TReminderRecord& r : b.Records()) {
-    const bool ran = TitleOf(r) == QLatin1String("until the 5th") || TitleOf(r) == QLatin1String("five times");
-    EXPECT_EQ(HasRungOnce(r, Clock.Now()), ran) << TitleOf(r).toStdString();
-  }
+  for (const TDevice* device : {&a, &b})
+    for (const TReminderRecord& r : device->Records()) {
+      const bool ran = TitleOf(r) == QLatin1String("until the 5th") || TitleOf(r) == QLatin1String("five times");
+      EXPECT_EQ(HasRungOnce(r, Clock.Now()), ran) << TitleOf(r).toStdString();
+    }
   EXPECT_EQ(Shown(b.Records(), Clock.Now(), b.Rules()), Shown(a.Records(), Clock.Now(), a.Rules()));
   for (TDevice* device : {&a, &b}) {
     const TSyncReport again = device->Sync();

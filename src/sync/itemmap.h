@@ -38,7 +38,7 @@ bool RuleRunOut(const TReminderRecord& record, const TRepeatRule& rule, TDateTim
 
 enum class TServerKind {
   Held,     // a reminder Koravel can hold: Record
-  Rung,     // a one-time reminder that no longer rings (rung elsewhere, or acknowledged)
+  Rung,     // no longer rings: a one-time reminder rung elsewhere or acknowledged, a series ended
   Foreign,  // no alarm, or a rule the import cannot keep: left to the server
 };
 

@@ -64,7 +64,8 @@ std::vector<TReminderRecord> Start() {
 // Rent's notice a day.
 TRuleBook StartNotices() {
   const std::vector<TReminderRecord> start = Start();
-  const TRepeatRule weekdays{NormalRuleText("FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR"), Moment(QStringLiteral("2026-06-01 18:30:00"))};
+  const TRepeatRule weekdays{NormalRuleText("FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR"),
+                             Moment(QStringLiteral("2026-06-01 18:30:00"))};
   return {{RecordId(start[1]), EntryFor(weekdays, start[1], 10)},
           {RecordId(start[2]), EntryFor(TRepeatRule(), start[2], 24 * 60)}};
 }
@@ -75,7 +76,8 @@ std::vector<TReminderRecord> Changed(std::vector<TReminderRecord> records, TRule
   for (auto& r : records)
     if (SlotText(r.Title) == "Walk") {
       SetSlotText(r.Content, QByteArray("edited by ") + by);
-      rules[RecordId(r)] = EntryFor({NormalRuleText("FREQ=DAILY;INTERVAL=2"), Moment(QStringLiteral("2026-06-01 18:30:00"))}, r, 30);
+      rules[RecordId(r)] =
+          EntryFor({NormalRuleText("FREQ=DAILY;INTERVAL=2"), Moment(QStringLiteral("2026-06-01 18:30:00"))}, r, 30);
     }
   records.erase(
       std::find_if(records.begin(), records.end(), [](const auto& r) { return SlotText(r.Title) == "Rent"; }));

@@ -186,8 +186,8 @@ QString RuleOnServer(const QByteArray& object) {
   if (!rule) return {};
   icalrecurrencetype value = icalproperty_get_rrule(rule);
   char* text = icalrecurrencetype_as_string_r(&value);
-  const QString result = QString::fromLatin1(text) + QLatin1Char('@') +
-                         QString::fromLatin1(icaltime_as_ical_string(icalcomponent_get_dtstart(event)));
+  QString result = QString::fromLatin1(text) + QLatin1Char('@') +
+                   QString::fromLatin1(icaltime_as_ical_string(icalcomponent_get_dtstart(event)));
   icalmemory_free_buffer(text);
   return result;
 }
@@ -354,7 +354,7 @@ TEST_P(SyncTest, APhonesRuleRingsHereAndAnEditKeepsWhatKoravelCannotHold) {
 
   auto keptOnServer = [&](const char* step) {
     SCOPED_TRACE(step);
-    const QByteArray text = ObjectOf(Server(), Calendar, QStringLiteral("Vitamins"));
+    QByteArray text = ObjectOf(Server(), Calendar, QStringLiteral("Vitamins"));
     for (const char* kept : {"CATEGORIES:Health", "X-PHONE-COLOR:teal", "ATTENDEE;CN=Ann", "ACTION:EMAIL",
                              "UID:phone-2@example.com", "TRIGGER:-PT15M", "TRIGGER:-PT5M"})
       EXPECT_TRUE(text.contains(kept)) << kept << '\n' << text.constData();
@@ -492,7 +492,8 @@ TEST_P(SyncTest, RulesRoundTripAndRingAlikeOnASecondDevice) {
     icalrecur_iterator* it = icalrecur_iterator_new(icalproperty_get_rrule(rule), icalcomponent_get_dtstart(event));
     for (icaltimetype t = icalrecur_iterator_next(it); !icaltime_is_null_time(t) && moments.size() < 12;
          t = icalrecur_iterator_next(it)) {
-      const TDateTime moment = ComposeDateTime(EncodeDate(t.year, t.month, t.day), EncodeTime(t.hour, t.minute, t.second, 0));
+      const TDateTime moment =
+          ComposeDateTime(EncodeDate(t.year, t.month, t.day), EncodeTime(t.hour, t.minute, t.second, 0));
       if (!(moment < kNow)) moments.push_back(Text(moment));
     }
     icalrecur_iterator_free(it);
@@ -635,9 +636,9 @@ TEST_P(SyncTest, ANoticeOrRuleChangedOnEitherSideTravelsAndConflictsAsAnyField) 
     ASSERT_TRUE(b.Sync().Ok);
     EXPECT_EQ(NoticeOf(a, title), row.Expected);
     EXPECT_EQ(NoticeOf(b, title), row.Expected);
-    const QString expectedRule =
-        *row.ExpectedRule ? QString::fromLatin1(NormalRuleText(row.ExpectedRule)) + QStringLiteral("@2026-06-01 18:30:00")
-                          : QString();
+    const QString expectedRule = *row.ExpectedRule ? QString::fromLatin1(NormalRuleText(row.ExpectedRule)) +
+                                                         QStringLiteral("@2026-06-01 18:30:00")
+                                                   : QString();
     EXPECT_EQ(RuleHeld(a, title), expectedRule);
     EXPECT_EQ(RuleHeld(b, title), expectedRule);
     EXPECT_EQ(Shown(a.Records(), kNow, a.Rules()), Shown(b.Records(), kNow, b.Rules()));

@@ -449,6 +449,7 @@ TEST_P(SyncTest, RulesRoundTripAndRingAlikeOnASecondDevice) {
       {"weekdays", "FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR", "2026-06-01 07:30:00"},
       {"every 2 hours", "FREQ=HOURLY;INTERVAL=2", "2026-06-01 08:15:00"},
       {"last Friday", "FREQ=MONTHLY;BYDAY=-1FR", "2026-05-29 19:00:00"},
+      {"last working day", "FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1", "2026-05-29 17:00:00"},
       {"until the 5th", "FREQ=DAILY;UNTIL=20260605T235959", "2026-05-31 06:00:00"},
       {"five times", "FREQ=DAILY;COUNT=5", "2026-05-30 21:00:00"},
   };
@@ -463,10 +464,10 @@ TEST_P(SyncTest, RulesRoundTripAndRingAlikeOnASecondDevice) {
     SetRule(a, QString::fromLatin1(rule.Title), rule.Text, QString::fromLatin1(rule.Start));
   const TSyncReport up = a.Sync();
   ASSERT_TRUE(up.Ok) << up.Error.toStdString();
-  EXPECT_EQ(up.Sent, 5);
+  EXPECT_EQ(up.Sent, 6);
   const TSyncReport down = b.Sync();
   ASSERT_TRUE(down.Ok) << down.Error.toStdString();
-  EXPECT_EQ(down.Added, 5);
+  EXPECT_EQ(down.Added, 6);
 
   // Up to 12 moments from now by our rule engine, and by libical's iterator
   // on the object: both end where the series ends.

@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
       const QString uid = IdText(RecordId(r)) + QStringLiteral("@koravel");
       QFile out(folder + uid + QStringLiteral(".ics"));
       if (!out.open(QIODevice::WriteOnly)) return 1;
-      out.write(ItemForServer(r, 0, uid, {}, clock.Now(), zone));
+      out.write(ItemForServer(r, 0, TRepeatRule(), uid, {}, clock.Now(), zone));
     }
     QElapsedTimer timer;
     timer.start();
@@ -192,7 +192,7 @@ int main(int argc, char** argv) {
     const QString file = work.filePath(QString::number(i) + QStringLiteral(".ics"));
     QFile out(file);
     if (!out.open(QIODevice::WriteOnly)) return 1;
-    out.write(ItemForServer(r, 0, uid, {}, clock.Now(), zone));
+    out.write(ItemForServer(r, 0, TRepeatRule(), uid, {}, clock.Now(), zone));
     config.write((i ? "next\n" : "") + options + "upload-file = \"" + file.toUtf8() + "\"\nurl = \"" +
                  floorCalendar.toUtf8() + uid.toUtf8() + ".ics\"\noutput = /dev/null\n");
   }

@@ -78,7 +78,7 @@ struct TImportReport {
 // reminder's rule (its entry put there) when our rule engine rings at the
 // moments libical's iterator gives for the alarm; without, it is skipped.
 // noticesOnly: the book takes the notices in advance and no rule, as
-// without rules (the sync, which carries no rule).
+// without rules.
 TImportReport ImportCalendar(const QByteArray& text, TDataImage& image, TUidMap& uids, TDateTime now,
                              const TExchangeZone& zone, TRuleBook* rules = nullptr, bool noticesOnly = false);
 // The same; byIterator steps every rule by libical's iterator, also the

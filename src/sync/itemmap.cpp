@@ -9,6 +9,7 @@
 #include <iterator>
 #include <memory>
 
+#include "calendar/repeatrule.h"
 #include "schedule/refresh.h"
 #include "store/recordid.h"
 #include "store/rulebook.h"
@@ -236,11 +237,27 @@ bool HasRungOnce(const TReminderRecord& record, TDateTime now) {
   return record.Mode == rmOnce && IsValidDateTime(record.NextTime) && UpcomingMoment(record, now) > now + 99 * 366;
 }
 
-QByteArray ReminderHash(const TReminderRecord& record, TDateTime now, int32_t notice) {
+bool SameRule(const TRepeatRule& a, const TRepeatRule& b) {
+  return a.Text == b.Text && SecondOf(a.Start) == SecondOf(b.Start);
+}
+
+bool RuleRunOut(const TReminderRecord& record, const TRepeatRule& rule, TDateTime now) {
+  return !rule.Text.isEmpty() && IsValidDateTime(record.NextTime) && record.NextTime < now &&
+         !RuleMomentAfter(rule, now);
+}
+
+QByteArray ReminderHash(const TReminderRecord& record, TDateTime now, int32_t notice, const TRepeatRule& rule) {
+  // A series that ran out is the once reminder that has rung the catch-up
+  // makes of it: the two hash alike, so the catch-up sends nothing.
+  if (RuleRunOut(record, rule, now)) return ReminderHash(MarkedRung(record, now, rule), now);
   QByteArray key = SlotView(record.Title).toByteArray() + '\0' + SlotView(record.Content).toByteArray() + '\0' +
                    QByteArray::number(record.Mode) + '\0';
   if (HasRungOnce(record, now)) {
     key += "rung";
+  } else if (!rule.Text.isEmpty()) {
+    // The series, not where it stands: the alarm and the catch-up move the
+    // moment on within it.
+    key += "rule " + rule.Text + ' ' + QByteArray::number(SecondOf(rule.Start));
   } else if (IsValidDateTime(record.NextTime)) {
     const TDateTime next = UpcomingMoment(record, now);
     int year, month, day, hour, minute, second, msec;
@@ -273,9 +290,11 @@ QByteArray ReminderHash(const TReminderRecord& record, TDateTime now, int32_t no
   return QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(32);
 }
 
-TReminderRecord MarkedRung(const TReminderRecord& record, TDateTime now) {
+TReminderRecord MarkedRung(const TReminderRecord& record, TDateTime now, const TRepeatRule& rule) {
   TReminderRecord rung = record;
-  if (record.Mode == rmOnce && IsValidDateTime(record.NextTime) && !(record.NextTime > now + 99 * 366))
+  // As MoveRecordOn leaves a reminder whose rule has no moment left.
+  if (!rule.Text.isEmpty() && IsValidDateTime(record.NextTime)) rung.Mode = rmOnce;
+  if (rung.Mode == rmOnce && IsValidDateTime(record.NextTime) && !(record.NextTime > now + 99 * 366))
     rung.NextTime = MoveOn(rmOnce, record.NextTime, std::max(now, record.NextTime));
   return rung;
 }
@@ -297,8 +316,8 @@ TServerItem ReadServerItem(const QByteArray& text, const TReminderRecord* local,
   }
   TDataImage scratch = OneRecordImage(local);
   TUidMap uids;
-  TRuleBook notices;
-  const TImportReport report = ImportCalendar(text, scratch, uids, now, zone, &notices, true);
+  TRuleBook owned;
+  const TImportReport report = ImportCalendar(text, scratch, uids, now, zone, &owned);
   if (!report.Error.isEmpty()) {
     item.Reason = report.Error;
     return item;
@@ -307,7 +326,10 @@ TServerItem ReadServerItem(const QByteArray& text, const TReminderRecord* local,
   if (report.Imported() > 0 && index >= 0) {
     item.Kind = TServerKind::Held;
     item.Record = ReadRecord(scratch, uint32_t(index));
-    if (const TRuleEntry* entry = EntryOf(notices, item.Record)) item.NoticeMinutes = entry->NoticeMinutes;
+    if (const TRuleEntry* entry = EntryOf(owned, item.Record)) {
+      item.NoticeMinutes = entry->NoticeMinutes;
+      item.Rule = entry->Rule;
+    }
     return item;
   }
   for (const TImportSkip& skip : report.Skipped) {
@@ -320,15 +342,19 @@ TServerItem ReadServerItem(const QByteArray& text, const TReminderRecord* local,
   return item;
 }
 
-QByteArray ItemForServer(const TReminderRecord& record, int32_t notice, const QString& uid, const QByteArray& server,
-                         TDateTime now, const TExchangeZone& zone) {
+QByteArray ItemForServer(const TReminderRecord& given, int32_t notice, const TRepeatRule& givenRule, const QString& uid,
+                         const QByteArray& server, TDateTime now, const TExchangeZone& zone) {
+  // A series that ran out goes as the once reminder that has rung it is.
+  const bool runOut = RuleRunOut(given, givenRule, now);
+  const TReminderRecord record = runOut ? MarkedRung(given, now, givenRule) : given;
+  const TRepeatRule rule = runOut ? TRepeatRule() : givenRule;
   const TDataImage one = OneRecordImage(&record);
   TUidMap uids;
   if (ReminderUid(RecordId(record), {}) != uid) uids[RecordId(record)] = uid;
-  // The notice goes out as the export writes it; a rule does not (the sync carries none).
-  TRuleBook notices;
-  if (notice > 0) notices[RecordId(record)] = EntryFor(TRepeatRule(), record, notice);
-  QByteArray oursText = ExportCalendar(one, uids, now, zone, nullptr, notices);
+  // The notice and the rule go out as the export writes them.
+  TRuleBook owned;
+  if (notice > 0 || !rule.Text.isEmpty()) owned[RecordId(record)] = EntryFor(rule, record, notice);
+  QByteArray oursText = ExportCalendar(one, uids, now, zone, nullptr, owned);
   if (server.isEmpty()) return oursText;
   const TComponentPtr root = Parse(server);
   icalcomponent* item = MainItem(root.get());
@@ -347,8 +373,8 @@ QByteArray ItemForServer(const TReminderRecord& record, int32_t notice, const QS
   TReminderRecord sameTexts = held ? was.Record : record;
   std::copy(std::begin(record.Title), std::end(record.Title), std::begin(sameTexts.Title));
   std::copy(std::begin(record.Content), std::end(record.Content), std::begin(sameTexts.Content));
-  const bool timesDiffer =
-      held ? ReminderHash(sameTexts, now) != ReminderHash(record, now) : !(was.Kind == TServerKind::Rung && rung);
+  const bool timesDiffer = held ? ReminderHash(sameTexts, now, 0, was.Rule) != ReminderHash(record, now, 0, rule)
+                                : !(was.Kind == TServerKind::Rung && rung);
   if (rung) {
     // Rung here: no device rings it again, and the alarms stay as they were.
     for (icalcomponent* alarm : RingingAlarms(item))

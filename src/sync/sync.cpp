@@ -71,11 +71,19 @@ int32_t NoticeIn(const TRuleBook& rules, const TReminderRecord& record) {
   return entry ? entry->NoticeMinutes : 0;
 }
 
-// The record's entry after the sync wrote it with that notice: a rule that
-// still holds for it stays; an entry with neither goes.
-void PutNoticeEntry(TRuleBook& rules, const TReminderRecord& written, int32_t notice) {
-  const TRuleEntry* had = EntryOf(rules, written);
-  const TRepeatRule rule = had ? had->Rule : TRepeatRule();
+TRepeatRule RuleIn(const TRuleBook& rules, const TReminderRecord& record) {
+  const TRepeatRule* rule = RuleOf(rules, record);
+  return rule ? *rule : TRepeatRule();
+}
+
+QByteArray HashIn(const TRuleBook& rules, const TReminderRecord& record, TDateTime now) {
+  return ReminderHash(record, now, NoticeIn(rules, record), RuleIn(rules, record));
+}
+
+// The record's entry after the sync wrote it with that notice and rule (both
+// the server's, or both kept): an entry with neither goes. The entry holds
+// for the record's id, Mode and SetTime only, so it never lands on another.
+void PutOwnedEntry(TRuleBook& rules, const TReminderRecord& written, int32_t notice, const TRepeatRule& rule) {
   if (!rule.Text.isEmpty() || notice > 0)
     rules[RecordId(written)] = EntryFor(rule, written, notice);
   else
@@ -166,6 +174,7 @@ class TSyncRun {
     QString Uid;
     TReminderRecord Record{};
     int32_t Notice = 0;                  // the notice in advance it puts
+    TRepeatRule Rule;                    // the rule it puts, an empty text for none
     std::optional<QByteArray> Expected;  // the hash the record had when decided; none: absent
     std::optional<TReminderRecord> Archive;
     TSyncEntry Entry;  // what the state holds once done
@@ -196,12 +205,22 @@ class TSyncRun {
   TUidMap FUids;
   std::map<QString, TReminderRecord> FLocal;  // by UID
   std::map<QString, int32_t> FNotices;        // by UID, those with a notice in advance
+  std::map<QString, TRepeatRule> FRules;      // by UID, those with a rule
   int32_t NoticeOf(const QString& uid) const {
     const auto found = FNotices.find(uid);
     return found != FNotices.end() ? found->second : 0;
   }
+  TRepeatRule RuleOfUid(const QString& uid) const {
+    const auto found = FRules.find(uid);
+    return found != FRules.end() ? found->second : TRepeatRule();
+  }
   QByteArray LocalHash(const QString& uid, const TReminderRecord& record) const {
-    return ReminderHash(record, FNow, NoticeOf(uid));
+    return ReminderHash(record, FNow, NoticeOf(uid), RuleOfUid(uid));
+  }
+  // The reminder here marked rung, as the server says it is: a once one
+  // that rang elsewhere, or one whose rule has run out.
+  TReminderRecord RungHere(const QString& uid, const TReminderRecord& record) const {
+    return MarkedRung(record, FNow, RuleOfUid(uid));
   }
   std::set<QString> FUnsyncable;  // records of damaged moments: never deleted for it
   std::vector<TLocalOp> FLocalOps;
@@ -342,6 +361,7 @@ void TSyncRun::ReadLocal() {
     } else {
       FLocal.emplace(uid, record);
       if (const int32_t notice = NoticeIn(rules, record)) FNotices[uid] = notice;
+      if (const TRepeatRule* rule = RuleOf(rules, record)) FRules[uid] = *rule;
     }
   }
 }
@@ -356,8 +376,9 @@ void TSyncRun::Conflict(const QString& uid, const TReminderRecord& local, const 
   if (server.Kind == TServerKind::Held) {
     op.Record = server.Record;
     op.Notice = server.NoticeMinutes;
+    op.Rule = server.Rule;
   } else if (server.Kind == TServerKind::Rung) {
-    op.Record = MarkedRung(local, FNow);
+    op.Record = RungHere(uid, local);
     op.Notice = NoticeOf(uid);
   } else {
     op.Op = TLocalOp::Remove;
@@ -396,18 +417,21 @@ void TSyncRun::Decide() {
         serverChanged ? std::optional(ReadServerItem(fetched->Text, local, FNow, FContext.Zone)) : std::nullopt;
     const QByteArray serverHash =
         !server                                      ? QByteArray()
-        : server->Kind == TServerKind::Held          ? ReminderHash(server->Record, FNow, server->NoticeMinutes)
-        : server->Kind == TServerKind::Rung && local ? LocalHash(uid, MarkedRung(*local, FNow))
+        : server->Kind == TServerKind::Held ? ReminderHash(server->Record, FNow, server->NoticeMinutes, server->Rule)
+        : server->Kind == TServerKind::Rung && local ? LocalHash(uid, RungHere(uid, *local))
                                                      : QByteArray();
+    const bool held = server && server->Kind == TServerKind::Held;
     const TSyncEntry serverEntry{href, onServer ? s->second : QByteArray(), serverHash,
-                                 server && server->Kind == TServerKind::Held ? server->NoticeMinutes : 0};
+                                 held ? server->NoticeMinutes : 0, held ? server->Rule : TRepeatRule()};
 
-    // The server's reminder with its notice, or ours marked rung with ours.
+    // The server's reminder with its notice and rule, or ours marked rung
+    // with our notice (a reminder that has rung keeps no rule).
     auto localPut = [&](const TReminderRecord& record, const TSyncEntry& newEntry) {
       TLocalOp op;
       op.Uid = uid;
       op.Record = record;
-      op.Notice = server && server->Kind == TServerKind::Held ? server->NoticeMinutes : NoticeOf(uid);
+      op.Notice = held ? server->NoticeMinutes : NoticeOf(uid);
+      if (held) op.Rule = server->Rule;
       if (local) op.Expected = localHash;
       op.Entry = newEntry;
       FLocalOps.push_back(op);
@@ -422,7 +446,8 @@ void TSyncRun::Decide() {
     };
     auto remotePut = [&](const QByteArray& serverCopy, const QByteArray& ifMatch, const QString& at) {
       FRemoteOps.push_back({TRemoteOp::Put, uid, at, ifMatch,
-                            ItemForServer(*local, NoticeOf(uid), uid, serverCopy, FNow, FContext.Zone), localHash});
+                            ItemForServer(*local, NoticeOf(uid), RuleOfUid(uid), uid, serverCopy, FNow, FContext.Zone),
+                            localHash});
     };
     auto newHref = [&]() -> QString {
       QString name = uid;
@@ -462,7 +487,7 @@ void TSyncRun::Decide() {
     if (server->Kind == TServerKind::Foreign) {
       if (local && HasRungOnce(*local, FNow) && !entry) {
         // Ours, rung: it went out without an alarm.
-        FState.Items[uid] = {href, serverEntry.Etag, localHash, 0};
+        FState.Items[uid] = {href, serverEntry.Etag, localHash, 0, {}};
       } else if (local && (localChanged || !entry)) {
         Conflict(uid, *local, *server, serverEntry);
       } else if (local) {
@@ -480,7 +505,7 @@ void TSyncRun::Decide() {
     }
     if (!local) {
       if (server->Kind == TServerKind::Rung) {
-        FState.Items[uid] = {href, serverEntry.Etag, QByteArray(), 0};
+        FState.Items[uid] = {href, serverEntry.Etag, QByteArray(), 0, {}};
       } else if (entry && serverHash == entry->Hash) {
         // Deleted here, and the server changed nothing of ours: the deletion stands.
         FRemoteOps.push_back({TRemoteOp::Delete, uid, href, serverEntry.Etag, {}, {}});
@@ -491,22 +516,22 @@ void TSyncRun::Decide() {
     }
     if (serverHash == localHash) {
       if (server->Kind == TServerKind::Rung && !(local->NextTime > FNow + 99 * 366))
-        localPut(MarkedRung(*local, FNow), serverEntry);  // rung elsewhere: not missed here
+        localPut(RungHere(uid, *local), serverEntry);  // rung elsewhere: not missed here
       else
         FState.Items[uid] = serverEntry;
     } else if (!localChanged) {
-      localPut(server->Kind == TServerKind::Held ? server->Record : MarkedRung(*local, FNow), serverEntry);
+      localPut(held ? server->Record : RungHere(uid, *local), serverEntry);
     } else if (entry && serverHash == entry->Hash) {
       // The server changed only what Koravel does not hold.
       remotePut(fetched->Text, serverEntry.Etag, href);
     } else if (server->Kind == TServerKind::Rung && local->Mode == rmOnce) {
       // Rung elsewhere is no edit: ring it here no more.
-      localPut(MarkedRung(*local, FNow), serverEntry);
-    } else if (entry && server->Kind == TServerKind::Held && NoticeOf(uid) == server->NoticeMinutes &&
-               ReminderHash(*local, FNow, entry->Notice) == entry->Hash) {
-      // Changed here only in the notice, to the server's (as a save cut
-      // between the rule file and the data file leaves it): the server's
-      // version loses nothing of ours.
+      localPut(RungHere(uid, *local), serverEntry);
+    } else if (entry && held && NoticeOf(uid) == server->NoticeMinutes && SameRule(RuleOfUid(uid), server->Rule) &&
+               ReminderHash(*local, FNow, entry->Notice, entry->Rule) == entry->Hash) {
+      // Changed here only in the notice or rule, to the server's (as a save
+      // cut between the rule file and the data file leaves it): the
+      // server's version loses nothing of ours.
       localPut(server->Record, serverEntry);
     } else {
       Conflict(uid, *local, *server, serverEntry);
@@ -547,8 +572,7 @@ void TSyncRun::ApplyLocal() {
       const uint64_t id = op.Op == TLocalOp::Put && !op.Expected ? RecordId(op.Record) : IdForUid(op.Uid);
       int64_t index = FindRecordById(image, id);
       // Changed here since we looked: left for the next sync.
-      if (op.Expected ? index < 0 || ReminderHash(ReadRecord(image, uint32_t(index)), FNow,
-                                                  NoticeIn(rules, ReadRecord(image, uint32_t(index)))) != *op.Expected
+      if (op.Expected ? index < 0 || HashIn(rules, ReadRecord(image, uint32_t(index)), FNow) != *op.Expected
                       : index >= 0)
         continue;
       if (op.Archive) {
@@ -571,7 +595,7 @@ void TSyncRun::ApplyLocal() {
         SetRecordId(record, id);
         WriteRecord(image, at, record);
         rules.erase(id);
-        PutNoticeEntry(rules, record, op.Notice);
+        PutOwnedEntry(rules, record, op.Notice, op.Rule);
         TDataHeader header = ReadHeader(image);
         header.Count = at + 1;
         WriteHeader(image, header);
@@ -586,7 +610,7 @@ void TSyncRun::ApplyLocal() {
         record.NextTime = op.Record.NextTime;
         record.Active = 1;
         WriteRecord(image, uint32_t(index), record);
-        PutNoticeEntry(rules, record, op.Notice);
+        PutOwnedEntry(rules, record, op.Notice, op.Rule);
         ++FReport.Changed;
       }
       done[k] = true;
@@ -623,7 +647,7 @@ bool TSyncRun::SendRemote() {
     QByteArray body = op.Body;
     if (op.Op == TRemoteOp::Put && body.isEmpty()) {
       const auto found = FFetched.find(op.Uid);
-      body = ItemForServer(FLocal.at(op.Uid), NoticeOf(op.Uid), op.Uid,
+      body = ItemForServer(FLocal.at(op.Uid), NoticeOf(op.Uid), RuleOfUid(op.Uid), op.Uid,
                            found != FFetched.end() ? found->second.Text : QByteArray(), FNow, FContext.Zone);
     }
     QList<QPair<QByteArray, QByteArray>> headers;
@@ -646,7 +670,7 @@ bool TSyncRun::SendRemote() {
       return Fail(answer, op.Op == TRemoteOp::Put ? QCoreApplication::translate("sync", "保存提醒")
                                                   : QCoreApplication::translate("sync", "删除提醒"));
     if (op.Op == TRemoteOp::Put) {
-      FState.Items[op.Uid] = {op.Href, answer.Header("ETag"), op.Hash, NoticeOf(op.Uid)};
+      FState.Items[op.Uid] = {op.Href, answer.Header("ETag"), op.Hash, NoticeOf(op.Uid), RuleOfUid(op.Uid)};
       ++FReport.Sent;
     } else {
       FState.Items.erase(op.Uid);
@@ -671,7 +695,17 @@ void TSyncRun::Run() {
   }
   FState = LoadSyncState(SyncStatePath(FContext.Dir));
   FSaved = FState;
-  if (FState.Collection != FCollection.toString()) FState = TSyncState{FCollection.toString(), {}, {}};
+  if (FState.Collection != FCollection.toString()) FState = TSyncState{FCollection.toString(), {}, {}, true};
+  if (!FState.RulesRead) {
+    // Left to the server by a sync that took no rules in: read once more,
+    // from a full listing (a token's changes would not name them).
+    for (auto& [uid, entry] : FState.Items)
+      if (entry.Foreign()) {
+        entry.Etag.clear();
+        FState.Token.clear();
+      }
+    FState.RulesRead = true;
+  }
   if (!List()) return;
   ReadLocal();
 

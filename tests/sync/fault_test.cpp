@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "faultproxy.h"
+#include "calendar/repeatrule.h"
 #include "platform/gbk.h"
 #include "platform/syscalls.h"
 #include "schedule/refresh.h"
@@ -32,16 +33,19 @@ struct TStoppedHere : std::exception {
   const char* what() const noexcept override { return "stopped here"; }
 };
 
-// Title, mode, next moment, notice in advance and text of each reminder.
+// Title, mode, next moment, notice in advance, rule and text of each reminder.
 std::vector<QString> Shown(const std::vector<TReminderRecord>& records, const TRuleBook& rules) {
   std::vector<QString> shown;
   shown.reserve(records.size());
   for (const TReminderRecord& r : records) {
     const TRuleEntry* entry = EntryOf(rules, r);
+    const QString rule = entry && !entry->Rule.Text.isEmpty()
+                             ? QString::fromLatin1(entry->Rule.Text) + QLatin1Char('@') + Text(entry->Rule.Start)
+                             : QString();
     shown.push_back(FromGbk(SlotText(r.Title)) + QLatin1Char('|') + QString::number(r.Mode) + QLatin1Char('|') +
-                    (HasRungOnce(r, kNow) ? QStringLiteral("rung") : Text(UpcomingMoment(r, kNow))) + QLatin1Char('|') +
-                    QString::number(entry ? entry->NoticeMinutes : 0) + QLatin1Char('|') +
-                    FromGbk(SlotText(r.Content)));
+                    (HasRungOnce(r, kNow) ? QStringLiteral("rung") : Text(UpcomingMoment(r, kNow, rules))) +
+                    QLatin1Char('|') + QString::number(entry ? entry->NoticeMinutes : 0) + QLatin1Char('|') + rule +
+                    QLatin1Char('|') + FromGbk(SlotText(r.Content)));
   }
   std::sort(shown.begin(), shown.end());
   return shown;
@@ -56,26 +60,33 @@ std::vector<TReminderRecord> Start() {
   return start;
 }
 
-// Walk's notice 10 minutes, Rent's a day.
+// Walk's notice 10 minutes and its rule (weekdays, the nearest mode daily),
+// Rent's notice a day.
 TRuleBook StartNotices() {
   const std::vector<TReminderRecord> start = Start();
-  return {{RecordId(start[1]), EntryFor(TRepeatRule(), start[1], 10)},
+  const TRepeatRule weekdays{NormalRuleText("FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR"),
+                             Moment(QStringLiteral("2026-06-01 18:30:00"))};
+  return {{RecordId(start[1]), EntryFor(weekdays, start[1], 10)},
           {RecordId(start[2]), EntryFor(TRepeatRule(), start[2], 24 * 60)}};
 }
 
-// One edit (text and notice), one deletion, one addition with a notice.
+// One edit (text, notice and rule, the mode and next moment staying), one
+// deletion, one addition with a notice and a rule.
 std::vector<TReminderRecord> Changed(std::vector<TReminderRecord> records, TRuleBook& rules, const char* by) {
   for (auto& r : records)
     if (SlotText(r.Title) == "Walk") {
       SetSlotText(r.Content, QByteArray("edited by ") + by);
-      rules[RecordId(r)] = EntryFor(TRepeatRule(), r, 30);
+      rules[RecordId(r)] =
+          EntryFor({NormalRuleText("FREQ=DAILY;INTERVAL=2"), Moment(QStringLiteral("2026-06-01 18:30:00"))}, r, 30);
     }
   records.erase(
       std::find_if(records.begin(), records.end(), [](const auto& r) { return SlotText(r.Title) == "Rent"; }));
+  // Sundays and Saturdays from Sunday the 7th.
   TReminderRecord added =
-      MakeRecord(QByteArray("New from ") + by, rmWeekly, "0607100000", QStringLiteral("2026-06-07 10:00:00"));
+      MakeRecord(QByteArray("New from ") + by, rmDaily, "0607100000", QStringLiteral("2026-06-07 10:00:00"));
   SetRecordId(added, 0x7200 + uint64_t(by[0]));
-  rules[RecordId(added)] = EntryFor(TRepeatRule(), added, 5);
+  rules[RecordId(added)] =
+      EntryFor({NormalRuleText("FREQ=WEEKLY;BYDAY=SU,SA"), Moment(QStringLiteral("2026-06-07 10:00:00"))}, added, 5);
   records.push_back(added);
   return records;
 }

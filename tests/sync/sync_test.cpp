@@ -10,12 +10,14 @@
 #include "exchange/actions.h"
 #include "platform/filestream.h"
 #include "platform/gbk.h"
+#include "calendar/repeatrule.h"
 #include "schedule/refresh.h"
 #include "store/recordid.h"
 #include "store/rulebook.h"
 #include "sync/davclient.h"
 #include "sync/davxml.h"
 #include "sync/itemmap.h"
+#include "sync/syncstate.h"
 #include "synctest.h"
 
 std::vector<TReminderRecord> TDevice::Records() const {
@@ -48,14 +50,21 @@ int NoticeIn(const TRuleBook& rules, const TReminderRecord& record) {
   return entry ? entry->NoticeMinutes : 0;
 }
 
-// What a device shows: title, mode, next moment, notice and text, sorted.
+// A reminder's rule as "FREQ=...@start", empty for none.
+QString RuleIn(const TRuleBook& rules, const TReminderRecord& record) {
+  const TRepeatRule* rule = RuleOf(rules, record);
+  return rule ? QString::fromLatin1(rule->Text) + QLatin1Char('@') + Text(rule->Start) : QString();
+}
+
+// What a device shows: title, mode, next moment, notice, rule and text, sorted.
 std::vector<QString> Shown(const std::vector<TReminderRecord>& records, TDateTime now, const TRuleBook& rules) {
   std::vector<QString> shown;
   shown.reserve(records.size());
   for (const TReminderRecord& r : records)
     shown.push_back(TitleOf(r) + QLatin1Char('|') + QString::number(r.Mode) + QLatin1Char('|') +
-                    (HasRungOnce(r, now) ? QStringLiteral("rung") : Text(UpcomingMoment(r, now))) + QLatin1Char('|') +
-                    QString::number(NoticeIn(rules, r)) + QLatin1Char('|') + FromGbk(SlotText(r.Content)));
+                    (HasRungOnce(r, now) ? QStringLiteral("rung") : Text(UpcomingMoment(r, now, rules))) +
+                    QLatin1Char('|') + QString::number(NoticeIn(rules, r)) + QLatin1Char('|') + RuleIn(rules, r) +
+                    QLatin1Char('|') + FromGbk(SlotText(r.Content)));
   std::sort(shown.begin(), shown.end());
   return shown;
 }
@@ -63,9 +72,10 @@ std::vector<QString> Shown(const std::vector<TReminderRecord>& records, TDateTim
 // A phone's event: a daily alarm, with what Koravel cannot hold: the
 // earliest display alarm before the start is the notice, the one at 5
 // minutes and the email alarm are the phone's own.
-QByteArray PhoneEvent(const QByteArray& uid, const QByteArray& summary) {
+QByteArray PhoneEvent(const QByteArray& uid, const QByteArray& summary, const QByteArray& start = "20260602T073000",
+                      const QByteArray& rule = "FREQ=DAILY") {
   return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//Phone//EN\r\nBEGIN:VEVENT\r\nUID:" + uid +
-         "\r\nDTSTAMP:20260501T000000Z\r\nDTSTART:20260602T073000\r\nRRULE:FREQ=DAILY\r\nSUMMARY:" + summary +
+         "\r\nDTSTAMP:20260501T000000Z\r\nDTSTART:" + start + "\r\nRRULE:" + rule + "\r\nSUMMARY:" + summary +
          "\r\nCATEGORIES:Health\r\nATTENDEE;CN=Ann:mailto:ann@example.com\r\nX-PHONE-COLOR:teal\r\n"
          "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:PT0S\r\nDESCRIPTION:x\r\nEND:VALARM\r\n"
          "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT15M\r\nDESCRIPTION:early\r\nEND:VALARM\r\n"
@@ -124,6 +134,69 @@ int NoticeOf(const TDevice& device, const QString& title) {
   for (const TReminderRecord& r : device.Records())
     if (TitleOf(r) == title) return NoticeIn(rules, r);
   return -1;
+}
+
+// Gives the reminder of that title the rule, started at start, as the editor
+// saves it: the rule's nearest mode and its first moment from now, the
+// notice kept. An empty text takes its rule away, leaving the mode it had.
+void SetRule(const TDevice& device, const QString& title, const QByteArray& text,
+             const QString& start = QStringLiteral("2026-06-01 18:30:00"), TDateTime now = kNow) {
+  std::vector<TReminderRecord> records = device.Records();
+  TRuleBook rules = device.Rules();
+  for (TReminderRecord& r : records) {
+    if (TitleOf(r) != title) continue;
+    const int32_t notice = NoticeIn(rules, r);
+    TRepeatRule rule;
+    if (!text.isEmpty()) {
+      rule = {NormalRuleText(text), Moment(start)};
+      r.Mode = NearestMode(rule.Text);
+      r.NextTime = RuleMomentFrom(rule, SecondOf(now)).value();
+      const QString set = start.mid(5, 2) + start.mid(8, 2) + start.mid(11, 2) + start.mid(14, 2) + start.mid(17, 2);
+      SetSlotText(r.SetTime, set.toLatin1());
+    }
+    rules.erase(RecordId(r));
+    if (!rule.Text.isEmpty() || notice > 0) rules[RecordId(r)] = EntryFor(rule, r, notice);
+  }
+  device.Write(records, rules);
+}
+
+QString RuleHeld(const TDevice& device, const QString& title) {
+  const TRuleBook rules = device.Rules();
+  for (const TReminderRecord& r : device.Records())
+    if (TitleOf(r) == title) return RuleIn(rules, r);
+  return QStringLiteral("no such reminder");
+}
+
+struct TComponentFree {
+  void operator()(icalcomponent* c) const { icalcomponent_free(c); }
+};
+using TComponentPtr = std::unique_ptr<icalcomponent, TComponentFree>;
+
+// The first event of a calendar object as libical reads it.
+icalcomponent* EventOf(const TComponentPtr& root) {
+  return root ? icalcomponent_get_first_component(root.get(), ICAL_VEVENT_COMPONENT) : nullptr;
+}
+
+// The object's RRULE as libical reads it back and its DTSTART, as
+// "FREQ=...@20260601T183000"; empty without a rule.
+QString RuleOnServer(const QByteArray& object) {
+  const TComponentPtr root(icalparser_parse_string(object.constData()));
+  icalcomponent* event = EventOf(root);
+  icalproperty* rule = event ? icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY) : nullptr;
+  if (!rule) return {};
+  icalrecurrencetype value = icalproperty_get_rrule(rule);
+  char* text = icalrecurrencetype_as_string_r(&value);
+  QString result = QString::fromLatin1(text) + QLatin1Char('@') +
+                   QString::fromLatin1(icaltime_as_ical_string(icalcomponent_get_dtstart(event)));
+  icalmemory_free_buffer(text);
+  return result;
+}
+
+// The object of the collection whose SUMMARY is the title; empty when none.
+QByteArray ObjectOf(const TDavServer& server, const QString& calendar, const QString& title) {
+  for (const auto& [href, text] : TRaw(server).Objects(calendar))
+    if (text.contains("SUMMARY:" + title.toUtf8() + "\r\n")) return text;
+  return {};
 }
 
 TEST_P(SyncTest, FirstSyncGoesUpAndReachesTheOtherDevice) {
@@ -263,10 +336,247 @@ TEST_P(SyncTest, APhonesEventRingsHereAndKeepsWhatKoravelCannotHold) {
   EXPECT_EQ(NoticeOf(b, QStringLiteral("Vitamins")), 0);
 }
 
+// A phone's event with a rule our modes cannot keep: a reminder with that
+// rule here, and an edit here keeps what the phone put on it.
+TEST_P(SyncTest, APhonesRuleRingsHereAndAnEditKeepsWhatKoravelCannotHold) {
+  TRaw raw(Server());
+  ASSERT_TRUE(raw.Put(Calendar, QStringLiteral("phone-2.ics"),
+                      PhoneEvent("phone-2@example.com", "Pills", "20260601T073000", "FREQ=WEEKLY;BYDAY=MO,WE,FR"))
+                  .Ok());
+  TDevice a(Server(), Calendar, Clock), b(Server(), Calendar, Clock);
+  const TSyncReport first = a.Sync();
+  ASSERT_TRUE(first.Ok) << first.Error.toStdString();
+  ASSERT_EQ(a.Records().size(), 1u);
+  // Monday 09:00: Wednesday is next.
+  EXPECT_EQ(Text(a.Records()[0].NextTime), QStringLiteral("2026-06-03 07:30:00"));
+  EXPECT_EQ(RuleHeld(a, QStringLiteral("Pills")), QStringLiteral("FREQ=WEEKLY;BYDAY=MO,WE,FR@2026-06-01 07:30:00"));
+  EXPECT_EQ(NoticeOf(a, QStringLiteral("Pills")), 15);
+
+  auto keptOnServer = [&](const char* step) {
+    SCOPED_TRACE(step);
+    QByteArray text = ObjectOf(Server(), Calendar, QStringLiteral("Vitamins"));
+    for (const char* kept : {"CATEGORIES:Health", "X-PHONE-COLOR:teal", "ATTENDEE;CN=Ann", "ACTION:EMAIL",
+                             "UID:phone-2@example.com", "TRIGGER:-PT15M", "TRIGGER:-PT5M"})
+      EXPECT_TRUE(text.contains(kept)) << kept << '\n' << text.constData();
+    return text;
+  };
+  // The title edited here: the rule and its start stay as the phone wrote them.
+  std::vector<TReminderRecord> records = a.Records();
+  SetSlotText(records[0].Title, "Vitamins");
+  a.Write(records, a.Rules());
+  TSyncReport up = a.Sync();
+  ASSERT_TRUE(up.Ok) << up.Error.toStdString();
+  EXPECT_EQ(up.Sent, 1);
+  EXPECT_EQ(RuleOnServer(keptOnServer("title")), QStringLiteral("FREQ=WEEKLY;BYDAY=MO,WE,FR@20260601T073000"));
+
+  // The rule edited here: ours goes up, the phone's alarms keep their distances.
+  SetRule(a, QStringLiteral("Vitamins"), "FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR", QStringLiteral("2026-06-01 07:30:00"));
+  up = a.Sync();
+  ASSERT_TRUE(up.Ok) << up.Error.toStdString();
+  EXPECT_EQ(up.Sent, 1);
+  const QByteArray edited = keptOnServer("rule");
+  EXPECT_EQ(RuleOnServer(edited), QStringLiteral("FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR@20260601T073000"));
+  ASSERT_TRUE(b.Sync().Ok);
+  EXPECT_EQ(Shown(b.Records(), kNow, b.Rules()), Shown(a.Records(), kNow, a.Rules()));
+  EXPECT_EQ(Text(b.Records()[0].NextTime), QStringLiteral("2026-06-02 07:30:00"));
+
+  // The phone leaves out one day (EXDATE) while the title changes here: a
+  // rule with exceptions is not one Koravel can hold, so the object stays on
+  // the server as the phone left it and ours goes to the archive.
+  QByteArray excluded = edited;
+  excluded.replace("END:VEVENT", "EXDATE:20260603T073000\r\nEND:VEVENT");
+  const auto objects = raw.Objects(Calendar);
+  ASSERT_EQ(objects.size(), 1u);
+  ASSERT_TRUE(raw.Put(Calendar, QUrl(objects.begin()->first).fileName(), excluded).Ok());
+  const QByteArray phones = raw.Objects(Calendar).begin()->second;
+  records = a.Records();
+  SetSlotText(records[0].Title, "Vitamin D");
+  a.Write(records, a.Rules());
+  const TSyncReport both = a.Sync();
+  ASSERT_TRUE(both.Ok) << both.Error.toStdString();
+  EXPECT_EQ(both.Sent, 0);
+  EXPECT_EQ(both.Conflicts, QStringList{QStringLiteral("Vitamin D")});
+  EXPECT_TRUE(a.Records().empty());
+  const auto after = raw.Objects(Calendar);
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(after.begin()->second, phones);
+  EXPECT_TRUE(phones.contains("EXDATE")) << phones.constData();
+}
+
+// A sync before rules were taken in left a phone's object with a rule to
+// the server; the first sync that takes rules reads it again, once.
+TEST_P(SyncTest, AnObjectLeftToTheServerBeforeRulesCameInIsTakenIn) {
+  TRaw raw(Server());
+  ASSERT_TRUE(raw.Put(Calendar, QStringLiteral("phone-3.ics"),
+                      PhoneEvent("phone-3@example.com", "Pills", "20260601T073000", "FREQ=WEEKLY;BYDAY=MO,WE,FR"))
+                  .Ok());
+  TDevice a(Server(), Calendar, Clock);
+  ASSERT_TRUE(a.Sync().Ok);
+  ASSERT_TRUE(a.Sync().Ok);
+  // As such a sync left it: the object foreign, nothing here, a token.
+  const QString statePath = SyncStatePath(a.Dir().Dir());
+  TSyncState state = LoadSyncState(statePath);
+  ASSERT_EQ(state.Items.size(), 1u);
+  ASSERT_FALSE(state.Token.isEmpty());
+  TSyncEntry& entry = state.Items.begin()->second;
+  entry.Hash.clear();
+  entry.Notice = 0;
+  entry.Rule = TRepeatRule();
+  state.RulesRead = false;
+  SaveSyncState(statePath, state);
+  a.Write({}, TRuleBook());
+
+  const TSyncReport taken = a.Sync();
+  ASSERT_TRUE(taken.Ok) << taken.Error.toStdString();
+  EXPECT_EQ(taken.Added, 1);
+  EXPECT_EQ(RuleHeld(a, QStringLiteral("Pills")), QStringLiteral("FREQ=WEEKLY;BYDAY=MO,WE,FR@2026-06-01 07:30:00"));
+  EXPECT_TRUE(LoadSyncState(statePath).RulesRead);
+  const TSyncReport idle = a.Sync();
+  ASSERT_TRUE(idle.Ok) << idle.Error.toStdString();
+  EXPECT_EQ(idle.Requests, 1);
+  EXPECT_EQ(idle.Added + idle.Changed + idle.Sent, 0);
+}
+
+// Each of these rules goes up from here, comes down to a second device and
+// rings there at the moments it rings here, which are the moments libical's
+// iterator gives for the RRULE and DTSTART read back from the server.
+TEST_P(SyncTest, RulesRoundTripAndRingAlikeOnASecondDevice) {
+  struct TRule {
+    const char* Title;
+    const char* Text;
+    const char* Start;
+  } const rules[] = {
+      {"weekdays", "FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR", "2026-06-01 07:30:00"},
+      {"every 2 hours", "FREQ=HOURLY;INTERVAL=2", "2026-06-01 08:15:00"},
+      {"last Friday", "FREQ=MONTHLY;BYDAY=-1FR", "2026-05-29 19:00:00"},
+      {"last working day", "FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1", "2026-05-29 17:00:00"},
+      {"until the 5th", "FREQ=DAILY;UNTIL=20260605T235959", "2026-05-31 06:00:00"},
+      {"five times", "FREQ=DAILY;COUNT=5", "2026-05-30 21:00:00"},
+  };
+  TDevice a(Server(), Calendar, Clock), b(Server(), Calendar, Clock);
+  std::vector<TReminderRecord> records;
+  for (const TRule& rule : rules) {
+    records.push_back(MakeRecord(rule.Title, rmOnce, "0101000000", QStringLiteral("2026-01-01 00:00:00")));
+    SetRecordId(records.back(), 0x5300 + records.size());
+  }
+  a.Write(records);
+  for (const TRule& rule : rules)
+    SetRule(a, QString::fromLatin1(rule.Title), rule.Text, QString::fromLatin1(rule.Start));
+  const TSyncReport up = a.Sync();
+  ASSERT_TRUE(up.Ok) << up.Error.toStdString();
+  EXPECT_EQ(up.Sent, 6);
+  const TSyncReport down = b.Sync();
+  ASSERT_TRUE(down.Ok) << down.Error.toStdString();
+  EXPECT_EQ(down.Added, 6);
+
+  // Up to 12 moments from now by our rule engine, and by libical's iterator
+  // on the object: both end where the series ends.
+  auto ours = [&](const TDevice& device, const QString& title) {
+    std::vector<QString> moments;
+    const TRuleBook book = device.Rules();
+    for (const TReminderRecord& r : device.Records())
+      if (TitleOf(r) == title)
+        if (const TRepeatRule* rule = RuleOf(book, r)) {
+          moments.push_back(Text(r.NextTime));
+          for (std::optional<TDateTime> at = RuleMomentAfter(*rule, r.NextTime); at && moments.size() < 12;
+               at = RuleMomentAfter(*rule, *at))
+            moments.push_back(Text(*at));
+        }
+    return moments;
+  };
+  auto iterated = [&](const QByteArray& object) {
+    std::vector<QString> moments;
+    const TComponentPtr root(icalparser_parse_string(object.constData()));
+    icalcomponent* event = EventOf(root);
+    icalproperty* rule = event ? icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY) : nullptr;
+    if (!rule) return moments;
+    icalrecur_iterator* it = icalrecur_iterator_new(icalproperty_get_rrule(rule), icalcomponent_get_dtstart(event));
+    for (icaltimetype t = icalrecur_iterator_next(it); !icaltime_is_null_time(t) && moments.size() < 12;
+         t = icalrecur_iterator_next(it)) {
+      const TDateTime moment =
+          ComposeDateTime(EncodeDate(t.year, t.month, t.day), EncodeTime(t.hour, t.minute, t.second, 0));
+      if (!(moment < kNow)) moments.push_back(Text(moment));
+    }
+    icalrecur_iterator_free(it);
+    return moments;
+  };
+  for (const TRule& rule : rules) {
+    SCOPED_TRACE(rule.Title);
+    const QString title = QString::fromLatin1(rule.Title);
+    const std::vector<QString> here = ours(a, title);
+    ASSERT_FALSE(here.empty());
+    EXPECT_EQ(ours(b, title), here);
+    EXPECT_EQ(iterated(ObjectOf(Server(), Calendar, title)), here);
+    EXPECT_EQ(RuleHeld(b, title), RuleHeld(a, title));
+  }
+  EXPECT_EQ(Shown(b.Records(), kNow, b.Rules()), Shown(a.Records(), kNow, a.Rules()));
+  for (TDevice* device : {&a, &b}) {
+    const TSyncReport again = device->Sync();
+    ASSERT_TRUE(again.Ok) << again.Error.toStdString();
+    EXPECT_EQ(again.Sent + again.Changed + again.Added + again.Deleted, 0);
+  }
+
+  // The two-hourly one rings at 10:15 and moves on as the alarm moves it:
+  // the series is the same, so the sync sends nothing and asks once.
+  Clock.Set(Moment(QStringLiteral("2026-06-01 10:15:01")));
+  records = a.Records();
+  TRuleBook book = a.Rules();
+  for (TReminderRecord& r : records)
+    if (TitleOf(r) == QLatin1String("every 2 hours")) {
+      EXPECT_EQ(Text(r.NextTime), QStringLiteral("2026-06-01 10:15:00"));
+      MoveRecordOn(r, book, r.NextTime);
+    }
+  a.Write(records, book);
+  const TSyncReport rung = a.Sync();
+  ASSERT_TRUE(rung.Ok) << rung.Error.toStdString();
+  EXPECT_EQ(rung.Requests, 1);
+  EXPECT_EQ(rung.Sent, 0);
+
+  // Days on, two series have run out. Read as the import reads their
+  // objects, they are once reminders that have rung, as the catch-up makes
+  // them here: b, not yet caught up, sends them up so, acknowledged; the
+  // catch-up then changes nothing a sync sends, on either device, and a
+  // takes b's without a conflict.
+  Clock.Set(Moment(QStringLiteral("2026-06-06 12:00:00")));
+  auto catchUp = [&](const TDevice& device) {
+    TDataImage image = LoadDataImage(device.Dir().DataFile());
+    const TRuleBook held = device.Rules();
+    CatchUp(image, Clock.Now(), held);
+    SaveRules(RuleFilePath(device.Dir().DataFile()), KeptRules(held, image));
+    WriteAll(device.Dir().DataFile(), image.Bytes());
+  };
+  const TSyncReport ended = b.Sync();
+  ASSERT_TRUE(ended.Ok) << ended.Error.toStdString();
+  EXPECT_EQ(ended.Sent, 2);
+  catchUp(b);
+  const TSyncReport caughtUp = b.Sync();
+  ASSERT_TRUE(caughtUp.Ok) << caughtUp.Error.toStdString();
+  EXPECT_EQ(caughtUp.Sent + caughtUp.Changed, 0);
+  catchUp(a);
+  const TSyncReport there = a.Sync();
+  ASSERT_TRUE(there.Ok) << there.Error.toStdString();
+  EXPECT_EQ(there.Sent + there.Changed, 0);
+  EXPECT_TRUE(there.Conflicts.isEmpty());
+  for (const TDevice* device : {&a, &b})
+    for (const TReminderRecord& r : device->Records()) {
+      const bool ran = TitleOf(r) == QLatin1String("until the 5th") || TitleOf(r) == QLatin1String("five times");
+      EXPECT_EQ(HasRungOnce(r, Clock.Now()), ran) << TitleOf(r).toStdString();
+    }
+  EXPECT_EQ(Shown(b.Records(), Clock.Now(), b.Rules()), Shown(a.Records(), Clock.Now(), a.Rules()));
+  for (TDevice* device : {&a, &b}) {
+    const TSyncReport again = device->Sync();
+    ASSERT_TRUE(again.Ok) << again.Error.toStdString();
+    EXPECT_EQ(again.Sent + again.Changed + again.Added + again.Deleted, 0);
+  }
+}
+
 // Each row starts from the three reminders on both devices (Walk's notice
-// 10 minutes, Rent's a day, 交电费 none), changes notices on the other
-// device (which syncs first) and here, and syncs both.
-TEST_P(SyncTest, ANoticeChangedOnEitherSideTravelsAndConflictsAsAnyField) {
+// 10 minutes, Rent's a day, 交电费 none; Walk with the rule Before when there
+// is one), changes notices and rules on the other device (which syncs
+// first) and here, and syncs both.
+TEST_P(SyncTest, ANoticeOrRuleChangedOnEitherSideTravelsAndConflictsAsAnyField) {
+  const char* const weekdays = "FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR";
+  const char* const twoDays = "FREQ=WEEKLY;BYDAY=MO,WE";
   struct TRow {
     const char* Name;
     const char* Title;  // UTF-8
@@ -274,6 +584,10 @@ TEST_P(SyncTest, ANoticeChangedOnEitherSideTravelsAndConflictsAsAnyField) {
     int Expected;
     const char* Trigger;  // the notice's alarm on the server; null: none
     bool Conflict;
+    // Walk's rule, all started at 18:30 on 1 June: before the first sync,
+    // the new one there and here (null left alone, "" removed), and the one
+    // both end with ("" none: its mode, daily, goes up as FREQ=DAILY).
+    const char *Before = nullptr, *ThereRule = nullptr, *HereRule = nullptr, *ExpectedRule = "";
   } rows[] = {
       {"given here", "交电费", -1, 15, 15, "TRIGGER:-PT15M", false},
       {"given there, minutes the editor does not offer", "交电费", 7, -1, 7, "TRIGGER:-PT7M", false},
@@ -283,6 +597,20 @@ TEST_P(SyncTest, ANoticeChangedOnEitherSideTravelsAndConflictsAsAnyField) {
       {"removed there", "Rent", 0, -1, 0, nullptr, false},
       {"changed alike on both", "Walk", 15, 15, 15, "TRIGGER:-PT15M", false},
       {"changed otherwise on both: the server's stays", "Walk", 60, 5, 60, "TRIGGER:-PT1H", true},
+      {"rule given here", "Walk", -1, -1, 10, "TRIGGER:-PT10M", false, nullptr, nullptr, weekdays, weekdays},
+      {"rule given there", "Walk", -1, -1, 10, "TRIGGER:-PT10M", false, nullptr, "FREQ=HOURLY;INTERVAL=2", nullptr,
+       "FREQ=HOURLY;INTERVAL=2"},
+      {"rule changed here", "Walk", -1, -1, 10, "TRIGGER:-PT10M", false, weekdays, nullptr, twoDays, twoDays},
+      {"rule changed there, to one that ends", "Walk", -1, -1, 10, "TRIGGER:-PT10M", false, weekdays,
+       "FREQ=DAILY;COUNT=5", nullptr, "FREQ=DAILY;COUNT=5"},
+      {"rule removed here", "Walk", -1, -1, 10, "TRIGGER:-PT10M", false, weekdays, nullptr, "", ""},
+      {"rule removed there", "Walk", -1, -1, 10, "TRIGGER:-PT10M", false, weekdays, "", nullptr, ""},
+      {"rule and notice changed alike on both", "Walk", 15, 15, 15, "TRIGGER:-PT15M", false, nullptr, weekdays,
+       weekdays, weekdays},
+      {"rule changed otherwise on both: the server's stays", "Walk", -1, -1, 10, "TRIGGER:-PT10M", true, nullptr,
+       weekdays, twoDays, weekdays},
+      {"rule changed there, notice here: the server's stays", "Walk", -1, 30, 10, "TRIGGER:-PT10M", true, nullptr,
+       weekdays, nullptr, weekdays},
   };
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.Name);
@@ -290,31 +618,43 @@ TEST_P(SyncTest, ANoticeChangedOnEitherSideTravelsAndConflictsAsAnyField) {
     const QString calendar = NewCalendar(Server());
     TDevice a(Server(), calendar, Clock), b(Server(), calendar, Clock);
     WriteThree(a);
+    if (row.Before) SetRule(a, title, row.Before);
     ASSERT_TRUE(a.Sync().Ok);
     ASSERT_TRUE(b.Sync().Ok);
     ASSERT_EQ(Shown(b.Records(), kNow, b.Rules()), Shown(a.Records(), kNow, a.Rules()));
-    if (row.There >= 0) {
-      SetNotice(b, title, row.There);
+    if (row.There >= 0 || row.ThereRule) {
+      if (row.There >= 0) SetNotice(b, title, row.There);
+      if (row.ThereRule) SetRule(b, title, row.ThereRule);
       const TSyncReport there = b.Sync();
       ASSERT_TRUE(there.Ok) << there.Error.toStdString();
       EXPECT_EQ(there.Sent, 1);
     }
     if (row.Here >= 0) SetNotice(a, title, row.Here);
+    if (row.HereRule) SetRule(a, title, row.HereRule);
     const TSyncReport here = a.Sync();
     ASSERT_TRUE(here.Ok) << here.Error.toStdString();
     EXPECT_EQ(here.Conflicts, row.Conflict ? QStringList{title} : QStringList());
     ASSERT_TRUE(b.Sync().Ok);
     EXPECT_EQ(NoticeOf(a, title), row.Expected);
     EXPECT_EQ(NoticeOf(b, title), row.Expected);
+    const QString expectedRule = *row.ExpectedRule ? QString::fromLatin1(NormalRuleText(row.ExpectedRule)) +
+                                                         QStringLiteral("@2026-06-01 18:30:00")
+                                                   : QString();
+    EXPECT_EQ(RuleHeld(a, title), expectedRule);
+    EXPECT_EQ(RuleHeld(b, title), expectedRule);
     EXPECT_EQ(Shown(a.Records(), kNow, a.Rules()), Shown(b.Records(), kNow, b.Rules()));
-    QByteArray object;
-    for (const auto& [href, text] : TRaw(Server()).Objects(calendar))
-      if (text.contains("SUMMARY:" + title.toUtf8())) object = text;
+    const QByteArray object = ObjectOf(Server(), calendar, title);
     ASSERT_FALSE(object.isEmpty());
     // One alarm at the start, and the notice's before it.
     EXPECT_EQ(object.count("ACTION:DISPLAY"), row.Trigger ? 2 : 1) << object.constData();
     if (row.Trigger) {
       EXPECT_TRUE(object.contains(row.Trigger)) << object.constData();
+    }
+    // The rule as libical reads it back from the server, from Walk's start.
+    if (row.Before || row.ThereRule || row.HereRule) {
+      EXPECT_EQ(RuleOnServer(object),
+                QString::fromLatin1(NormalRuleText(*row.ExpectedRule ? row.ExpectedRule : "FREQ=DAILY")) +
+                    QStringLiteral("@20260601T183000"));
     }
     // Settled: the hashes agree with what the server holds.
     for (TDevice* device : {&a, &b}) {

@@ -924,14 +924,17 @@ uint64_t IdForUid(const QString& uid) {
 TDateTime UpcomingMoment(const TReminderRecord& record, TDateTime now, const TRuleBook& rules) {
   if (!IsValidDateTime(record.NextTime) || !IsKnownMode(record.Mode) || !(record.NextTime < now))
     return record.NextTime;
-  if (const TRepeatRule* rule = RuleOf(rules, record)) {
-    if (const std::optional<TDateTime> next = RuleMomentAfter(*rule, now)) return *next;
-    // Run out: the catch-up leaves a once reminder that has rung.
-    QString dateText, timeText;
-    SplitMoment(record.NextTime, dateText, timeText);
-    return NextOccurrence(rmOnce, dateText, timeText, now);
-  }
+  if (const TRepeatRule* rule = RuleOf(rules, record)) return UpcomingMoment(*rule, record.NextTime, now);
   return UpcomingMoment(record.Mode, record.NextTime, now);
+}
+
+TDateTime UpcomingMoment(const TRepeatRule& rule, TDateTime next, TDateTime now) {
+  if (!IsValidDateTime(next) || !(next < now)) return next;
+  if (const std::optional<TDateTime> moment = RuleMomentAfter(rule, now)) return *moment;
+  // Run out: the catch-up leaves a once reminder that has rung.
+  QString dateText, timeText;
+  SplitMoment(next, dateText, timeText);
+  return NextOccurrence(rmOnce, dateText, timeText, now);
 }
 
 TDateTime UpcomingMoment(int32_t mode, TDateTime next, TDateTime now) {

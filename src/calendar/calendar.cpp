@@ -18,6 +18,16 @@ void AdvanceOneDay(int& year, int& month, int& day) {
   }
 }
 
+void AdvanceOneMonth(int day, int& year, int& month) {
+  ++month;
+  const bool thirtyDays = month == 4 || month == 6 || month == 9 || month == 11;
+  if ((thirtyDays && day > 30) || (month == 2 && day > DaysInMonth(2, year))) ++month;
+  if (month > 12) {
+    month = 1;
+    ++year;
+  }
+}
+
 namespace {
 
 QString TwoDigits(int value) {
@@ -78,19 +88,11 @@ TDateTime NextOccurrence(int mode, const QString& dateText, const QString& timeT
       for (int step = 0; step < 7; ++step) AdvanceOneDay(year, month, day);
       PutDate(date, year, month, day);
       break;
-    case rmMonthly: {
-      const int baseDay = date.mid(8, 2).toInt();
-      ++month;
-      const bool thirtyDays = month == 4 || month == 6 || month == 9 || month == 11;
-      if ((thirtyDays && baseDay > 30) || (month == 2 && baseDay > DaysInMonth(2, year))) ++month;
-      if (month > 12) {
-        month = 1;
-        ++year;
-      }
+    case rmMonthly:
+      AdvanceOneMonth(date.mid(8, 2).toInt(), year, month);
       PutYear(date, year);
       PutMonth(date, month);
       break;
-    }
     case rmYearly:
       PutYear(date, year + 1);
       KeepLeapDayInRange(date, year + 1);

@@ -22,6 +22,10 @@ bool IsKnownMode(int32_t mode);
 
 // IsLeapYear and DaysInMonth come from platform/datetime.h.
 void AdvanceOneDay(int& year, int& month, int& day);
+// The monthly step from month of year for a reminder on day: the next month
+// that has that day (a 31st skips the 30-day months, a 29th to 31st a
+// February too short for it).
+void AdvanceOneMonth(int day, int& year, int& month);
 
 // dateText "yyyy-mm-dd", timeText "hh:mm:ss" with these separators whatever
 // the locale (ProgramFormatSettings); EConvertError when the result names no

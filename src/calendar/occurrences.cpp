@@ -85,16 +85,9 @@ TDateTime NextOccurrenceFrom(int mode, TDateTime moment) {
     case rmWeekly:
       for (int step = 0; step < 7; ++step) AdvanceOneDay(year, month, day);
       break;
-    case rmMonthly: {
-      ++month;
-      const bool thirtyDays = month == 4 || month == 6 || month == 9 || month == 11;
-      if ((thirtyDays && day > 30) || (month == 2 && day > DaysInMonth(2, year))) ++month;
-      if (month > 12) {
-        month = 1;
-        ++year;
-      }
+    case rmMonthly:
+      AdvanceOneMonth(day, year, month);
       break;
-    }
     default:
       ++year;
       if (month == 2 && day == 29 && !IsLeapYear(year)) day = 28;

@@ -277,10 +277,40 @@ namespace {
 // reminders cost little more than reading the file once.
 class TListLines {
  public:
-  TListLines(uint32_t records, TDateTime now, const TRuleBook& rules)
-      : FNow(now), FRules(rules), FOut(qsizetype(records) * (kLineRoom + LongestRule(rules)), Qt::Uninitialized) {
+  TListLines(uint32_t records, TDateTime now, const TRuleFileReading& rules)
+      : FNow(now), FOut(qsizetype(records) * (kLineRoom + LongestRule(rules)), Qt::Uninitialized) {
     FAt = reinterpret_cast<char16_t*>(FOut.data());
-    for (const auto& [id, entry] : rules) FMaybe[IdBit(id) / 64] |= uint64_t(1) << (IdBit(id) % 64);
+    size_t ruled = 0;
+    for (const TRuleFileReading::TEntry& entry : rules.Entries()) ruled += entry.RuleText ? 1 : 0;
+    if (ruled == 0) return;
+    size_t tableSize = 16;
+    while (tableSize < 2 * ruled) tableSize *= 2;
+    FSlotMask = tableSize - 1;
+    FSlots.assign(tableSize, TSlot{});
+    for (const TRuleFileReading::TEntry& entry : rules.Entries()) {
+      // An entry without a rule lists by the mode; one whose SetTime no record can hold never holds.
+      if (!entry.RuleText || entry.Id == 0 || entry.SetTime.size() > qsizetype(sizeof TSlot::SetTime)) continue;
+      FMaybe[IdBit(entry.Id) / 64] |= uint64_t(1) << (IdBit(entry.Id) % 64);
+      size_t slot = Slot(entry.Id);
+      while (FSlots[slot].Id != 0) slot = (slot + 1) & FSlotMask;
+      TSlot& s = FSlots[slot];
+      s.Id = entry.Id;
+      s.Rule = {*entry.RuleText, entry.Start};
+      s.Mode = entry.Mode;
+      s.SetSize = uint8_t(entry.SetTime.size());
+      std::copy(entry.SetTime.begin(), entry.SetTime.end(), s.SetTime);
+    }
+  }
+
+  // Asks early for the table's slot of the record's id, so that the slots
+  // of a chunk of records arrive together rather than one after another.
+  void Prefetch(const char* record) const {
+    if (FSlots.empty()) return;
+    TReminderRecord idBytes;
+    std::memcpy(idBytes.SetTime, record + offsetof(TReminderRecord, SetTime), sizeof idBytes.SetTime);
+    std::memcpy(idBytes.Reserved, record + offsetof(TReminderRecord, Reserved), sizeof idBytes.Reserved);
+    const uint64_t id = RecordId(idBytes);
+    if (MayHave(id)) __builtin_prefetch(&FSlots[Slot(id)]);
   }
 
   void Add(const char* record) {
@@ -288,22 +318,23 @@ class TListLines {
     TDateTime next;
     std::memcpy(&mode, record + offsetof(TReminderRecord, Mode), sizeof mode);
     std::memcpy(&next, record + offsetof(TReminderRecord, NextTime), sizeof next);
-    // A reminder with a rule goes by its rule; the others never look at the book.
+    // A reminder with a rule goes by its rule (its entry holding as EntryOf
+    // says: the id, Mode and SetTime it was saved with); the others never
+    // look further than the id.
     const TRepeatRule* rule = nullptr;
-    TReminderRecord whole;
-    if (!FRules.empty()) {
-      // The id's bytes first; the whole record only for one that may have an entry.
-      std::memcpy(whole.SetTime, record + offsetof(TReminderRecord, SetTime), sizeof whole.SetTime);
-      std::memcpy(whole.Reserved, record + offsetof(TReminderRecord, Reserved), sizeof whole.Reserved);
-      if (MayHaveEntry(RecordId(whole))) {
-        std::memcpy(&whole, record, sizeof whole);
-        rule = RuleOf(FRules, whole);
-      }
+    if (!FSlots.empty()) {
+      TReminderRecord idBytes;
+      std::memcpy(idBytes.SetTime, record + offsetof(TReminderRecord, SetTime), sizeof idBytes.SetTime);
+      std::memcpy(idBytes.Reserved, record + offsetof(TReminderRecord, Reserved), sizeof idBytes.Reserved);
+      if (const TSlot* slot = Find(RecordId(idBytes));
+          slot && slot->Mode == mode && SlotView(idBytes.SetTime) == QByteArrayView(slot->SetTime, slot->SetSize))
+        rule = &slot->Rule;
     }
-    // Only a reminder past due needs its moment worked out.
+    // Only a reminder past due needs its moment worked out: the record's
+    // moment of one with a rule is the rule's next, as the catch-up left it.
     const bool pastDue = next < FNow && IsKnownMode(mode);
     const TDateTime moment = !pastDue ? next
-                             : rule   ? UpcomingMoment(whole, FNow, FRules)
+                             : rule   ? UpcomingMoment(*rule, next, FNow)
                                       : UpcomingMoment(mode, next, FNow);
     if (FMoments.Put(moment, FAt))
       FAt += kMomentTextLength;
@@ -336,26 +367,45 @@ class TListLines {
  private:
   static constexpr qsizetype kLineRoom = kMomentTextLength + 1 + 7 + 1 + qsizetype(sizeof(TReminderRecord::Title)) + 1;
   // Room beyond a mode's name for the longest rule text.
-  static qsizetype LongestRule(const TRuleBook& rules) {
+  static qsizetype LongestRule(const TRuleFileReading& rules) {
     qsizetype longest = 0;
-    for (const auto& [id, entry] : rules) longest = std::max(longest, entry.Rule.Text.size());
+    for (const TRuleFileReading::TEntry& entry : rules.Entries())
+      if (entry.RuleText) longest = std::max(longest, entry.RuleText->size());
     return longest;
   }
 
   TDateTime FNow;
-  const TRuleBook& FRules;
   const QString FDamaged = QCoreApplication::translate("actions", "（时间已损坏）");
   QString FOut;
   char16_t* FAt;
   TMomentTextWriter FMoments;
-  // Most records have no entry: a bit per hashed id says so in one probe,
-  // where the book's tree takes a dozen steps through memory.
-  static size_t IdBit(uint64_t id) { return size_t((id * 0x9E3779B97F4A7C15ULL) >> 48); }
-  bool MayHaveEntry(uint64_t id) const { return (FMaybe[IdBit(id) / 64] >> (IdBit(id) % 64) & 1) != 0; }
-  std::vector<uint64_t> FMaybe = std::vector<uint64_t>(1024);
+  // What a record needs of its entry, in one place: a book's tree takes a
+  // dozen steps through memory to find it, and a reading's entry is far
+  // from its id. Most records have no entry, which a bit per hashed id says
+  // in one probe; the others find theirs in a table at most half full.
+  struct TSlot {
+    uint64_t Id = 0;
+    TRepeatRule Rule;
+    int32_t Mode = 0;
+    uint8_t SetSize = 0;
+    char SetTime[sizeof(TReminderRecord::SetTime)] = {};
+  };
+  static size_t IdBit(uint64_t id) { return size_t((id * 0x9E3779B97F4A7C15ULL) >> 46); }
+  bool MayHave(uint64_t id) const { return id != 0 && (FMaybe[IdBit(id) / 64] >> (IdBit(id) % 64) & 1) != 0; }
+  size_t Slot(uint64_t id) const { return size_t((id * 0xC2B2AE3D27D4EB4FULL) >> 32) & FSlotMask; }
+  const TSlot* Find(uint64_t id) const {
+    if (!MayHave(id)) return nullptr;
+    for (size_t slot = Slot(id); FSlots[slot].Id != 0; slot = (slot + 1) & FSlotMask)
+      if (FSlots[slot].Id == id) return &FSlots[slot];
+    return nullptr;
+  }
+  // 2^18 bits: one record in thirty without an entry looks further for ten thousand entries.
+  std::vector<uint64_t> FMaybe = std::vector<uint64_t>(4096);
+  size_t FSlotMask = 0;
+  std::vector<TSlot> FSlots;
 };
 
-QString ListLines(const QString& path, TDateTime now, const TRuleBook& rules) {
+QString ListLines(const QString& path, TDateTime now, const TRuleFileReading& rules) {
   if (!DataFileExists(path)) return {};
   TFileStream file(path, TFileMode::fmOpenReadShareRead);
   const int64_t size = file.Size();
@@ -374,6 +424,7 @@ QString ListLines(const QString& path, TDateTime now, const TRuleBook& rules) {
     const uint32_t n = std::min(kChunk, present - first);
     file.Seek(RecordStart(first));
     file.ReadBuffer(buffer.data(), int64_t(n) * kRecordSize);
+    for (uint32_t i = 0; i < n; ++i) lines.Prefetch(buffer.data() + size_t(i) * kRecordSize);
     for (uint32_t i = 0; i < n; ++i) lines.Add(buffer.data() + size_t(i) * kRecordSize);
   }
   return lines.Take();
@@ -385,9 +436,10 @@ TActionResult ListAction(const TExchangeContext& context, bool json) {
   return Guarded(context, [&]() -> TActionResult {
     const QString path = context.Dir.DataFilePath();
     const TDateTime now = context.Clock.Now();
+    // The lines are composed as the file is read, each entry of the rule file
+    // looked up once and kept in no book.
+    if (!json) return {0, ListLines(path, now, TRuleFileReading(RuleFilePath(path))), QString()};
     const TRuleBook rules = LoadRules(RuleFilePath(path));
-    // The lines are composed as the file is read.
-    if (!json) return {0, ListLines(path, now, rules), QString()};
     TDataImage image = CurrentImage(path);
     CheckFile(image);
     // Scripts name reminders by their UIDs: every one gets an id now.

@@ -7,12 +7,13 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QHash>
-#include <QStringDecoder>
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <utility>
 
@@ -92,46 +93,181 @@ QString Utf8(const char* text) {
 
 // ---------------------------------------------------------------- export
 
-// The rules an export writes, each read by libical once: ten thousand
-// reminders share a few hundred. Only rules that own nothing (no RSCALE)
-// are kept, as a property takes what its rule owns.
-class TRuleCache {
+// The export writes each event's text itself, as libical serialises the
+// same properties (an ExportCalendar test holds the two together): building
+// and freeing libical's objects for ten thousand events cost more than
+// writing them. What libical's own text is kept for, the few rules,
+// triggers and the stamp many events share, it writes once each.
+
+// A property's text as libical writes it (folded, CR LF); the property goes.
+QByteArray PropertyText(icalproperty* property) {
+  char* text = icalproperty_as_ical_string_r(property);
+  QByteArray result(text);
+  icalmemory_free_buffer(text);
+  icalproperty_free(property);
+  return result;
+}
+
+// A TEXT value's byte as libical escapes it: backslash, semicolon and comma
+// behind a backslash, a line break as \n; CR, backspace and form feed are
+// left out (a CR LF is one break), a tab stays as it is.
+void AppendEscaped(QByteArray& out, char c) {
+  switch (c) {
+    case '\n':
+      out.append("\\n", 2);
+      break;
+    case '\r':
+    case '\b':
+    case '\f':
+      break;
+    case ';':
+    case ',':
+    case '\\':
+      out.append('\\');
+      out.append(c);
+      break;
+    default:
+      out.append(c);
+  }
+}
+
+void AppendEscaped(QByteArray& out, QByteArrayView utf8) {
+  for (const char c : utf8) AppendEscaped(out, c);
+}
+
+// The UTF-8 of a record's GBK text, escaped. Most texts decode through the
+// table into characters of the first plane, which are encoded here; the
+// others go through the converter.
+void AppendGbkEscaped(QByteArray& out, QByteArrayView gbk, std::u16string& scratch) {
+  scratch.resize(size_t(gbk.size()));
+  const qsizetype count = GbkDecodeQuick(gbk, scratch.data());
+  const bool plane = count >= 0 && std::none_of(scratch.cbegin(), scratch.cbegin() + count,
+                                                [](char16_t c) { return c >= 0xd800 && c < 0xe000; });
+  if (!plane) {
+    AppendEscaped(out, FromGbk(gbk.toByteArray()).toUtf8());
+    return;
+  }
+  for (qsizetype i = 0; i < count; ++i) {
+    const char16_t c = scratch[size_t(i)];
+    if (c < 0x80) {
+      AppendEscaped(out, char(c));
+    } else if (c < 0x800) {
+      out.append(char(0xc0 | (c >> 6)));
+      out.append(char(0x80 | (c & 0x3f)));
+    } else {
+      out.append(char(0xe0 | (c >> 12)));
+      out.append(char(0x80 | ((c >> 6) & 0x3f)));
+      out.append(char(0x80 | (c & 0x3f)));
+    }
+  }
+}
+
+// Where libical ends a folded line that starts at from, left bytes before
+// the end (CR LF counted): all of them when fewer than 75; else after the
+// last ';', ':' or space of the first 74 bytes (from the second on); else
+// before the last byte of the first 75 that starts a character; else at 74.
+qsizetype FoldEnd(const char* text, qsizetype from, qsizetype left) {
+  constexpr qsizetype kMaxLine = 75;
+  if (left < kMaxLine) return from + left;
+  for (qsizetype k = kMaxLine - 2; k > 0; --k) {
+    const char c = text[from + k];
+    if (c == ';' || c == ':' || c == ' ') return from + k + 1;
+  }
+  for (qsizetype k = kMaxLine - 1; k > 0; --k) {
+    const auto c = uchar(text[from + k]);
+    if ((c & 0x80) == 0 || (c & 0xc0) == 0xc0) return from + k;
+  }
+  return from + kMaxLine - 1;
+}
+
+// The property line (name, ':' and value, without its CR LF) folded as
+// libical folds it: lines of at most 75 bytes, a continuation starting with
+// a space, never inside a character. Where libical would break between the
+// line's own CR and LF (a last piece of 73 bytes without a space, ';' or
+// ':'), which no reader takes for a line end, the piece stays whole: it fits.
+void AppendFolded(QByteArray& out, QByteArray& line) {
+  line.append("\r\n", 2);
+  const qsizetype size = line.size();
+  if (size < 75) {
+    out.append(line);
+    return;
+  }
+  const char* text = line.constData();
+  for (qsizetype at = 0; at < size;) {
+    qsizetype end = FoldEnd(text, at, size - at);
+    if (end == size - 1) end = size;
+    if (at > 0) out.append("\r\n ", 3);
+    out.append(text + at, end - at);
+    at = end;
+  }
+}
+
+// The RRULE line of each rule text, and the TRIGGER line of each notice, as
+// libical writes them: ten thousand reminders share a few hundred.
+class TLineCache {
  public:
-  icalproperty* Property(const QByteArray& text) {
-    const auto found = FRules.constFind(text);
-    if (found != FRules.cend()) return icalproperty_new_rrule(*found);
-    const icalrecurrencetype rule = icalrecurrencetype_from_string(text.constData());
-    if (rule.rscale == nullptr) FRules.insert(text, rule);
-    return icalproperty_new_rrule(rule);
+  const QByteArray& Rule(const QByteArray& text) {
+    auto found = FRules.find(text);
+    if (found == FRules.end())
+      found = FRules.insert(text, PropertyText(icalproperty_new_rrule(icalrecurrencetype_from_string(text.constData()))));
+    return *found;
+  }
+  const QByteArray& Trigger(int32_t minutesBefore) {
+    auto found = FTriggers.find(minutesBefore);
+    if (found == FTriggers.end()) {
+      icaltriggertype trigger{};
+      trigger.time = icaltime_null_time();
+      trigger.duration = icaldurationtype_from_int(-minutesBefore * 60);
+      found = FTriggers.insert(minutesBefore, PropertyText(icalproperty_new_trigger(trigger)));
+    }
+    return *found;
   }
 
  private:
-  QHash<QByteArray, icalrecurrencetype> FRules;
+  QHash<QByteArray, QByteArray> FRules;
+  QHash<int32_t, QByteArray> FTriggers;
 };
 
-icalproperty* RuleOf(int32_t mode, const icaltimetype& start, TRuleCache& cache) {
-  QByteArray rule;
+// The rule text of a mode from its start, or empty for a once reminder.
+QByteArray ModeRule(int32_t mode, const icaltimetype& start) {
   switch (mode) {
     case rmHourly:
-      rule = "FREQ=HOURLY";
-      break;
+      return "FREQ=HOURLY";
     case rmDaily:
-      rule = "FREQ=DAILY";
-      break;
+      return "FREQ=DAILY";
     case rmWeekly:
-      rule = "FREQ=WEEKLY";
-      break;
+      return "FREQ=WEEKLY";
     case rmMonthly:
       // Months without that day are skipped, as ours skips them.
-      rule = "FREQ=MONTHLY;BYMONTHDAY=" + QByteArray::number(start.day);
-      break;
+      return "FREQ=MONTHLY;BYMONTHDAY=" + QByteArray::number(start.day);
     case rmYearly:
-      rule = "FREQ=YEARLY;BYMONTH=" + QByteArray::number(start.month) + ";BYMONTHDAY=" + QByteArray::number(start.day);
-      break;
+      return "FREQ=YEARLY;BYMONTH=" + QByteArray::number(start.month) + ";BYMONTHDAY=" + QByteArray::number(start.day);
     default:
-      return nullptr;
+      return {};
   }
-  return cache.Property(rule);
+}
+
+// A floating DATE-TIME value as libical writes it: 20260701T080000.
+void AppendFloating(QByteArray& out, const icaltimetype& t) {
+  if (t.year < 0 || t.year > 9999) {
+    char text[64];
+    const int size =
+        std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+    out.append(text, std::clamp(size, 0, int(sizeof text) - 1));
+    return;
+  }
+  char digits[15];
+  auto put = [&](int at, int value, int width) {
+    for (int k = width - 1; k >= 0; --k, value /= 10) digits[at + k] = char('0' + value % 10);
+  };
+  put(0, t.year, 4);
+  put(4, t.month, 2);
+  put(6, t.day, 2);
+  digits[8] = 'T';
+  put(9, t.hour, 2);
+  put(11, t.minute, 2);
+  put(13, t.second, 2);
+  out.append(digits, sizeof digits);
 }
 
 QByteArray TextOf(icalcomponent* component) {
@@ -788,14 +924,17 @@ uint64_t IdForUid(const QString& uid) {
 TDateTime UpcomingMoment(const TReminderRecord& record, TDateTime now, const TRuleBook& rules) {
   if (!IsValidDateTime(record.NextTime) || !IsKnownMode(record.Mode) || !(record.NextTime < now))
     return record.NextTime;
-  if (const TRepeatRule* rule = RuleOf(rules, record)) {
-    if (const std::optional<TDateTime> next = RuleMomentAfter(*rule, now)) return *next;
-    // Run out: the catch-up leaves a once reminder that has rung.
-    QString dateText, timeText;
-    SplitMoment(record.NextTime, dateText, timeText);
-    return NextOccurrence(rmOnce, dateText, timeText, now);
-  }
+  if (const TRepeatRule* rule = RuleOf(rules, record)) return UpcomingMoment(*rule, record.NextTime, now);
   return UpcomingMoment(record.Mode, record.NextTime, now);
+}
+
+TDateTime UpcomingMoment(const TRepeatRule& rule, TDateTime next, TDateTime now) {
+  if (!IsValidDateTime(next) || !(next < now)) return next;
+  if (const std::optional<TDateTime> moment = RuleMomentAfter(rule, now)) return *moment;
+  // Run out: the catch-up leaves a once reminder that has rung.
+  QString dateText, timeText;
+  SplitMoment(next, dateText, timeText);
+  return NextOccurrence(rmOnce, dateText, timeText, now);
 }
 
 TDateTime UpcomingMoment(int32_t mode, TDateTime next, TDateTime now) {
@@ -814,18 +953,19 @@ QByteArray ExportCalendar(const TDataImage& image, const TUidMap& uids, TDateTim
   icaltimetype stamp = Floating(now);
   stamp = icaltime_set_timezone(&stamp, ZoneOf(zone));
   stamp = icaltime_convert_to_zone(stamp, icaltimezone_get_utc_timezone());
+  const QByteArray stampLine = PropertyText(icalproperty_new_dtstamp(stamp));
 
-  // Each event is written out and freed as soon as it is made, while its
-  // memory is at hand: the calendar's text is its own head, the events'
-  // texts and its end, as libical writes a calendar with its events.
+  // The calendar's text is its own head, the events' texts and its end, as
+  // libical writes a calendar with its events.
   const QByteArray end = "END:VCALENDAR\r\n";
   QByteArray result = TextOf(calendar.get());
   if (result.endsWith(end)) result.chop(end.size());
-  int count = 0;
-  // One decoder for every text: opening one costs more than a title.
-  QStringDecoder gbk("GBK", QStringConverter::Flag::Stateless);
-  TRuleCache ruleCache;
   const uint32_t present = image.RecordsPresent();
+  result.reserve(result.size() + qsizetype(present) * 400);
+  int count = 0;
+  TLineCache lines;
+  QByteArray line, title;
+  std::u16string scratch;
   for (uint32_t i = 0; i < present; ++i) {
     const TReminderRecord record = ReadRecord(image, i);
     const uint64_t id = RecordId(record);
@@ -833,12 +973,14 @@ QByteArray ExportCalendar(const TDataImage& image, const TUidMap& uids, TDateTim
     const TRepeatRule* ownRule = RuleOf(rules, record);
     const TDateTime next = UpcomingMoment(record, now, rules);
     const bool rung = HasRung(record.Mode, next, now) || (ownRule && record.Mode == rmOnce);
-    const QByteArray title = QString(gbk.decode(SlotView(record.Title))).toUtf8();
+    title.clear();
+    AppendGbkEscaped(title, SlotView(record.Title), scratch);
 
-    const TComponentPtr made(icalcomponent_new(ICAL_VEVENT_COMPONENT));
-    icalcomponent* event = made.get();
-    icalcomponent_add_property(event, icalproperty_new_uid(ReminderUid(id, uids).toUtf8().constData()));
-    icalcomponent_add_property(event, icalproperty_new_dtstamp(stamp));
+    result.append("BEGIN:VEVENT\r\n");
+    line = "UID:";
+    AppendEscaped(line, ReminderUid(id, uids).toUtf8());
+    AppendFolded(result, line);
+    result.append(stampLine);
     const icaltimetype start = Floating(rung ? WhenItRang(next) : next);
     icaltimetype ruleStart = start;
     const bool leapDay = !ownRule && record.Mode == rmYearly && start.month == 2 && start.day == 29;
@@ -848,16 +990,22 @@ QByteArray ExportCalendar(const TDataImage& image, const TUidMap& uids, TDateTim
     }
     // A rule goes out as it is, from its own start (COUNT counts from there).
     if (ownRule) ruleStart = Floating(ownRule->Start);
-    icalcomponent_add_property(event, icalproperty_new_dtstart(ruleStart));
-    icalcomponent_add_property(event, icalproperty_new_summary(title.constData()));
-    const QString content =
-        QString(gbk.decode(SlotView(record.Content))).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    if (!content.isEmpty())
-      icalcomponent_add_property(event, icalproperty_new_description(content.toUtf8().constData()));
+    result.append("DTSTART:");
+    AppendFloating(result, ruleStart);
+    result.append("\r\n");
+    line = "SUMMARY:";
+    line.append(title);
+    AppendFolded(result, line);
+    if (const QByteArrayView content = SlotView(record.Content); !content.isEmpty()) {
+      line = "DESCRIPTION:";
+      // A CR LF is one break: the escaping leaves the CR out.
+      AppendGbkEscaped(line, content, scratch);
+      AppendFolded(result, line);
+    }
     if (ownRule)
-      icalcomponent_add_property(event, ruleCache.Property(ownRule->Text));
-    else if (icalproperty* rule = RuleOf(record.Mode, ruleStart, ruleCache))
-      icalcomponent_add_property(event, rule);
+      result.append(lines.Rule(ownRule->Text));
+    else if (const QByteArray rule = ModeRule(record.Mode, ruleStart); !rule.isEmpty())
+      result.append(lines.Rule(rule));
     // Ours rings on 29 February once and on 28 February from the next year
     // on, also in leap years: the rule starts on the next 28th and the one
     // 29th is named apart.
@@ -865,25 +1013,23 @@ QByteArray ExportCalendar(const TDataImage& image, const TUidMap& uids, TDateTim
       icaldatetimeperiodtype date{};
       date.time = start;
       date.period = icalperiodtype_null_period();
-      icalcomponent_add_property(event, icalproperty_new_rdate(date));
+      result.append(PropertyText(icalproperty_new_rdate(date)));
     }
     if (!rung) {
       auto addAlarm = [&](int32_t minutesBefore) {
-        icalcomponent* alarm = icalcomponent_new(ICAL_VALARM_COMPONENT);
-        icalcomponent_add_property(alarm, icalproperty_new_action(ICAL_ACTION_DISPLAY));
-        icalcomponent_add_property(alarm, icalproperty_new_description(title.constData()));
-        icaltriggertype trigger{};
-        trigger.time = icaltime_null_time();
-        trigger.duration = icaldurationtype_from_int(-minutesBefore * 60);
-        icalcomponent_add_property(alarm, icalproperty_new_trigger(trigger));
-        icalcomponent_add_component(event, alarm);
+        result.append("BEGIN:VALARM\r\nACTION:DISPLAY\r\n");
+        line = "DESCRIPTION:";
+        line.append(title);
+        AppendFolded(result, line);
+        result.append(lines.Trigger(minutesBefore));
+        result.append("END:VALARM\r\n");
       };
       addAlarm(0);
       // The notice in advance is a second alarm before the start.
       if (const TRuleEntry* entry = EntryOf(rules, record); entry && entry->NoticeMinutes > 0)
         addAlarm(entry->NoticeMinutes);
     }
-    result += TextOf(event);
+    result.append("END:VEVENT\r\n");
     ++count;
   }
   if (exported) *exported = count;

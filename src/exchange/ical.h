@@ -40,6 +40,9 @@ uint64_t IdForUid(const QString& uid);
 // stays as it is.
 TDateTime UpcomingMoment(const TReminderRecord& record, TDateTime now, const TRuleBook& rules = TRuleBook());
 TDateTime UpcomingMoment(int32_t mode, TDateTime next, TDateTime now);
+// The same for a reminder of the rule whose moment is next: the rule's first
+// moment after now, or, the rule run out, a once reminder that has rung.
+TDateTime UpcomingMoment(const TRepeatRule& rule, TDateTime next, TDateTime now);
 
 // The wall-clock time of the computer: the zone's IANA name (the system's in
 // the program, a fixed one in tests); UTC when empty or unknown.

@@ -593,6 +593,12 @@ std::optional<TDateTime> ParseMomentText(const QString& text) {
   return ParseMomentTextGenerally(text);
 }
 
+std::optional<TDateTime> ParseMomentText(QByteArrayView latin1) {
+  std::optional<TDateTime> moment;
+  if (ParseMomentQuickly(latin1.data(), latin1.size(), moment)) return moment;
+  return ParseMomentTextGenerally(QString::fromLatin1(latin1));
+}
+
 QString DateToday(const TClock& clock) {
   return FormatDateTime(FormatSettings().ShortDateFormat, clock.Now());
 }

@@ -12,6 +12,7 @@
 // years 1 to 9999 are real; anything else (a damaged file) raises the date
 // error before it reaches the calendar arithmetic.
 
+#include <QByteArrayView>
 #include <QString>
 #include <cstdint>
 #include <limits>
@@ -145,6 +146,9 @@ class TMomentTextWriter {
 };
 // Reads such a text back; nothing for any other text or a day that does not exist.
 std::optional<TDateTime> ParseMomentText(const QString& text);
+// The same from Latin-1 bytes, as the rule file holds them, without a QString
+// for each of thousands.
+std::optional<TDateTime> ParseMomentText(QByteArrayView latin1);
 // Today's date in the short date format.
 QString DateToday(const TClock& clock);
 

@@ -8,7 +8,9 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <cstring>
+#include <list>
 #include <optional>
 #include <utility>
 
@@ -22,6 +24,8 @@ const QString kStart = QStringLiteral("start");
 const QString kMode = QStringLiteral("mode");
 const QString kSet = QStringLiteral("set");
 const QString kNotice = QStringLiteral("notice");
+
+using TEntry = TRuleFileReading::TEntry;
 
 // Whether each rule text seen so far is one we keep: a book holds few
 // distinct rules, and libical reads each of them once.
@@ -61,26 +65,47 @@ class TPlainRuleReader {
  public:
   explicit TPlainRuleReader(QByteArrayView bytes) : FAt(bytes.data()), FEnd(bytes.data() + bytes.size()) {}
 
-  bool Read(TRuleBook& rules, TRuleVerdicts& verdicts) {
+  // The entries into entries, their rule texts each once into texts.
+  bool Read(std::vector<TEntry>& entries, std::list<QByteArray>& texts, TRuleVerdicts& verdicts) {
     if (!Skip('{')) return false;
+    bool inOrder = true;
     if (!Skip('}')) {
       do {
         QByteArrayView key;
-        TRuleEntry entry;
-        if (!String(key) || key.size() != 16 || !Skip(':') || !Entry(entry, verdicts)) return false;
-        const uint64_t id = IdOf(key);
-        if (id == 0 || rules.count(id) != 0) return false;
-        rules.emplace_hint(rules.end(), id, std::move(entry));
+        TEntry entry;
+        if (!String(key) || key.size() != 16 || !Skip(':') || !Entry(entry, texts, verdicts)) return false;
+        entry.Id = IdOf(key);
+        if (entry.Id == 0) return false;
+        inOrder = inOrder && (entries.empty() || entries.back().Id < entry.Id);
+        entries.push_back(entry);
       } while (Skip(','));
       if (!Skip('}')) return false;
     }
     SkipSpace();
+    // Saved ids come in order; others are looked at for one given twice.
+    if (!inOrder) {
+      std::vector<uint64_t> ids;
+      ids.reserve(entries.size());
+      for (const TEntry& entry : entries) ids.push_back(entry.Id);
+      std::sort(ids.begin(), ids.end());
+      if (std::adjacent_find(ids.begin(), ids.end()) != ids.end()) return false;
+    }
     return FAt == FEnd;
   }
 
  private:
   void SkipSpace() {
-    while (FAt != FEnd && (*FAt == ' ' || *FAt == '\n' || *FAt == '\r' || *FAt == '\t')) ++FAt;
+    for (;;) {
+      // The indentation eight spaces at a time.
+      uint64_t eight = 0;
+      if (FEnd - FAt >= 8) std::memcpy(&eight, FAt, 8);
+      if (eight == 0x2020202020202020ULL)
+        FAt += 8;
+      else if (FAt != FEnd && (*FAt == ' ' || *FAt == '\n' || *FAt == '\r' || *FAt == '\t'))
+        ++FAt;
+      else
+        return;
+    }
   }
   bool Skip(char c) {
     SkipSpace();
@@ -123,7 +148,7 @@ class TPlainRuleReader {
     }
     return id;
   }
-  bool Entry(TRuleEntry& entry, TRuleVerdicts& verdicts) {
+  bool Entry(TEntry& entry, std::list<QByteArray>& texts, TRuleVerdicts& verdicts) {
     if (!Skip('{')) return false;
     QByteArrayView rule, start, set;
     int mode = -1, notice = 0;
@@ -151,50 +176,52 @@ class TPlainRuleReader {
       if (!Skip('}')) return false;
     }
     // The checks of ParseEntry; an entry they refuse is left to it.
-    const std::optional<TDateTime> moment = ParseMomentText(QString::fromLatin1(start));
+    const std::optional<TDateTime> moment = ParseMomentText(start);
     if (!IsKnownMode(mode) || set.isEmpty()) return false;
     if (!rule.isEmpty()) {
       if (!moment) return false;
-      // Most entries share a few rules: the text is kept once.
-      if (rule != FLastRule) {
-        FLastRule = rule.toByteArray();
-        FLastKept = RuleKept(FLastRule, verdicts);
+      // Most entries share a few rules: each text is judged and kept once.
+      if (!FLastRule || rule != *FLastRule) {
+        const auto known = FTextIndex.constFind(rule.toByteArray());
+        if (known != FTextIndex.cend()) {
+          FLastRule = *known;
+        } else {
+          const QByteArray text = rule.toByteArray();
+          if (!RuleKept(text, verdicts)) return false;
+          FLastRule = &texts.emplace_back(text);
+          FTextIndex.insert(text, FLastRule);
+        }
       }
-      if (!FLastKept) return false;
-      entry.Rule.Text = FLastRule;
+      entry.RuleText = FLastRule;
     }
     entry.Mode = mode;
-    entry.SetTime = set.toByteArray();
+    entry.SetTime = set;
     entry.NoticeMinutes = notice;
-    entry.Rule.Start = moment ? *moment : 0;
+    entry.Start = moment ? *moment : 0;
     return true;
   }
 
   const char* FAt;
   const char* const FEnd;
-  QByteArray FLastRule;
-  bool FLastKept = false;
+  const QByteArray* FLastRule = nullptr;
+  QHash<QByteArray, const QByteArray*> FTextIndex;
 };
 
-}  // namespace
-
-QString RuleFilePath(const QString& dataPath) {
-  return QFileInfo(dataPath).dir().filePath(QStringLiteral("Koravel-rules.json"));
-}
-
-TRuleBook LoadRules(const QString& path) {
-  TRuleBook rules;
-  if (!NotARegularFile(path).isEmpty() || !QFileInfo::exists(path)) return rules;
-  QByteArray bytes;
+// The file's bytes; none when it is missing or cannot be read.
+QByteArray RuleFileBytes(const QString& path) {
+  if (!NotARegularFile(path).isEmpty() || !QFileInfo::exists(path)) return {};
   try {
-    bytes = LoadFileImage(path);
+    return LoadFileImage(path);
   } catch (const EPlatformError& e) {
     qCDebug(lcStore) << "rule file cannot be read, reminders keep their modes:" << path << e.Message();
-    return rules;
+    return {};
   }
-  TRuleVerdicts verdicts;
-  if (TPlainRuleReader(bytes).Read(rules, verdicts)) return rules;
-  rules.clear();
+}
+
+// The file as the JSON document reads it, entry by entry: what the plain
+// reading leaves to it.
+TRuleBook RulesFromDocument(const QByteArray& bytes, TRuleVerdicts& verdicts) {
+  TRuleBook rules;
   const QJsonObject object = QJsonDocument::fromJson(bytes).object();
   for (auto it = object.begin(); it != object.end(); ++it) {
     const uint64_t id = ParseIdText(it.key());
@@ -205,6 +232,39 @@ TRuleBook LoadRules(const QString& path) {
       qCDebug(lcStore) << "rule entry damaged, its reminder keeps its mode:" << it.key();
   }
   return rules;
+}
+
+}  // namespace
+
+QString RuleFilePath(const QString& dataPath) {
+  return QFileInfo(dataPath).dir().filePath(QStringLiteral("Koravel-rules.json"));
+}
+
+TRuleBook LoadRules(const QString& path) {
+  const QByteArray bytes = RuleFileBytes(path);
+  if (bytes.isEmpty()) return {};
+  TRuleVerdicts verdicts;
+  std::vector<TEntry> entries;
+  std::list<QByteArray> texts;
+  if (!TPlainRuleReader(bytes).Read(entries, texts, verdicts)) return RulesFromDocument(bytes, verdicts);
+  TRuleBook rules;
+  for (const TEntry& e : entries)
+    rules.emplace_hint(rules.end(), e.Id,
+                       TRuleEntry{{e.RuleText ? *e.RuleText : QByteArray(), e.Start}, e.Mode, e.SetTime.toByteArray(),
+                                  e.NoticeMinutes});
+  return rules;
+}
+
+TRuleFileReading::TRuleFileReading(const QString& path) : FBytes(RuleFileBytes(path)) {
+  if (FBytes.isEmpty()) return;
+  TRuleVerdicts verdicts;
+  if (TPlainRuleReader(FBytes).Read(FEntries, FTexts, verdicts)) return;
+  FEntries.clear();
+  FBook = RulesFromDocument(FBytes, verdicts);
+  FEntries.reserve(FBook.size());
+  for (const auto& [id, entry] : FBook)
+    FEntries.push_back({id, entry.Rule.Text.isEmpty() ? nullptr : &entry.Rule.Text, entry.Rule.Start, entry.Mode,
+                        entry.SetTime, entry.NoticeMinutes});
 }
 
 void SaveRules(const QString& path, const TRuleBook& rules) {

@@ -17,7 +17,9 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <list>
 #include <map>
+#include <vector>
 
 #include "calendar/repeatrule.h"
 #include "store/datafile.h"
@@ -41,6 +43,32 @@ constexpr int32_t kMaxNoticeMinutes = 7 * 24 * 60;
 QString RuleFilePath(const QString& dataPath);
 // What can be read of the file; nothing when it is missing or damaged.
 TRuleBook LoadRules(const QString& path);
+
+// The file read as LoadRules reads it, each entry once and no book: for
+// --list, which looks each up once among a hundred thousand reminders and
+// keeps none. Each id comes once, each rule text is held once, and
+// everything lives as long as the reading.
+class TRuleFileReading {
+ public:
+  struct TEntry {
+    uint64_t Id = 0;
+    const QByteArray* RuleText = nullptr;  // null: the entry holds a notice only
+    TDateTime Start = 0;
+    int32_t Mode = rmOnce;
+    QByteArrayView SetTime;
+    int32_t NoticeMinutes = 0;
+  };
+  explicit TRuleFileReading(const QString& path);
+  const std::vector<TEntry>& Entries() const { return FEntries; }
+  TRuleFileReading(const TRuleFileReading&) = delete;
+  TRuleFileReading& operator=(const TRuleFileReading&) = delete;
+
+ private:
+  QByteArray FBytes;
+  std::list<QByteArray> FTexts;
+  TRuleBook FBook;  // a file the JSON document had to read
+  std::vector<TEntry> FEntries;
+};
 // Saved whole through the atomic save; an empty book removes the file, so a
 // folder without rules has none.
 void SaveRules(const QString& path, const TRuleBook& rules);

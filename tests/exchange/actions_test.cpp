@@ -13,11 +13,13 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "calendar/calendar.h"
 #include "exchangetest.h"
 #include "platform/filestream.h"
 #include "platform/gbk.h"
+#include "schedule/refresh.h"
 #include "store/recordid.h"
 #include "store/rulebook.h"
 #include "testutil.h"
@@ -204,6 +206,99 @@ TEST(ListAction, EveryKindOfRecordListsAsTheRecordByRecordFormulaSaysAcrossManyR
           r.Out);
     }
   }
+}
+
+// The oracle for a rule: libical's iterator stepped from DTSTART in
+// floating time, without any shortcut of ours; its first moment after the
+// moment ("yyyy-mm-dd hh:mm:ss"), or nothing when the series ended before.
+std::optional<QString> IteratorMomentAfter(const char* rule, const QString& start, const QString& after) {
+  icaltimetype from = icaltime_from_string(
+      QString(start).remove(QLatin1Char('-')).remove(QLatin1Char(':')).replace(QLatin1Char(' '), QLatin1Char('T')).toLatin1().constData());
+  icalrecur_iterator* it = icalrecur_iterator_new(icalrecurrencetype_from_string(rule), from);
+  std::optional<QString> found;
+  for (int step = 0; it && step < 100000 && !found; ++step) {
+    const icaltimetype t = icalrecur_iterator_next(it);
+    if (icaltime_is_null_time(t)) break;
+    const QString text = QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+    if (text > after) found = text;
+  }
+  if (it) icalrecur_iterator_free(it);
+  return found;
+}
+
+TEST(ListAction, ARuleReminderListsTheIteratorsNextMomentCaughtUpOrNot) {
+  // Wall-clock time knows no zone: the machine's, one with summer time,
+  // changes nothing, nor do the hours it skips and repeats.
+  const TTimeZoneScope zone("Europe/Berlin");
+  const struct {
+    const char* Rule;
+    const char* Start;
+  } kRules[] = {
+      {"FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR", "2026-01-05 07:30:00"},
+      {"FREQ=MONTHLY;BYDAY=-1FR", "2026-01-30 19:00:00"},
+      {"FREQ=DAILY;COUNT=100", "2026-03-01 02:30:00"},
+      {"FREQ=WEEKLY;UNTIL=20261025T030000", "2026-03-01 02:30:00"},
+      {"FREQ=HOURLY", "2026-03-28 00:30:00"},
+      {"FREQ=MINUTELY;INTERVAL=90", "2026-03-28 00:00:00"},
+      {"FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=29", "2024-02-29 06:00:00"},
+      {"FREQ=DAILY;COUNT=3", "2026-06-10 08:00:00"},
+  };
+  // Around the two changes of the clock in Berlin, and after them; never on
+  // a moment of a rule (a whole minute), so "after now" is "from now".
+  const char* const kNows[] = {"2026-03-29 01:59:17", "2026-03-29 02:40:17", "2026-06-15 12:00:17",
+                               "2026-10-25 02:20:17", "2026-10-25 03:10:17", "2027-01-01 00:00:17"};
+  // How long before now the catch-up moved each record on; -1: never (its
+  // moment is still the rule's start, past due).
+  const int kCaughtUpSecondsBefore[] = {-1, 2 * 86400, 3600, 1};
+  int alive = 0, ended = 0;
+  for (const char* nowText : kNows) {
+    SCOPED_TRACE(nowText);
+    const QString now = QString::fromLatin1(nowText);
+    TFixture f;
+    f.Clock.Set(Moment(now));
+    std::vector<TReminderRecord> records;
+    TRuleBook rules;
+    struct TExpected {
+      std::optional<QString> Moment;
+      QString Rule;
+    };
+    std::vector<TExpected> expected;
+    for (const auto& r : kRules) {
+      const TRepeatRule rule{r.Rule, Moment(QString::fromLatin1(r.Start))};
+      for (const int before : kCaughtUpSecondsBefore) {
+        const uint64_t id = records.size() + 1;
+        TReminderRecord record =
+            MakeRuleRecord(QStringLiteral("r%1").arg(id).toLatin1(), id, rule, rule.Start, rules);
+        const TDateTime caughtUp = Moment(now) - double(before) / 86400;
+        if (before >= 0 && caughtUp > rule.Start) MoveRecordOn(record, rules, caughtUp);
+        records.push_back(record);
+        expected.push_back({IteratorMomentAfter(r.Rule, QString::fromLatin1(r.Start), now), QString::fromLatin1(r.Rule)});
+      }
+    }
+    WriteAll(f.Dir.DataFile(), MakeDataFile(records));
+    SaveRules(RuleFilePath(f.Dir.DataFile()), rules);
+    const TActionResult result = ListAction(f.Context(), false);
+    ASSERT_EQ(0, result.ExitCode);
+    const QStringList lines = result.Out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(qsizetype(records.size()), lines.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+      SCOPED_TRACE(lines[qsizetype(i)].toStdString());
+      const QStringList fields = lines[qsizetype(i)].split(QLatin1Char('\t'));
+      ASSERT_EQ(3, fields.size());
+      if (expected[i].Moment) {
+        ++alive;
+        EXPECT_EQ(*expected[i].Moment, fields[0]);
+        EXPECT_EQ(expected[i].Rule, fields[1]);
+      } else {
+        // Run out: a once reminder that has rung, a hundred years on.
+        ++ended;
+        EXPECT_GT(Moment(fields[0]), Moment(now) + 99 * 365);
+      }
+    }
+  }
+  // Both kinds are there in number.
+  EXPECT_GT(alive, 100);
+  EXPECT_GT(ended, 20);
 }
 
 TEST(ListAction, NoFileListsNothingAndAWrongSignatureIsAnError) {

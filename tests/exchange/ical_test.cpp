@@ -162,6 +162,161 @@ TEST(ExportCalendar, APastDueReminderGoesOutWhereTheCatchUpWouldMoveIt) {
   EXPECT_EQ(QStringLiteral("2026-06-16 08:00:00"), WallText(icalcomponent_get_dtstart(event)));
 }
 
+std::vector<int> TriggerSeconds(icalcomponent* event) {
+  std::vector<int> triggers;
+  for (icalcomponent* a = icalcomponent_get_first_component(event, ICAL_VALARM_COMPONENT); a;
+       a = icalcomponent_get_next_component(event, ICAL_VALARM_COMPONENT)) {
+    EXPECT_EQ(ICAL_ACTION_DISPLAY, icalproperty_get_action(icalcomponent_get_first_property(a, ICAL_ACTION_PROPERTY)));
+    triggers.push_back(icaldurationtype_as_int(
+        icalproperty_get_trigger(icalcomponent_get_first_property(a, ICAL_TRIGGER_PROPERTY)).duration));
+  }
+  std::sort(triggers.begin(), triggers.end());
+  return triggers;
+}
+
+// Every physical line of an exported text ends in CR LF, holds at most 75
+// bytes before it and only whole UTF-8 characters.
+void ExpectWellFolded(const QByteArray& text) {
+  for (qsizetype start = 0; start < text.size();) {
+    const qsizetype lf = text.indexOf('\n', start);
+    ASSERT_GE(lf, 0) << "no line end after byte " << start;
+    const QByteArray line = text.mid(start, lf - start);
+    SCOPED_TRACE(line.toStdString());
+    ASSERT_TRUE(line.endsWith('\r'));
+    EXPECT_FALSE(line.chopped(1).contains('\r'));
+    EXPECT_LE(line.size() - 1, 75);
+    EXPECT_TRUE(line.isValidUtf8());
+    start = lf + 1;
+  }
+}
+
+// A property's value as libical reads it: a TEXT value unescaped.
+QString PropertyValue(icalcomponent* component, icalproperty_kind kind) {
+  icalproperty* p = icalcomponent_get_first_property(component, kind);
+  if (!p) return QStringLiteral("<none>");
+  const icalvalue* value = icalproperty_get_value(p);
+  return QString::fromUtf8(icalvalue_isa(value) == ICAL_TEXT_VALUE ? icalvalue_get_text(value)
+                                                                   : icalproperty_get_value_as_string(p));
+}
+
+TEST(ExportCalendar, TrickyTextsGoOutAsLibicalWritesAndReadsThemBack) {
+  const TDateTime now = Moment(QStringLiteral("2026-06-15 12:00:00"));
+  const QString han = QStringLiteral("提醒内容测试");
+  auto repeated = [](const QString& piece, int length) { return piece.repeated(length / piece.size() + 1).left(length); };
+  struct TCase {
+    QString Title, Content;
+    int Mode;
+    const char* Next;
+    const char* Rule;  // a repeat rule of its own, started at Next
+    int Notice;
+    const char* Uid;    // one it came with
+    const char* Start;  // DTSTART as libical reads it
+    const char* RRule;  // RRULE as libical reads it
+  };
+  const std::vector<TCase> cases = {
+      {QStringLiteral("逗号,分号;反斜杠\\"), QStringLiteral("a,b;c\\d\r\n第二行"), rmDaily, "2026-06-16 08:00:00",
+       nullptr, 0, nullptr, "2026-06-16 08:00:00", "FREQ=DAILY"},
+      {QStringLiteral("换行"), QStringLiteral("一\r\n二\r\n\r\n四\r\n"), rmOnce, "2026-07-01 08:00:00", nullptr, 10,
+       nullptr, "2026-07-01 08:00:00", "<none>"},
+      // Long texts folded inside characters at each of their three bytes.
+      {QStringLiteral("长"), repeated(han, 120), rmHourly, "2026-06-15 12:30:15", nullptr, 0, nullptr,
+       "2026-06-15 12:30:15", "FREQ=HOURLY"},
+      {QStringLiteral("长1"), QStringLiteral("x") + repeated(han, 120), rmWeekly, "2026-12-29 09:00:00", nullptr, 90,
+       nullptr, "2026-12-29 09:00:00", "FREQ=WEEKLY"},
+      {QStringLiteral("长2"), QStringLiteral("xy") + repeated(han, 120), rmMonthly, "2026-07-31 10:00:00", nullptr,
+       24 * 60, nullptr, "2026-07-31 10:00:00", "FREQ=MONTHLY;BYMONTHDAY=31"},
+      // Spaces, colons and semicolons are where libical likes to fold (and
+      // a space at a line's end is one its reader drops).
+      {QStringLiteral("空 格"), repeated(QStringLiteral("提醒 内容:测试;"), 120) + QStringLiteral("完"), rmYearly, "2026-12-31 23:59:59",
+       nullptr, 45, nullptr, "2026-12-31 23:59:59", "FREQ=YEARLY;BYMONTHDAY=31;BYMONTH=12"},
+      // A last piece of 73 bytes, ASCII and Han, which libical cuts between
+      // its CR and LF; one of 74, which it follows by an empty continuation.
+      {QStringLiteral("73"), QString(73, QLatin1Char('a')), rmDaily, "2026-06-16 09:00:00", nullptr, 0, nullptr,
+       "2026-06-16 09:00:00", "FREQ=DAILY"},
+      {QStringLiteral("汉73"), QStringLiteral("a") + repeated(han, 24), rmDaily, "2026-06-16 09:00:00", nullptr, 0,
+       nullptr, "2026-06-16 09:00:00", "FREQ=DAILY"},
+      {QStringLiteral("74"), QString(74, QLatin1Char('a')), rmDaily, "2026-06-16 09:00:00", nullptr, 0, nullptr,
+       "2026-06-16 09:00:00", "FREQ=DAILY"},
+      // A full title; a tab and the euro sign (through the converter).
+      {repeated(han, 15) + QLatin1Char('z'), QString(), rmDaily, "2026-06-16 10:00:00", nullptr, 0, nullptr,
+       "2026-06-16 10:00:00", "FREQ=DAILY"},
+      {QStringLiteral("a\tb €5"), QStringLiteral("价格 €5,\t含税"), rmDaily, "2026-06-16 10:00:00", nullptr, 0,
+       nullptr, "2026-06-16 10:00:00", "FREQ=DAILY"},
+      // A UID it came with, a rung one-time reminder, 29 February, rules.
+      {QStringLiteral("外来"), QString(), rmDaily, "2026-06-16 11:00:00", nullptr, 0, "会议,1;2\\x@example.org",
+       "2026-06-16 11:00:00", "FREQ=DAILY"},
+      {QStringLiteral("响过"), QStringLiteral("已响"), rmOnce, "2126-06-10 08:00:00", nullptr, 0, nullptr,
+       "2026-06-10 08:00:00", "<none>"},
+      {QStringLiteral("闰日"), QString(), rmYearly, "2028-02-29 06:00:00", nullptr, 10, nullptr, "2029-02-28 06:00:00",
+       "FREQ=YEARLY;BYMONTHDAY=28;BYMONTH=2"},
+      {QStringLiteral("规则"), QStringLiteral("周一,周三"), rmWeekly, "2026-06-17 09:00:00",
+       "FREQ=WEEKLY;COUNT=10;BYDAY=MO,WE", 15, nullptr, "2026-06-17 09:00:00", "FREQ=WEEKLY;COUNT=10;BYDAY=MO,WE"},
+      {QStringLiteral("月末周五"), QString(), rmMonthly, "2026-06-26 19:00:00", "FREQ=MONTHLY;BYDAY=-1FR", 0, nullptr,
+       "2026-06-26 19:00:00", "FREQ=MONTHLY;BYDAY=-1FR"},
+  };
+  std::vector<TReminderRecord> records;
+  TRuleBook rules;
+  TUidMap uids;
+  for (const TCase& c : cases) {
+    const uint64_t id = 0x7000 + records.size();
+    TReminderRecord r;
+    TRepeatRule rule;
+    if (c.Rule) {
+      rule = {c.Rule, Moment(QString::fromLatin1(c.Next))};
+      TRuleBook one;
+      r = MakeRuleRecord(Gbk(c.Title), id, rule, rule.Start, one);
+    } else {
+      r = MakeRecord(Gbk(c.Title), c.Mode, "0101000000", QString::fromLatin1(c.Next));
+      SetRecordId(r, id);
+    }
+    SetSlotText(r.Content, Gbk(c.Content));
+    ASSERT_EQ(Gbk(c.Content), SlotText(r.Content)) << "too long for the record";
+    if (c.Rule || c.Notice > 0) rules[id] = EntryFor(rule, r, c.Notice);
+    if (c.Uid) uids[id] = QString::fromUtf8(c.Uid);
+    records.push_back(r);
+  }
+  const QByteArray text = ExportCalendar(TDataImage(MakeDataFile(records)), uids, now, BerlinZone(), nullptr, rules);
+  ExpectWellFolded(text);
+
+  const TParsed parsed(text);
+  ASSERT_TRUE(parsed.Calendar());
+  // libical writes the calendar it read as we wrote it, but for the last
+  // pieces it cuts between CR and LF.
+  char* whole = icalcomponent_as_ical_string_r(parsed.Calendar());
+  const QByteArray libical(whole);
+  icalmemory_free_buffer(whole);
+  EXPECT_EQ(2, libical.count("\r\r\n \n"));
+  EXPECT_EQ(QByteArray(libical).replace("\r\r\n \n", "\r\n"), text);
+
+  size_t i = 0;
+  for (icalcomponent* event = icalcomponent_get_first_component(parsed.Calendar(), ICAL_VEVENT_COMPONENT); event;
+       event = icalcomponent_get_next_component(parsed.Calendar(), ICAL_VEVENT_COMPONENT), ++i) {
+    ASSERT_LT(i, cases.size());
+    const TCase& c = cases[i];
+    SCOPED_TRACE(c.Title.toStdString());
+    const TReminderRecord& r = records[i];
+    // What the record holds: GBK keeps every character of these texts.
+    EXPECT_EQ(c.Title, FromGbk(SlotText(r.Title)));
+    EXPECT_EQ(c.Uid ? QString::fromUtf8(c.Uid) : QStringLiteral("%1@koravel").arg(IdText(RecordId(r))),
+              QString::fromUtf8(icalcomponent_get_uid(event)));
+    EXPECT_EQ(c.Title, QString::fromUtf8(icalcomponent_get_summary(event)));
+    const QString description = QString(c.Content).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    EXPECT_EQ(c.Content.isEmpty() ? QStringLiteral("<none>") : description,
+              PropertyValue(event, ICAL_DESCRIPTION_PROPERTY));
+    EXPECT_EQ(QString::fromLatin1(c.Start), WallText(icalcomponent_get_dtstart(event)));
+    EXPECT_EQ(QString::fromLatin1(c.RRule), PropertyValue(event, ICAL_RRULE_PROPERTY));
+    const bool rung = c.Start != QLatin1String(c.Next) && c.Mode == rmOnce;
+    const std::vector<int> triggers = rung ? std::vector<int>{}
+                                      : c.Notice > 0 ? std::vector<int>{-c.Notice * 60, 0}
+                                                     : std::vector<int>{0};
+    EXPECT_EQ(triggers, TriggerSeconds(event));
+    for (icalcomponent* a = icalcomponent_get_first_component(event, ICAL_VALARM_COMPONENT); a;
+         a = icalcomponent_get_next_component(event, ICAL_VALARM_COMPONENT))
+      EXPECT_EQ(c.Title, PropertyValue(a, ICAL_DESCRIPTION_PROPERTY));
+  }
+  EXPECT_EQ(cases.size(), i);
+}
+
 TEST(RoundTrip, ExportThenImportIntoAnEmptyFileGivesTheSameReminders) {
   const TDateTime now = Moment(QStringLiteral("2026-06-15 12:00:00"));
   const struct {
@@ -397,18 +552,6 @@ namespace {
 
 // The TRIGGERs of the event's alarms in seconds from the start, read back by
 // libical alone.
-std::vector<int> TriggerSeconds(icalcomponent* event) {
-  std::vector<int> triggers;
-  for (icalcomponent* a = icalcomponent_get_first_component(event, ICAL_VALARM_COMPONENT); a;
-       a = icalcomponent_get_next_component(event, ICAL_VALARM_COMPONENT)) {
-    EXPECT_EQ(ICAL_ACTION_DISPLAY, icalproperty_get_action(icalcomponent_get_first_property(a, ICAL_ACTION_PROPERTY)));
-    triggers.push_back(icaldurationtype_as_int(
-        icalproperty_get_trigger(icalcomponent_get_first_property(a, ICAL_TRIGGER_PROPERTY)).duration));
-  }
-  std::sort(triggers.begin(), triggers.end());
-  return triggers;
-}
-
 // The first moment at or after now of libical's own series from DTSTART (no
 // shortcut of ours, no later start), the alarm offset added: the oracle for
 // a floating event; nothing when it is too many steps off to look.

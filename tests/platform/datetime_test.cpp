@@ -137,6 +137,14 @@ TEST_F(DateTimeTest, MomentTextsReadFieldByFieldAsTheGeneralConversionsReadThem)
       EXPECT_EQ(std::bit_cast<uint64_t>(*oracle), std::bit_cast<uint64_t>(*quick));
       ++read;
     }
+    // The same from the bytes a rule file holds.
+    const QByteArray latin1 = text.toLatin1();
+    if (QString::fromLatin1(latin1) != text) continue;
+    const std::optional<TDateTime> bytes = ParseMomentText(QByteArrayView(latin1));
+    ASSERT_EQ(oracle.has_value(), bytes.has_value());
+    if (oracle) {
+      EXPECT_EQ(std::bit_cast<uint64_t>(*oracle), std::bit_cast<uint64_t>(*bytes));
+    }
   }
   // Most days of most years are real.
   EXPECT_GT(read, int(texts.size()) / 3);

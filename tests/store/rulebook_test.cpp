@@ -188,6 +188,10 @@ TEST(RuleBook, APlainFileReadsAsTheJsonDocumentReadsIt) {
       R"({"000000000000000A": {"mode": 2, "set": "1"}, "00000000000000b": {"mode": 2, "set": "1"}})",
       R"({"0000000000000000": {"mode": 2, "set": "1"}, "000000000000000c": {"mode": 4, "set": "1"}})",
       R"({"000000000000000c": {"mode": 2, "set": "1"}, "000000000000000c": {"mode": 4, "set": "2"}})",
+      // Ids out of order, once each and one of them twice.
+      R"({"000000000000000d": {"mode": 2, "set": "1"}, "000000000000000c": {"mode": 4, "set": "2"}})",
+      QByteArray(R"({"000000000000000d": {"mode": 2, "set": "1"}, "000000000000000c": {"mode": 4, "set": "2"},)") +
+          R"( "000000000000000d": {"mode": 3, "set": "3"}})",
       R"({"000000000000000c": {"mode": 2, "set": "1", "set": "2"}})",
       R"({"000000000000000c": {"mode": 2, "set": "1"}} x)",
       R"({"000000000000000c": {"mode": 2, "set": "1"},})",
@@ -195,16 +199,28 @@ TEST(RuleBook, APlainFileReadsAsTheJsonDocumentReadsIt) {
       "[]",
       "",
   };
+  // The reading without a book (--list's) gives the book's entries, each once.
+  auto readingBook = [&path] {
+    const TRuleFileReading reading(path);
+    TRuleBook book;
+    for (const TRuleFileReading::TEntry& e : reading.Entries()) {
+      EXPECT_EQ(0u, book.count(e.Id));
+      book[e.Id] = {{e.RuleText ? *e.RuleText : QByteArray(), e.Start}, e.Mode, e.SetTime.toByteArray(), e.NoticeMinutes};
+    }
+    return book;
+  };
   int nonEmpty = 0;
   for (const QByteArray& text : kFiles) {
     SCOPED_TRACE(text.toStdString());
     WriteAll(path, text);
     const TRuleBook plain = LoadRules(path);
+    EXPECT_EQ(plain, readingBook());
     QByteArray general = text;
     const qsizetype end = general.lastIndexOf('}');
     if (end > 0) general.insert(end, R"(, "zz": [1])");
     WriteAll(path, general);
     EXPECT_EQ(LoadRules(path), plain);
+    EXPECT_EQ(plain, readingBook());
     nonEmpty += plain.empty() ? 0 : 1;
   }
   EXPECT_GT(nonEmpty, int(std::size(kFiles)) / 3);

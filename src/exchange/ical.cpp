@@ -657,14 +657,13 @@ bool SameReminder(const TReminderRecord& record, const TWhat& what) {
 class TImporter {
  public:
   TImporter(TDataImage& image, TUidMap& uids, TDateTime now, icaltimezone* local, TImportReport& report,
-            TRuleBook* rules, bool byIterator, bool noticesOnly)
+            TRuleBook* rules, bool byIterator)
       : FImage(image),
         FUids(uids),
         FNow(now),
         FLocal(local),
         FReport(report),
         FRules(rules),
-        FKeepRules(rules && !noticesOnly),
         FByIterator(byIterator) {
     const uint32_t present = image.RecordsPresent();
     for (uint32_t i = 0; i < present; ++i) FIndex[RecordId(ReadRecord(image, i))] = i;
@@ -701,7 +700,7 @@ class TImporter {
     icalrecurrencetype rule{};
     if (ruleProp) rule = icalproperty_get_rrule(ruleProp);
     // Every second day or week is not a mode of ours; only a rule keeps it.
-    if (ruleProp && rule.interval > 1 && !FKeepRules)
+    if (ruleProp && rule.interval > 1 && !FRules)
       return skip(QCoreApplication::translate("ical", "重复规则无法保持：%1").arg(RuleText(rule)));
     const icaltimetype start = times.HasStart ? times.Start : times.End;
 
@@ -736,7 +735,7 @@ class TImporter {
       if (ends || end != TSeriesEnd::Open || what.Mode < 0 || rule.interval > 1 ||
           !OursRingsAlike(what.Mode, moments)) {
         std::optional<TRepeatRule> ours;
-        if (FKeepRules && ruleProp && extra.empty())
+        if (FRules && ruleProp && extra.empty())
           ours = OurRule(rule, *leading, start, FLocal, moments, end == TSeriesEnd::Ended);
         if (!ours) return skip(QCoreApplication::translate("ical", "重复规则无法保持：%1").arg(RuleText(rule)));
         what.Rule = *ours;
@@ -832,7 +831,6 @@ class TImporter {
   icaltimezone* FLocal;
   TImportReport& FReport;
   TRuleBook* FRules;
-  bool FKeepRules;  // a rule beyond the modes may come in, not only a notice
   bool FByIterator;
   std::unordered_map<uint64_t, uint32_t> FIndex;
 };
@@ -1038,12 +1036,12 @@ QByteArray ExportCalendar(const TDataImage& image, const TUidMap& uids, TDateTim
 }
 
 TImportReport ImportCalendar(const QByteArray& text, TDataImage& image, TUidMap& uids, TDateTime now,
-                             const TExchangeZone& zone, TRuleBook* rules, bool noticesOnly) {
-  return ImportCalendarStepwise(text, image, uids, now, zone, rules, false, noticesOnly);
+                             const TExchangeZone& zone, TRuleBook* rules) {
+  return ImportCalendarStepwise(text, image, uids, now, zone, rules, false);
 }
 
 TImportReport ImportCalendarStepwise(const QByteArray& text, TDataImage& image, TUidMap& uids, TDateTime now,
-                                     const TExchangeZone& zone, TRuleBook* rules, bool byIterator, bool noticesOnly) {
+                                     const TExchangeZone& zone, TRuleBook* rules, bool byIterator) {
   icalerror_set_errors_are_fatal(0);
   TImportReport report;
   // libical takes what it can of anything; a file that never says it is a
@@ -1068,7 +1066,7 @@ TImportReport ImportCalendarStepwise(const QByteArray& text, TDataImage& image, 
   std::optional<TRuleBook> changedRules;
   if (rules) changedRules = *rules;
   TImporter importer(changed, changedUids, now, ZoneOf(zone), report, changedRules ? &*changedRules : nullptr,
-                     byIterator, noticesOnly);
+                     byIterator);
   for (icalcomponent* calendar : calendars)
     for (const icalcomponent_kind kind : {ICAL_VEVENT_COMPONENT, ICAL_VTODO_COMPONENT})
       for (icalcomponent* item = icalcomponent_get_first_component(calendar, kind); item;

@@ -80,15 +80,12 @@ struct TImportReport {
 // With rules, a rule that none of our modes expresses becomes the
 // reminder's rule (its entry put there) when our rule engine rings at the
 // moments libical's iterator gives for the alarm; without, it is skipped.
-// noticesOnly: the book takes the notices in advance and no rule, as
-// without rules.
 TImportReport ImportCalendar(const QByteArray& text, TDataImage& image, TUidMap& uids, TDateTime now,
-                             const TExchangeZone& zone, TRuleBook* rules = nullptr, bool noticesOnly = false);
+                             const TExchangeZone& zone, TRuleBook* rules = nullptr);
 // The same; byIterator steps every rule by libical's iterator, also the
 // plain ones that ImportCalendar counts out itself: the two must agree.
 TImportReport ImportCalendarStepwise(const QByteArray& text, TDataImage& image, TUidMap& uids, TDateTime now,
-                                     const TExchangeZone& zone, TRuleBook* rules, bool byIterator,
-                                     bool noticesOnly = false);
+                                     const TExchangeZone& zone, TRuleBook* rules, bool byIterator);
 
 // "已导入 N 条提醒", then one line per skipped component (title: reason).
 QString ImportSummary(const TImportReport& report);

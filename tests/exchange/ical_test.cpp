@@ -658,26 +658,6 @@ TEST(RoundTrip, ANoticeInAdvanceIsASecondAlarmBeforeTheStartBothWays) {
   const TImportReport again = ImportCalendar(text, image, uids, now, BerlinZone(), &imported);
   EXPECT_EQ(int(std::size(kCases)), again.Unchanged);
   EXPECT_EQ(before, imported);
-
-  // Notices only, as the sync reads: each notice comes, no rule does; the two
-  // rules none of our modes says are skipped as without a book.
-  TDataImage plain(MakeDataFile({}));
-  TUidMap plainUids;
-  TRuleBook notices;
-  const TImportReport onlyNotices = ImportCalendar(text, plain, plainUids, now, BerlinZone(), &notices, true);
-  EXPECT_EQ(int(std::size(kCases)) - 2, onlyNotices.Added);
-  EXPECT_EQ(2u, onlyNotices.Skipped.size());
-  for (uint32_t k = 0; k < plain.RecordsPresent(); ++k) {
-    const TReminderRecord r = ReadRecord(plain, k);
-    const uint64_t index = RecordId(r) - 0xabc000;
-    ASSERT_LT(index, std::size(kCases));
-    SCOPED_TRACE(kCases[index].Next);
-    EXPECT_EQ(nullptr, kCases[index].Rule);
-    EXPECT_EQ(QString::fromLatin1(kCases[index].Next), Text(r.NextTime));
-    const TRuleEntry* entry = EntryOf(notices, r);
-    EXPECT_EQ(kCases[index].Notice, entry ? entry->NoticeMinutes : 0);
-    EXPECT_TRUE(entry == nullptr || entry->Rule.Text.isEmpty());
-  }
 }
 
 // Alarms of other calendars: one at the start and earlier ones make a

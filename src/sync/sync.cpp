@@ -194,8 +194,14 @@ class TSyncRun {
   std::map<QString, TFetched> FFetched;   // by UID
   QString FNewToken;
   TUidMap FUids;
-  std::map<QString, TReminderRecord> FLocal;  // by UID
-  std::map<QString, int32_t> FNotices;        // by UID, those with a notice in advance
+  // A reminder here, with its LocalHash: worked out once, as both the choice
+  // of what to fetch and Decide look at it.
+  struct THeld {
+    TReminderRecord Record;
+    QByteArray Hash;
+  };
+  std::map<QString, THeld> FLocal;      // by UID
+  std::map<QString, int32_t> FNotices;  // by UID, those with a notice in advance
   int32_t NoticeOf(const QString& uid) const {
     const auto found = FNotices.find(uid);
     return found != FNotices.end() ? found->second : 0;
@@ -340,10 +346,11 @@ void TSyncRun::ReadLocal() {
     if (!IsKnownMode(record.Mode) || !IsValidDateTime(record.NextTime)) {
       FUnsyncable.insert(uid);
     } else {
-      FLocal.emplace(uid, record);
+      FLocal.emplace(uid, THeld{record, {}});
       if (const int32_t notice = NoticeIn(rules, record)) FNotices[uid] = notice;
     }
   }
+  for (auto& [uid, held] : FLocal) held.Hash = LocalHash(uid, held.Record);
 }
 
 void TSyncRun::Conflict(const QString& uid, const TReminderRecord& local, const TServerItem& server,
@@ -375,7 +382,7 @@ void TSyncRun::Decide() {
   for (const QString& uid : uids) {
     if (FUnsyncable.count(uid)) continue;
     const auto l = FLocal.find(uid);
-    const TReminderRecord* local = l != FLocal.end() ? &l->second : nullptr;
+    const TReminderRecord* local = l != FLocal.end() ? &l->second.Record : nullptr;
     const auto e = FState.Items.find(uid);
     const TSyncEntry* entry = e != FState.Items.end() ? &e->second : nullptr;
     const auto f = FFetched.find(uid);
@@ -384,7 +391,7 @@ void TSyncRun::Decide() {
     const auto s = href.isEmpty() ? FServer.end() : FServer.find(href);
     const bool onServer = s != FServer.end();
     const bool serverChanged = onServer && (!entry || s->second != entry->Etag);
-    const QByteArray localHash = local ? LocalHash(uid, *local) : QByteArray();
+    const QByteArray localHash = local ? l->second.Hash : QByteArray();
     const bool localChanged = local && (!entry || entry->Hash != localHash);
 
     if (serverChanged && !fetched) {
@@ -623,7 +630,7 @@ bool TSyncRun::SendRemote() {
     QByteArray body = op.Body;
     if (op.Op == TRemoteOp::Put && body.isEmpty()) {
       const auto found = FFetched.find(op.Uid);
-      body = ItemForServer(FLocal.at(op.Uid), NoticeOf(op.Uid), op.Uid,
+      body = ItemForServer(FLocal.at(op.Uid).Record, NoticeOf(op.Uid), op.Uid,
                            found != FFetched.end() ? found->second.Text : QByteArray(), FNow, FContext.Zone);
     }
     QList<QPair<QByteArray, QByteArray>> headers;
@@ -686,7 +693,7 @@ void TSyncRun::Run() {
   const std::set<QString> asked(wanted.begin(), wanted.end());
   for (const auto& [uid, entry] : FState.Items) {
     const auto l = FLocal.find(uid);
-    if (l != FLocal.end() && !entry.Foreign() && entry.Hash != LocalHash(uid, l->second) && FServer.count(entry.Href) &&
+    if (l != FLocal.end() && !entry.Foreign() && entry.Hash != l->second.Hash && FServer.count(entry.Href) &&
         !asked.count(entry.Href))
       wanted << entry.Href;
   }

@@ -9,7 +9,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <algorithm>
+#include <iterator>
 #include <optional>
+#include <ranges>
 #include <set>
 #include <unordered_map>
 
@@ -254,7 +257,8 @@ bool TSyncRun::List() {
     FReport.Error = status.Error;
     return false;
   }
-  for (const auto& [uid, entry] : FState.Items) FServer[entry.Href] = entry.Etag;
+  // Hrefs mostly come in the order of their UIDs: the hint makes most inserts cheap.
+  for (const auto& [uid, entry] : FState.Items) FServer.insert_or_assign(FServer.end(), entry.Href, entry.Etag);
   const QString self = Directory(FCollection.path(QUrl::FullyDecoded));
   for (const TDavResponse& response : status.Responses) {
     const QString path = PathOf(FCollection, response.Href);
@@ -373,10 +377,12 @@ void TSyncRun::Conflict(const QString& uid, const TReminderRecord& local, const 
 }
 
 void TSyncRun::Decide() {
-  std::set<QString> uids;
-  for (const auto& [uid, record] : FLocal) uids.insert(uid);
-  for (const auto& [uid, entry] : FState.Items) uids.insert(uid);
-  for (const auto& [uid, fetched] : FFetched) uids.insert(uid);
+  // Every UID once, in order: the maps are in that order already, so merged.
+  std::vector<QString> both, uids;
+  both.reserve(FLocal.size() + FState.Items.size());
+  std::ranges::set_union(std::views::keys(FLocal), std::views::keys(FState.Items), std::back_inserter(both));
+  uids.reserve(both.size() + FFetched.size());
+  std::ranges::set_union(both, std::views::keys(FFetched), std::back_inserter(uids));
   const QString collectionPath = Directory(FCollection.path(QUrl::FullyDecoded));
 
   for (const QString& uid : uids) {

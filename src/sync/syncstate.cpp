@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cstring>
+#include <string>
 
 #include "platform/filestream.h"
 
@@ -72,10 +73,10 @@ class TPlainStateReader {
       FAt = quote + 1;
       return true;
     }
-    FUnescaped.clear();
+    FUnescaped.clear();  // keeps its room for the next
     for (const char* c = start; c != FEnd; ++c) {
       if (*c == '"') {
-        out = FUnescaped;
+        out = QByteArrayView(FUnescaped.data(), qsizetype(FUnescaped.size()));
         FAt = c + 1;
         return true;
       }
@@ -83,7 +84,7 @@ class TPlainStateReader {
       if (*c == '\\') {
         if (++c == FEnd || (*c != '"' && *c != '\\' && *c != '/')) return false;
       }
-      FUnescaped += *c;
+      FUnescaped.push_back(*c);
     }
     return false;
   }
@@ -147,7 +148,7 @@ class TPlainStateReader {
 
   const char* FAt;
   const char* const FEnd;
-  QByteArray FUnescaped;
+  std::string FUnescaped;
 };
 
 }  // namespace

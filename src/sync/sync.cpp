@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <iterator>
 #include <optional>
-#include <ranges>
 #include <set>
 #include <unordered_map>
 
@@ -378,11 +377,18 @@ void TSyncRun::Conflict(const QString& uid, const TReminderRecord& local, const 
 
 void TSyncRun::Decide() {
   // Every UID once, in order: the maps are in that order already, so merged.
+  const auto keys = [](const auto& map) {
+    std::vector<QString> out;
+    out.reserve(map.size());
+    for (const auto& pair : map) out.push_back(pair.first);
+    return out;
+  };
+  const std::vector<QString> here = keys(FLocal), stated = keys(FState.Items), got = keys(FFetched);
   std::vector<QString> both, uids;
-  both.reserve(FLocal.size() + FState.Items.size());
-  std::ranges::set_union(std::views::keys(FLocal), std::views::keys(FState.Items), std::back_inserter(both));
-  uids.reserve(both.size() + FFetched.size());
-  std::ranges::set_union(both, std::views::keys(FFetched), std::back_inserter(uids));
+  both.reserve(here.size() + stated.size());
+  std::set_union(here.begin(), here.end(), stated.begin(), stated.end(), std::back_inserter(both));
+  uids.reserve(both.size() + got.size());
+  std::set_union(both.begin(), both.end(), got.begin(), got.end(), std::back_inserter(uids));
   const QString collectionPath = Directory(FCollection.path(QUrl::FullyDecoded));
 
   for (const QString& uid : uids) {

@@ -1,19 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The first sync of many reminders to Radicale on loopback, against the
-// floor: the same PUTs made by curl over one kept-alive connection, in the
-// same run, to the same server. Then syncs with nothing changed: their
-// requests and the CPU time of this process (the sync alone, not the
-// server's). Last, quitting during a sync: how long the scheduler takes to
-// go while a request waits for a server that never answers (the goal: well
-// under a second, whatever the request's time limit).
+// The first sync of many reminders to a CalDAV server on loopback (Radicale
+// or Xandikos), against the floor: the same PUTs made by curl over one
+// kept-alive connection, in the same run, to a server of the same kind,
+// started afresh for each side so that neither meets the other's objects.
+// Then syncs with nothing changed: their requests and the CPU time of this
+// process (the sync alone, not the server's). Last, quitting during a sync:
+// how long the scheduler takes to go while a request waits for a server that
+// never answers (the goal: well under a second, whatever the request's time
+// limit).
 //
-//   sync_bench [--fsync] [--idle] [COUNT [RUNS]]     (default 10000 reminders, 20 runs)
+//   sync_bench [--server radicale|xandikos] [--fsync] [--idle] [COUNT [RUNS]]
+//                                              (default Radicale, 10000 reminders, 20 runs)
 //
 // Radicale runs without fsync unless --fsync is given (on a shared disk its
-// waits for the disk were most of a PUT). --idle times only the syncs with
-// nothing changed: the reminders are written straight into the server's
-// folder, so that the first sync finds them there and sends nothing.
+// waits for the disk were most of a PUT). --idle (Radicale only) times only
+// the syncs with nothing changed: the reminders are written straight into
+// the server's folder, so that the first sync finds them there and sends
+// nothing.
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -43,6 +48,33 @@ double CpuSeconds() {
   getrusage(RUSAGE_SELF, &usage);
   return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
          double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// User and system time of the processes this one has waited for.
+double ChildCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// User and system time of a running server, all its threads.
+double ServerCpuSeconds(const TDavServer& server) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(server.ProcessId()));
+  if (!stat.open(QIODevice::ReadOnly)) return 0;
+  const QByteArray text = stat.readAll();
+  // The fields after the command's closing parenthesis; utime and stime are the 12th and 13th.
+  const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+  if (fields.size() < 13) return 0;
+  return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// The calendar objects in a collection of the server, from its folder.
+qsizetype ObjectsIn(const TDavServer& server, const QString& calendar) {
+  const QString folder = server.Kind() == TDavServerKind::Radicale
+                             ? server.StoragePath() + QStringLiteral("/store/collection-root/") + server.User()
+                             : server.StoragePath() + QStringLiteral("/store/user/calendars");
+  return QDir(folder + QLatin1Char('/') + calendar).entryList({QStringLiteral("*.ics")}, QDir::Files).size();
 }
 
 double Median(std::vector<double> values) {
@@ -130,13 +162,29 @@ int main(int argc, char** argv) {
   QStringList args = app.arguments().mid(1);
   const bool fsync = args.removeAll(QStringLiteral("--fsync")) > 0;
   const bool idleOnly = args.removeAll(QStringLiteral("--idle")) > 0;
-  const int count = args.size() > 0 ? args[0].toInt() : 10000;
-  const int runs = std::max(1, args.size() > 1 ? args[1].toInt() : 20);
-  TDavServer server(TDavServerKind::Radicale, fsync);
-  if (!server.Problem().isEmpty()) {
-    std::fprintf(stderr, "%s\n", qPrintable(server.Problem()));
+  TDavServerKind kind = TDavServerKind::Radicale;
+  if (const qsizetype at = args.indexOf(QStringLiteral("--server")); at >= 0 && at + 1 < args.size()) {
+    const QString name = args[at + 1];
+    if (name != QLatin1String("radicale") && name != QLatin1String("xandikos")) {
+      std::fprintf(stderr, "--server radicale or xandikos, not %s\n", qPrintable(name));
+      return 1;
+    }
+    kind = name == QLatin1String("xandikos") ? TDavServerKind::Xandikos : TDavServerKind::Radicale;
+    args.remove(at, 2);
+  }
+  if (idleOnly && kind != TDavServerKind::Radicale) {
+    std::fprintf(stderr, "--idle writes into Radicale's folder: Radicale only\n");
     return 1;
   }
+  const int count = args.size() > 0 ? args[0].toInt() : 10000;
+  const int runs = std::max(1, args.size() > 1 ? args[1].toInt() : 20);
+  // Each side has a server of its own, empty, started just before it.
+  auto startServer = [&]() -> std::unique_ptr<TDavServer> {
+    auto server = std::make_unique<TDavServer>(kind, fsync);
+    if (server->Problem().isEmpty()) return server;
+    std::fprintf(stderr, "%s\n", qPrintable(server->Problem()));
+    return nullptr;
+  };
   TBenchClock clock;
   const TExchangeZone zone{QByteArrayLiteral("UTC")};
   QTemporaryDir work;
@@ -150,17 +198,27 @@ int main(int argc, char** argv) {
   TDavLimits limits;
   limits.TimeoutMs = 20 * 60 * 1000;
   TSyncContext context{dir, clock, zone, RandomId, limits, {}, {}};
-  TSyncAccount account;
-  account.Url = server.Url();
-  account.User = server.User();
-  account.Password = server.Password();
-  account.Calendar = NewCalendar(server, QStringLiteral("ours"));
-  std::printf("reminders                 %d (Radicale %s fsync)\n", count, fsync ? "with" : "without");
+  std::printf("reminders                 %d (%s%s)\n", count, KindName(kind),
+              kind != TDavServerKind::Radicale ? ""
+              : fsync                          ? " with fsync"
+                                               : " without fsync");
+  std::fflush(stdout);
+  auto account = [&](const TDavServer& server) {
+    TSyncAccount made;
+    made.Url = server.Url();
+    made.User = server.User();
+    made.Password = server.Password();
+    made.Calendar = NewCalendar(server, QStringLiteral("ours"));
+    return made;
+  };
 
   if (idleOnly) {
+    const std::unique_ptr<TDavServer> server = startServer();
+    if (!server) return 1;
+    const TSyncAccount ours = account(*server);
     // What a first sync would have sent, put where Radicale keeps it.
     const QString folder =
-        server.StoragePath() + QStringLiteral("/store/collection-root/") + server.User() + QStringLiteral("/ours/");
+        server->StoragePath() + QStringLiteral("/store/collection-root/") + server->User() + QStringLiteral("/ours/");
     for (int i = 0; i < count; ++i) {
       const TReminderRecord r = ReadRecord(image, uint32_t(i));
       const QString uid = IdText(RecordId(r)) + QStringLiteral("@koravel");
@@ -170,22 +228,26 @@ int main(int argc, char** argv) {
     }
     QElapsedTimer timer;
     timer.start();
-    const TSyncReport first = RunSync(context, account);
+    const TSyncReport first = RunSync(context, ours);
     std::printf("first sync (all there)    %.2f s, %d requests, %d sent, %s\n", double(timer.nsecsElapsed()) / 1e9,
                 first.Requests, first.Sent, qPrintable(first.Summary()));
-    return first.Ok && TimeIdleSyncs(context, account, runs) ? 0 : 1;
+    return first.Ok && TimeIdleSyncs(context, ours, runs) ? 0 : 1;
   }
 
   // The floor: curl PUTs the same objects over one connection.
-  const QString floorCalendar = NewCalendar(server, QStringLiteral("floor"));
+  std::unique_ptr<TDavServer> server = startServer();
+  if (!server) return 1;
+  const QString floorCalendar = NewCalendar(*server, QStringLiteral("floor"));
   QFile config(work.filePath(QStringLiteral("curl.conf")));
   if (!config.open(QIODevice::WriteOnly)) return 1;
   // Each "next" starts a fresh set of options: every PUT says them again.
-  const QByteArray options = "user = \"" + server.User().toUtf8() + ':' + server.Password().toUtf8() +
-                             "\"\nheader = \"Content-Type: text/calendar; charset=utf-8\"\n"
-                             "header = \"If-None-Match: *\"\n"
-                             // Without this curl waits a second for a "100 Continue" Radicale never sends.
-                             "header = \"Expect:\"\nfail\nsilent\n";
+  const QByteArray options =
+      (server->User().isEmpty() ? QByteArray()
+                                : "user = \"" + server->User().toUtf8() + ':' + server->Password().toUtf8() + "\"\n") +
+      "header = \"Content-Type: text/calendar; charset=utf-8\"\n"
+      "header = \"If-None-Match: *\"\n"
+      // Without this curl waits a second for a "100 Continue" the server may never send.
+      "header = \"Expect:\"\nfail\nsilent\n";
   for (int i = 0; i < count; ++i) {
     const TReminderRecord r = ReadRecord(image, uint32_t(i));
     const QString uid = IdText(RecordId(r)) + QStringLiteral("@koravel");
@@ -197,28 +259,42 @@ int main(int argc, char** argv) {
                  floorCalendar.toUtf8() + uid.toUtf8() + ".ics\"\noutput = /dev/null\n");
   }
   config.close();
+  const double floorServerBefore = ServerCpuSeconds(*server);
+  const double curlBefore = ChildCpuSeconds();
   QElapsedTimer timer;
   timer.start();
   QProcess curl;
   curl.start(QStringLiteral("curl"), {QStringLiteral("-K"), config.fileName()});
   curl.waitForFinished(-1);
   const double floorSeconds = double(timer.nsecsElapsed()) / 1e9;
+  const double curlCpu = ChildCpuSeconds() - curlBefore;
+  const double floorServerCpu = ServerCpuSeconds(*server) - floorServerBefore;
+  std::printf("curl keep-alive PUTs      %.2f s (exit %d, %lld objects); CPU: server %.1f s, curl %.1f s\n",
+              floorSeconds, curl.exitCode(), qlonglong(ObjectsIn(*server, QStringLiteral("floor"))), floorServerCpu,
+              curlCpu);
+  std::fflush(stdout);
 
-  // Ours: the first sync of the same reminders.
+  // Ours: the first sync of the same reminders, to a server of its own.
+  server = startServer();
+  if (!server) return 1;
+  const TSyncAccount ours = account(*server);
+  const double serverBefore = ServerCpuSeconds(*server);
+  const double ownBefore = CpuSeconds();
   timer.restart();
-  const TSyncReport first = RunSync(context, account);
+  const TSyncReport first = RunSync(context, ours);
   const double firstSeconds = double(timer.nsecsElapsed()) / 1e9;
+  const double ownCpu = CpuSeconds() - ownBefore;
+  const double serverCpu = ServerCpuSeconds(*server) - serverBefore;
   if (!first.Ok) std::fprintf(stderr, "first sync: %s\n", qPrintable(first.Error));
 
-  std::printf("curl keep-alive PUTs      %.2f s (exit %d, %lld objects)\n", floorSeconds, curl.exitCode(),
-              qlonglong(QDir(server.StoragePath() + QStringLiteral("/store/collection-root/") + server.User() +
-                             QStringLiteral("/floor"))
-                            .entryList(QDir::Files)
-                            .size()));
-  std::printf("first sync                %.2f s, %d requests, %d sent\n", firstSeconds, first.Requests, first.Sent);
-  std::printf("ratio to the floor        %.2f\n", firstSeconds / floorSeconds);
+  std::printf(
+      "first sync                %.2f s, %d requests, %d sent (%lld objects); CPU: server %.1f s, ours %.1f s\n",
+      firstSeconds, first.Requests, first.Sent, qlonglong(ObjectsIn(*server, QStringLiteral("ours"))), serverCpu,
+      ownCpu);
+  std::printf("ratio to the floor        %.2f wall, %.2f CPU (server and client)\n", firstSeconds / floorSeconds,
+              (serverCpu + ownCpu) / (floorServerCpu + curlCpu));
   std::fflush(stdout);
-  const bool idleOk = first.Ok && TimeIdleSyncs(context, account, runs);
+  const bool idleOk = first.Ok && TimeIdleSyncs(context, ours, runs);
 
   std::vector<double> quits;
   quits.reserve(10);

@@ -5,7 +5,9 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QVarLengthArray>
 #include <algorithm>
+#include <charconv>
 #include <iterator>
 #include <memory>
 
@@ -250,44 +252,86 @@ QByteArray ReminderHash(const TReminderRecord& record, TDateTime now, int32_t no
   // A series that ran out is the once reminder that has rung the catch-up
   // makes of it: the two hash alike, so the catch-up sends nothing.
   if (RuleRunOut(record, rule, now)) return ReminderHash(MarkedRung(record, now, rule), now);
-  QByteArray key = SlotView(record.Title).toByteArray() + '\0' + SlotView(record.Content).toByteArray() + '\0' +
-                   QByteArray::number(record.Mode) + '\0';
-  if (HasRungOnce(record, now)) {
-    key += "rung";
+  // The key is built in one buffer on the stack: a sync hashes every
+  // reminder, and the strings the key was first built of were most of it.
+  // Its bytes are those of the first version, whose hashes users' state
+  // files hold.
+  QVarLengthArray<char, sizeof record.Title + sizeof record.Content + 96> key;
+  const auto put = [&](QByteArrayView part) { key.append(part.data(), part.size()); };
+  const auto number = [&](int64_t value) {
+    char digits[24];
+    put(QByteArrayView(digits, std::to_chars(std::begin(digits), std::end(digits), value).ptr - digits));
+  };
+  put(SlotView(record.Title));
+  key.append('\0');
+  put(SlotView(record.Content));
+  key.append('\0');
+  number(record.Mode);
+  key.append('\0');
+  // HasRungOnce, with the upcoming moment worked out once.
+  const bool valid = IsValidDateTime(record.NextTime);
+  const TDateTime next = valid ? UpcomingMoment(record, now) : 0;
+  const bool rung = record.Mode == rmOnce && valid && next > now + 99 * 366;
+  if (rung) {
+    put("rung");
   } else if (!rule.Text.isEmpty()) {
     // The series, not where it stands: the alarm and the catch-up move the
     // moment on within it.
-    key += "rule " + rule.Text + ' ' + QByteArray::number(SecondOf(rule.Start));
-  } else if (IsValidDateTime(record.NextTime)) {
-    const TDateTime next = UpcomingMoment(record, now);
+    put("rule ");
+    put(rule.Text);
+    key.append(' ');
+    number(SecondOf(rule.Start));
+  } else if (valid) {
     int year, month, day, hour, minute, second, msec;
     DecodeDate(next, year, month, day);
     DecodeTime(next, hour, minute, second, msec);
+    const int time = (hour * 60 + minute) * 60 + second;
     switch (record.Mode) {
       case rmHourly:
-        key += QByteArray::number(minute * 60 + second);
+        number(minute * 60 + second);
         break;
       case rmDaily:
-        key += QByteArray::number((hour * 60 + minute) * 60 + second);
+        number(time);
         break;
       case rmWeekly:
-        key += QByteArray::number(DayOfWeek(next)) + ' ' + QByteArray::number((hour * 60 + minute) * 60 + second);
+        number(DayOfWeek(next));
+        key.append(' ');
+        number(time);
         break;
       case rmMonthly:
-        key += QByteArray::number(day) + ' ' + QByteArray::number((hour * 60 + minute) * 60 + second);
+        number(day);
+        key.append(' ');
+        number(time);
         break;
       case rmYearly:
-        key += QByteArray::number(month * 100 + day) + ' ' + QByteArray::number((hour * 60 + minute) * 60 + second);
+        number(month * 100 + day);
+        key.append(' ');
+        number(time);
         break;
       default:
-        key += QByteArray::number(SecondOf(next));
+        number(SecondOf(next));
     }
   } else {
-    key += "damaged";
+    put("damaged");
   }
   // A rung once reminder has no moment left to give notice of.
-  if (notice > 0 && !HasRungOnce(record, now)) key += '\0' + QByteArray("notice ") + QByteArray::number(notice);
-  return QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(32);
+  if (notice > 0 && !rung) {
+    key.append('\0');
+    put("notice ");
+    number(notice);
+  }
+  QCryptographicHash sha(QCryptographicHash::Sha256);
+  sha.addData(QByteArrayView(key.data(), key.size()));
+  const QByteArrayView digest = sha.resultView();
+  // The first 16 bytes in lower-case hex.
+  QByteArray hex(32, Qt::Uninitialized);
+  char* out = hex.data();
+  for (qsizetype i = 0; i < 16; ++i) {
+    const auto byte = uchar(digest[i]);
+    *out++ = "0123456789abcdef"[byte >> 4];
+    *out++ = "0123456789abcdef"[byte & 15];
+  }
+  return hex;
 }
 
 TReminderRecord MarkedRung(const TReminderRecord& record, TDateTime now, const TRepeatRule& rule) {

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -203,9 +205,15 @@ class TSyncRun {
   std::map<QString, TFetched> FFetched;   // by UID
   QString FNewToken;
   TUidMap FUids;
-  std::map<QString, TReminderRecord> FLocal;  // by UID
-  std::map<QString, int32_t> FNotices;        // by UID, those with a notice in advance
-  std::map<QString, TRepeatRule> FRules;      // by UID, those with a rule
+  // A reminder here, with its LocalHash: worked out once, as both the choice
+  // of what to fetch and Decide look at it.
+  struct THeld {
+    TReminderRecord Record;
+    QByteArray Hash;
+  };
+  std::map<QString, THeld> FLocal;        // by UID
+  std::map<QString, int32_t> FNotices;    // by UID, those with a notice in advance
+  std::map<QString, TRepeatRule> FRules;  // by UID, those with a rule
   int32_t NoticeOf(const QString& uid) const {
     const auto found = FNotices.find(uid);
     return found != FNotices.end() ? found->second : 0;
@@ -267,7 +275,8 @@ bool TSyncRun::List() {
     FReport.Error = status.Error;
     return false;
   }
-  for (const auto& [uid, entry] : FState.Items) FServer[entry.Href] = entry.Etag;
+  // Hrefs mostly come in the order of their UIDs: the hint makes most inserts cheap.
+  for (const auto& [uid, entry] : FState.Items) FServer.insert_or_assign(FServer.end(), entry.Href, entry.Etag);
   const QString self = Directory(FCollection.path(QUrl::FullyDecoded));
   for (const TDavResponse& response : status.Responses) {
     const QString path = PathOf(FCollection, response.Href);
@@ -359,11 +368,12 @@ void TSyncRun::ReadLocal() {
     if (!IsKnownMode(record.Mode) || !IsValidDateTime(record.NextTime)) {
       FUnsyncable.insert(uid);
     } else {
-      FLocal.emplace(uid, record);
+      FLocal.emplace(uid, THeld{record, {}});
       if (const int32_t notice = NoticeIn(rules, record)) FNotices[uid] = notice;
       if (const TRepeatRule* rule = RuleOf(rules, record)) FRules[uid] = *rule;
     }
   }
+  for (auto& [uid, held] : FLocal) held.Hash = LocalHash(uid, held.Record);
 }
 
 void TSyncRun::Conflict(const QString& uid, const TReminderRecord& local, const TServerItem& server,
@@ -387,16 +397,25 @@ void TSyncRun::Conflict(const QString& uid, const TReminderRecord& local, const 
 }
 
 void TSyncRun::Decide() {
-  std::set<QString> uids;
-  for (const auto& [uid, record] : FLocal) uids.insert(uid);
-  for (const auto& [uid, entry] : FState.Items) uids.insert(uid);
-  for (const auto& [uid, fetched] : FFetched) uids.insert(uid);
+  // Every UID once, in order: the maps are in that order already, so merged.
+  const auto keys = [](const auto& map) {
+    std::vector<QString> out;
+    out.reserve(map.size());
+    for (const auto& pair : map) out.push_back(pair.first);
+    return out;
+  };
+  const std::vector<QString> here = keys(FLocal), stated = keys(FState.Items), got = keys(FFetched);
+  std::vector<QString> both, uids;
+  both.reserve(here.size() + stated.size());
+  std::set_union(here.begin(), here.end(), stated.begin(), stated.end(), std::back_inserter(both));
+  uids.reserve(both.size() + got.size());
+  std::set_union(both.begin(), both.end(), got.begin(), got.end(), std::back_inserter(uids));
   const QString collectionPath = Directory(FCollection.path(QUrl::FullyDecoded));
 
   for (const QString& uid : uids) {
     if (FUnsyncable.count(uid)) continue;
     const auto l = FLocal.find(uid);
-    const TReminderRecord* local = l != FLocal.end() ? &l->second : nullptr;
+    const TReminderRecord* local = l != FLocal.end() ? &l->second.Record : nullptr;
     const auto e = FState.Items.find(uid);
     const TSyncEntry* entry = e != FState.Items.end() ? &e->second : nullptr;
     const auto f = FFetched.find(uid);
@@ -405,7 +424,7 @@ void TSyncRun::Decide() {
     const auto s = href.isEmpty() ? FServer.end() : FServer.find(href);
     const bool onServer = s != FServer.end();
     const bool serverChanged = onServer && (!entry || s->second != entry->Etag);
-    const QByteArray localHash = local ? LocalHash(uid, *local) : QByteArray();
+    const QByteArray localHash = local ? l->second.Hash : QByteArray();
     const bool localChanged = local && (!entry || entry->Hash != localHash);
 
     if (serverChanged && !fetched) {
@@ -647,7 +666,7 @@ bool TSyncRun::SendRemote() {
     QByteArray body = op.Body;
     if (op.Op == TRemoteOp::Put && body.isEmpty()) {
       const auto found = FFetched.find(op.Uid);
-      body = ItemForServer(FLocal.at(op.Uid), NoticeOf(op.Uid), RuleOfUid(op.Uid), op.Uid,
+      body = ItemForServer(FLocal.at(op.Uid).Record, NoticeOf(op.Uid), RuleOfUid(op.Uid), op.Uid,
                            found != FFetched.end() ? found->second.Text : QByteArray(), FNow, FContext.Zone);
     }
     QList<QPair<QByteArray, QByteArray>> headers;
@@ -720,7 +739,7 @@ void TSyncRun::Run() {
   const std::set<QString> asked(wanted.begin(), wanted.end());
   for (const auto& [uid, entry] : FState.Items) {
     const auto l = FLocal.find(uid);
-    if (l != FLocal.end() && !entry.Foreign() && entry.Hash != LocalHash(uid, l->second) && FServer.count(entry.Href) &&
+    if (l != FLocal.end() && !entry.Foreign() && entry.Hash != l->second.Hash && FServer.count(entry.Href) &&
         !asked.count(entry.Href))
       wanted << entry.Href;
   }

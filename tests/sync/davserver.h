@@ -31,6 +31,7 @@ class TDavServer {
   QString Home() const;  // where the tests make their calendars
   QString StoragePath() const { return FTemp.path(); }
   int Port() const { return FPort; }
+  qint64 ProcessId() const { return FProcess.processId(); }
 
   // The server of that kind for this test program, started on first use.
   static TDavServer& Shared(TDavServerKind kind);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# clang-tidy over the given folders (default: src and tests) with the checks
+# clang-tidy over the given folders (default: src, tests and bench) with the checks
 # in .clang-tidy, using the compilation database of BUILD_DIR (default
 # build-test, configured with -DCMAKE_EXPORT_COMPILE_COMMANDS=ON and built, so
 # that the generated headers exist). A file is checked again only when what
@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build-test}
 shift || true
 folders=("$@")
-((${#folders[@]})) || folders=(src tests)
+((${#folders[@]})) || folders=(src tests bench)
 cache=${KORAVEL_TIDY_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/koravel-tidy}
 # Without the precompiled header, which only the compiler can use: each file
 # is checked with the headers it includes itself.

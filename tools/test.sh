@@ -4,7 +4,7 @@
 # and warnings as errors, and runs every test in that build, so a memory error
 # or undefined behaviour fails a test. Then shellcheck checks the scripts and
 # clang-tidy the program's sources, each when it is installed
-# (tools/lint.sh also checks the tests, the slower way).
+# (tools/lint.sh also checks the tests and benchmarks, the slower way).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh

@@ -273,6 +273,10 @@ QProcessEnvironment RealProgramEnvironment(const QString& home, const QString& m
              env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
   env.insert(QStringLiteral("FAKETIME"), moment);
   env.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
+  // Without this, its fix for older C libraries can end a timed wait on the
+  // monotonic clock early: Qt's wait for the network's thread at the exit
+  // then gives up and leaves that thread running (a leak to the sanitizer).
+  env.insert(QStringLiteral("FAKETIME_FORCE_MONOTONIC_FIX"), QStringLiteral("0"));
   // The program's own language, whatever the machine's locale: LANGUAGE
   // comes first in the desktop's list of languages.
   env.insert(QStringLiteral("LANGUAGE"), QStringLiteral("zh_CN"));

@@ -9,11 +9,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
-#include <cstring>
 #include <list>
 #include <optional>
 #include <utility>
 
+#include "platform/jsonscan.h"
 #include "platform/logging.h"
 #include "store/recordid.h"
 
@@ -63,25 +63,25 @@ std::optional<TRuleEntry> ParseEntry(const QJsonValue& value, TRuleVerdicts& ver
 // JSON document reads the file as it always has.
 class TPlainRuleReader {
  public:
-  explicit TPlainRuleReader(QByteArrayView bytes) : FAt(bytes.data()), FEnd(bytes.data() + bytes.size()) {}
+  explicit TPlainRuleReader(QByteArrayView bytes) : FScan(bytes) {}
 
   // The entries into entries, their rule texts each once into texts.
   bool Read(std::vector<TEntry>& entries, std::list<QByteArray>& texts, TRuleVerdicts& verdicts) {
-    if (!Skip('{')) return false;
+    if (!FScan.Skip('{')) return false;
     bool inOrder = true;
-    if (!Skip('}')) {
+    if (!FScan.Skip('}')) {
       do {
         QByteArrayView key;
         TEntry entry;
-        if (!String(key) || key.size() != 16 || !Skip(':') || !Entry(entry, texts, verdicts)) return false;
+        if (!FScan.String(key) || key.size() != 16 || !FScan.Skip(':') || !Entry(entry, texts, verdicts))
+          return false;
         entry.Id = IdOf(key);
         if (entry.Id == 0) return false;
         inOrder = inOrder && (entries.empty() || entries.back().Id < entry.Id);
         entries.push_back(entry);
-      } while (Skip(','));
-      if (!Skip('}')) return false;
+      } while (FScan.Skip(','));
+      if (!FScan.Skip('}')) return false;
     }
-    SkipSpace();
     // Saved ids come in order; others are looked at for one given twice.
     if (!inOrder) {
       std::vector<uint64_t> ids;
@@ -90,55 +90,10 @@ class TPlainRuleReader {
       std::sort(ids.begin(), ids.end());
       if (std::adjacent_find(ids.begin(), ids.end()) != ids.end()) return false;
     }
-    return FAt == FEnd;
+    return FScan.AtEnd();
   }
 
  private:
-  void SkipSpace() {
-    for (;;) {
-      // The indentation eight spaces at a time.
-      uint64_t eight = 0;
-      if (FEnd - FAt >= 8) std::memcpy(&eight, FAt, 8);
-      if (eight == 0x2020202020202020ULL)
-        FAt += 8;
-      else if (FAt != FEnd && (*FAt == ' ' || *FAt == '\n' || *FAt == '\r' || *FAt == '\t'))
-        ++FAt;
-      else
-        return;
-    }
-  }
-  bool Skip(char c) {
-    SkipSpace();
-    if (FAt == FEnd || *FAt != c) return false;
-    ++FAt;
-    return true;
-  }
-  bool String(QByteArrayView& out) {
-    if (!Skip('"')) return false;
-    const char* const start = FAt;
-    const auto* quote = static_cast<const char*>(std::memchr(start, '"', size_t(FEnd - start)));
-    if (!quote) return false;
-    // Checked without a branch per character.
-    bool plain = true;
-    for (const char* c = start; c != quote; ++c) plain &= *c >= 0x20 && *c <= 0x7e && *c != '\\';
-    if (!plain) return false;
-    out = QByteArrayView(start, quote - start);
-    FAt = quote + 1;
-    return true;
-  }
-  bool Number(int& out) {
-    SkipSpace();
-    const char* const start = FAt;
-    int value = 0;
-    while (FAt != FEnd && *FAt >= '0' && *FAt <= '9' && FAt - start < 9) value = value * 10 + (*FAt++ - '0');
-    const qsizetype digits = FAt - start;
-    // No leading zeros, fractions or exponents, nor more digits than an int holds.
-    if (digits == 0 || (digits > 1 && *start == '0') ||
-        (FAt != FEnd && ((*FAt >= '0' && *FAt <= '9') || *FAt == '.' || *FAt == 'e' || *FAt == 'E')))
-      return false;
-    out = value;
-    return true;
-  }
   static uint64_t IdOf(QByteArrayView key) {
     uint64_t id = 0;
     for (const char c : key) {
@@ -149,14 +104,14 @@ class TPlainRuleReader {
     return id;
   }
   bool Entry(TEntry& entry, std::list<QByteArray>& texts, TRuleVerdicts& verdicts) {
-    if (!Skip('{')) return false;
+    if (!FScan.Skip('{')) return false;
     QByteArrayView rule, start, set;
-    int mode = -1, notice = 0;
+    int32_t mode = -1, notice = 0;
     unsigned seen = 0;
-    if (!Skip('}')) {
+    if (!FScan.Skip('}')) {
       do {
         QByteArrayView name;
-        if (!String(name) || !Skip(':')) return false;
+        if (!FScan.String(name) || !FScan.Skip(':')) return false;
         const unsigned field = name == "rrule"    ? 1U
                                : name == "start"  ? 2U
                                : name == "mode"   ? 4U
@@ -166,14 +121,14 @@ class TPlainRuleReader {
         // An unknown or repeated field is the general reading's to judge.
         if (field == 0 || (seen & field) != 0) return false;
         seen |= field;
-        const bool read = field == 1U   ? String(rule)
-                          : field == 2U ? String(start)
-                          : field == 4U ? Number(mode)
-                          : field == 8U ? String(set)
-                                        : Number(notice);
+        const bool read = field == 1U   ? FScan.String(rule)
+                          : field == 2U ? FScan.String(start)
+                          : field == 4U ? FScan.Number(mode)
+                          : field == 8U ? FScan.String(set)
+                                        : FScan.Number(notice);
         if (!read) return false;
-      } while (Skip(','));
-      if (!Skip('}')) return false;
+      } while (FScan.Skip(','));
+      if (!FScan.Skip('}')) return false;
     }
     // The checks of ParseEntry; an entry they refuse is left to it.
     const std::optional<TDateTime> moment = ParseMomentText(start);
@@ -201,8 +156,7 @@ class TPlainRuleReader {
     return true;
   }
 
-  const char* FAt;
-  const char* const FEnd;
+  TJsonScanner FScan;
   const QByteArray* FLastRule = nullptr;
   QHash<QByteArray, const QByteArray*> FTextIndex;
 };

@@ -5,12 +5,11 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <cstring>
 #include <optional>
-#include <string>
 
 #include "platform/datetime.h"
 #include "platform/filestream.h"
+#include "platform/jsonscan.h"
 
 namespace {
 
@@ -23,17 +22,17 @@ namespace {
 // reads the file as it always has.
 class TPlainStateReader {
  public:
-  explicit TPlainStateReader(QByteArrayView bytes) : FAt(bytes.data()), FEnd(bytes.data() + bytes.size()) {}
+  explicit TPlainStateReader(QByteArrayView bytes) : FScan(bytes, TJsonScanner::TEscapes::Undone) {}
 
   bool Read(TSyncState& state) {
-    if (!Skip('{')) return false;
+    if (!FScan.Skip('{')) return false;
     // As the JSON reading: a state without "rules" came before rules were synced.
     state.RulesRead = false;
     unsigned seen = 0;
-    if (!Skip('}')) {
+    if (!FScan.Skip('}')) {
       do {
         QByteArrayView name;
-        if (!String(name) || !Skip(':')) return false;
+        if (!FScan.String(name) || !FScan.Skip(':')) return false;
         const unsigned field = name == "collection" ? 1U
                                : name == "token"    ? 2U
                                : name == "items"    ? 4U
@@ -45,110 +44,45 @@ class TPlainStateReader {
         if (field == 4U) {
           if (!Items(state)) return false;
         } else if (field == 8U) {
-          if (!Bool(state.RulesRead)) return false;
-        } else if (!String(text)) {
+          if (!FScan.Bool(state.RulesRead)) return false;
+        } else if (!FScan.String(text)) {
           return false;
         } else {
           (field == 1U ? state.Collection : state.Token) = QString::fromLatin1(text);
         }
-      } while (Skip(','));
-      if (!Skip('}')) return false;
+      } while (FScan.Skip(','));
+      if (!FScan.Skip('}')) return false;
     }
-    SkipSpace();
-    return FAt == FEnd;
+    return FScan.AtEnd();
   }
 
  private:
-  void SkipSpace() {
-    while (FAt != FEnd && (*FAt == ' ' || *FAt == '\n' || *FAt == '\r' || *FAt == '\t')) ++FAt;
-  }
-  bool Skip(char c) {
-    SkipSpace();
-    if (FAt == FEnd || *FAt != c) return false;
-    ++FAt;
-    return true;
-  }
-  // A view of the file's bytes, or of FUnescaped when the string had escapes
-  // (valid until the next string).
-  bool String(QByteArrayView& out) {
-    if (!Skip('"')) return false;
-    const char* const start = FAt;
-    const auto* quote = static_cast<const char*>(std::memchr(start, '"', size_t(FEnd - start)));
-    if (!quote) return false;
-    // Checked without a branch per character.
-    bool plain = true;
-    for (const char* c = start; c != quote; ++c) plain &= *c >= 0x20 && *c <= 0x7e && *c != '\\';
-    if (plain) {
-      out = QByteArrayView(start, quote - start);
-      FAt = quote + 1;
-      return true;
-    }
-    FUnescaped.clear();  // keeps its room for the next
-    for (const char* c = start; c != FEnd; ++c) {
-      if (*c == '"') {
-        out = QByteArrayView(FUnescaped.data(), qsizetype(FUnescaped.size()));
-        FAt = c + 1;
-        return true;
-      }
-      if (*c < 0x20 || *c > 0x7e) return false;
-      if (*c == '\\') {
-        if (++c == FEnd || (*c != '"' && *c != '\\' && *c != '/')) return false;
-      }
-      FUnescaped.push_back(*c);
-    }
-    return false;
-  }
-  bool Number(int32_t& out) {
-    SkipSpace();
-    const char* const start = FAt;
-    int32_t value = 0;
-    while (FAt != FEnd && *FAt >= '0' && *FAt <= '9' && FAt - start < 9) value = value * 10 + (*FAt++ - '0');
-    const qsizetype digits = FAt - start;
-    // No leading zeros, fractions or exponents, nor more digits than an int holds.
-    if (digits == 0 || (digits > 1 && *start == '0') ||
-        (FAt != FEnd && ((*FAt >= '0' && *FAt <= '9') || *FAt == '.' || *FAt == 'e' || *FAt == 'E')))
-      return false;
-    out = value;
-    return true;
-  }
-  bool Bool(bool& out) {
-    SkipSpace();
-    for (const bool value : {true, false}) {
-      const QByteArrayView word = value ? QByteArrayView("true") : QByteArrayView("false");
-      if (FEnd - FAt >= word.size() && QByteArrayView(FAt, word.size()) == word) {
-        FAt += word.size();
-        out = value;
-        return true;
-      }
-    }
-    return false;
-  }
   bool Items(TSyncState& state) {
-    if (!Skip('{')) return false;
-    if (Skip('}')) return true;
+    if (!FScan.Skip('{')) return false;
+    if (FScan.Skip('}')) return true;
     QByteArray last;
     bool first = true;
     do {
       QByteArrayView uid;
-      if (!String(uid) || !Skip(':') || (!first && !(QByteArrayView(last) < uid))) return false;
+      if (!FScan.String(uid) || !FScan.Skip(':') || (!first && !(QByteArrayView(last) < uid))) return false;
       first = false;
       last = uid.toByteArray();
       TSyncEntry entry;
       if (!Entry(entry)) return false;
       if (!entry.Href.isEmpty())
         state.Items.emplace_hint(state.Items.end(), QString::fromLatin1(last), std::move(entry));
-    } while (Skip(','));
-    return Skip('}');
+    } while (FScan.Skip(','));
+    return FScan.Skip('}');
   }
   bool Entry(TSyncEntry& entry) {
-    if (!Skip('{')) return false;
-    if (Skip('}')) return true;
+    if (!FScan.Skip('{')) return false;
+    if (FScan.Skip('}')) return true;
     unsigned seen = 0;
     QByteArray rule;
     std::optional<TDateTime> start;
     do {
       QByteArrayView name;
-      if (!String(name) || !Skip(':')) return false;
+      if (!FScan.String(name) || !FScan.Skip(':')) return false;
       const unsigned field = name == "href"     ? 1U
                              : name == "etag"   ? 2U
                              : name == "hash"   ? 4U
@@ -160,8 +94,8 @@ class TPlainStateReader {
       seen |= field;
       QByteArrayView text;
       if (field == 8U) {
-        if (!Number(entry.Notice)) return false;
-      } else if (!String(text)) {
+        if (!FScan.Number(entry.Notice)) return false;
+      } else if (!FScan.String(text)) {
         return false;
       } else if (field == 1U) {
         entry.Href = QString::fromLatin1(text);
@@ -172,15 +106,13 @@ class TPlainStateReader {
       } else {
         (field == 2U ? entry.Etag : entry.Hash) = text.toByteArray();
       }
-    } while (Skip(','));
+    } while (FScan.Skip(','));
     // A rule without its start is none, as the JSON reading takes it.
     if (!rule.isEmpty() && start) entry.Rule = {rule, *start};
-    return Skip('}');
+    return FScan.Skip('}');
   }
 
-  const char* FAt;
-  const char* const FEnd;
-  std::string FUnescaped;
+  TJsonScanner FScan;
 };
 
 }  // namespace

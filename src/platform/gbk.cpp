@@ -158,15 +158,30 @@ qsizetype GbkDecodeQuickUtf8(QByteArrayView bytes, char* out) {
   char* const start = out;
   TGbkTable* table = nullptr;
   while (in != end) {
-    // ASCII is the same bytes: eight at a time while there are eight.
+    // ASCII is the same bytes: eight at a time while there are eight, and
+    // fewer at the end through the text's last eight, shifted so that those
+    // left come first (the bytes before them are not looked at again).
+    static_assert(std::endian::native == std::endian::little);
+    constexpr uint64_t kHigh = 0x8080808080808080ULL;
     if (end - in >= 8) {
       uint64_t eight;
       std::memcpy(&eight, in, sizeof eight);
-      if ((eight & 0x8080808080808080ULL) == 0) {
+      if ((eight & kHigh) == 0) {
         std::memcpy(out, &eight, sizeof eight);
         in += 8;
         out += 8;
         continue;
+      }
+    } else if (bytes.size() >= 8) {
+      const auto left = unsigned(end - in);
+      uint64_t last;
+      std::memcpy(&last, end - 8, sizeof last);
+      last >>= 8 * (8 - left);
+      if ((last & kHigh) == 0) {
+        // Eight bytes stored, the rest of them written over later or cut off.
+        std::memcpy(out, &last, sizeof last);
+        out += left;
+        break;
       }
     }
     const unsigned byte = *in++;
@@ -181,7 +196,6 @@ qsizetype GbkDecodeQuickUtf8(QByteArrayView bytes, char* out) {
     if (entry == 0) return -1;
     // Four bytes stored, as many kept as the entry has (the low byte first):
     // a pair's two bytes of input leave room for them.
-    static_assert(std::endian::native == std::endian::little);
     std::memcpy(out, &entry, 4);
     out += entry >> 24;
   }

@@ -18,7 +18,8 @@ QString FromGbk(const QByteArray& bytes);
 // of a list.
 qsizetype GbkDecodeQuick(QByteArrayView bytes, char16_t* out);
 // The same text as UTF-8 bytes, for output that goes out as bytes: out has
-// room for 3 * bytes.size(); the count of bytes written, or -1 as above.
+// room for 3 * bytes.size() (bytes beyond the count may be written over);
+// the count of bytes written, or -1 as above.
 qsizetype GbkDecodeQuickUtf8(QByteArrayView bytes, char* out);
 // Length of the text in GBK bytes, a double-byte character counting two.
 int GbkLength(const QString& text);

@@ -176,6 +176,10 @@ TEST(Gbk, TheTableDecodesAsTheConverterDoes) {
       {"303132333435363738d6d0", true},
       {"d6d03031323334353637383930", true},
       {"d6d0cec4d7d6b7fbd6d0cec4d7d6b7fbd6d0cec4d7d6b7fbd6d0cec4d7d6b7fb", true},
+      {"d6d0cec4d7d63031323334", true},             // fewer than eight of ASCII at the end
+      {"d6d0cec4d7d6b7fb30", true},
+      {"3031323334353637383930", true},
+      {"d6d0cec4d7d63031b1", false},                // a lead byte cut off among them
       {"303132333435363738393031323334d6", false},  // a lead byte cut off after fifteen of ASCII
       {"3031323334353637383930313233343580", false},
   };

@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QThread>
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -372,7 +373,7 @@ class TListLines {
       else if (IsKnownMode(pending.Mode))
         FAt = PutModeName(pending.Mode, FAt);
       *FAt++ = '\t';
-      const QByteArrayView title = SlotView(records + size_t(i) * kRecordSize, sizeof(TReminderRecord::Title));
+      const QByteArrayView title = TitleView(records + size_t(i) * kRecordSize);
       const qsizetype quick = GbkDecodeQuickUtf8(title, FAt);
       if (quick >= 0) {
         FAt += quick;
@@ -401,6 +402,21 @@ class TListLines {
     for (const TRuleFileReading::TEntry& entry : rules.Entries())
       if (entry.RuleText) longest = std::max(longest, 2 * entry.RuleText->size());
     return longest;
+  }
+  // The title's slot as SlotView reads it, eight bytes at a time: its text
+  // ends at the first zero. The lowest byte the test marks is the first
+  // zero (a borrow marks only bytes above one).
+  static QByteArrayView TitleView(const char* record) {
+    const char* const slot = record + offsetof(TReminderRecord, Title);
+    constexpr size_t kSize = sizeof(TReminderRecord::Title);
+    static_assert(kSize % 8 == 0 && std::endian::native == std::endian::little);
+    for (size_t at = 0; at < kSize; at += 8) {
+      uint64_t eight;
+      std::memcpy(&eight, slot + at, sizeof eight);
+      if (const uint64_t zero = (eight - 0x0101010101010101ULL) & ~eight & 0x8080808080808080ULL)
+        return QByteArrayView(slot, qsizetype(at + size_t(std::countr_zero(zero)) / 8));
+    }
+    return QByteArrayView(slot, qsizetype(kSize));
   }
   // A mode's name in one store of eight bytes, those after it written over next.
   static char* PutModeName(int32_t mode, char* out) {

@@ -163,6 +163,8 @@ TEST(ListAction, EveryKindOfRecordListsAsTheRecordByRecordFormulaSaysAcrossManyR
       {Gbk(QStringLiteral("一二三四五六七八九十一二三四五六")), rmWeekly, Moment(QStringLiteral("2026-06-16 23:59:59"))},  // full, no zero
       {Gbk(QStringLiteral("Meeting at 10 会议室 B")), rmHourly, Moment(QStringLiteral("2026-06-15 12:30:00"))},
       {QByteArray("abcdefghijklmnopqrstuvwxyz01234") + char(0xb1), rmOnce, Moment(QStringLiteral("2026-06-20 10:00:00"))},
+      {QByteArray("ab\0cd\0\0\0\xb1\xb8", 10), rmDaily, Moment(QStringLiteral("2026-06-17 06:00:00"))},  // ends at the zero
+      {QByteArray("abcdefgh\0", 9) + Gbk(QStringLiteral("提醒")), rmDaily, Moment(QStringLiteral("2026-06-17 06:00:00"))},
       {Gbk(QStringLiteral("€5")), rmYearly, Moment(QStringLiteral("2026-06-16 23:59:59.999"))},  // 0x80: the converter's
   };
   std::vector<TReminderRecord> records;

@@ -190,14 +190,19 @@ qsizetype GbkDecodeQuickUtf8(QByteArrayView bytes, char* out) {
       continue;
     }
     if (!table) table = &Table();
-    const uint32_t* const row = table->Utf8Row(byte);
-    if (!row || in == end || unsigned(*in - kFirstTrail) > kLastTrail - kFirstTrail) return -1;
-    const uint32_t entry = row[*in++ - kFirstTrail];
-    if (entry == 0) return -1;
-    // Four bytes stored, as many kept as the entry has (the low byte first):
-    // a pair's two bytes of input leave room for them.
-    std::memcpy(out, &entry, 4);
-    out += entry >> 24;
+    // Pairs one after another while the next byte leads one.
+    for (unsigned lead = byte;;) {
+      const uint32_t* const row = table->Utf8Row(lead);
+      if (!row || in == end || unsigned(*in - kFirstTrail) > kLastTrail - kFirstTrail) return -1;
+      const uint32_t entry = row[*in++ - kFirstTrail];
+      if (entry == 0) return -1;
+      // Four bytes stored, as many kept as the entry has (the low byte first):
+      // a pair's two bytes of input leave room for them.
+      std::memcpy(out, &entry, 4);
+      out += entry >> 24;
+      if (in == end || *in < 0x80) break;
+      lead = *in++;
+    }
   }
   return out - start;
 }

@@ -118,13 +118,26 @@ class TPlainRuleReader {
     const char* const start = FAt;
     const auto* quote = static_cast<const char*>(std::memchr(start, '"', size_t(FEnd - start)));
     if (!quote) return false;
-    // Checked without a branch per character.
-    bool plain = true;
-    for (const char* c = start; c != quote; ++c) plain &= *c >= 0x20 && *c <= 0x7e && *c != '\\';
-    if (!plain) return false;
+    if (!Plain(start, quote)) return false;
     out = QByteArrayView(start, quote - start);
     FAt = quote + 1;
     return true;
+  }
+  // Printable ASCII without a backslash: eight bytes at a time (a byte below
+  // 0x20, from 0x7f on, or a backslash marks its top bit), the rest without
+  // a branch per character.
+  static bool Plain(const char* c, const char* const end) {
+    constexpr uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+    uint64_t marked = 0;
+    for (; end - c >= 8; c += 8) {
+      uint64_t eight;
+      std::memcpy(&eight, c, sizeof eight);
+      const uint64_t backslash = eight ^ (kOnes * '\\');
+      marked |= ((eight - kOnes * 0x20) & ~eight) | eight | (eight + kOnes) | ((backslash - kOnes) & ~backslash);
+    }
+    bool plain = (marked & kHigh) == 0;
+    for (; c != end; ++c) plain &= *c >= 0x20 && *c <= 0x7e && *c != '\\';
+    return plain;
   }
   bool Number(int& out) {
     SkipSpace();
@@ -138,6 +151,17 @@ class TPlainRuleReader {
       return false;
     out = value;
     return true;
+  }
+  // 1 rrule, 2 start, 4 mode, 8 set, 16 notice, 0 another name.
+  static unsigned FieldOf(QByteArrayView name) {
+    const char* const at = name.data();
+    switch (name.size()) {
+      case 3: return std::memcmp(at, "set", 3) == 0 ? 8U : 0U;
+      case 4: return std::memcmp(at, "mode", 4) == 0 ? 4U : 0U;
+      case 5: return std::memcmp(at, "rrule", 5) == 0 ? 1U : std::memcmp(at, "start", 5) == 0 ? 2U : 0U;
+      case 6: return std::memcmp(at, "notice", 6) == 0 ? 16U : 0U;
+      default: return 0U;
+    }
   }
   static uint64_t IdOf(QByteArrayView key) {
     uint64_t id = 0;
@@ -157,12 +181,7 @@ class TPlainRuleReader {
       do {
         QByteArrayView name;
         if (!String(name) || !Skip(':')) return false;
-        const unsigned field = name == "rrule"    ? 1U
-                               : name == "start"  ? 2U
-                               : name == "mode"   ? 4U
-                               : name == "set"    ? 8U
-                               : name == "notice" ? 16U
-                                                  : 0U;
+        const unsigned field = FieldOf(name);
         // An unknown or repeated field is the general reading's to judge.
         if (field == 0 || (seen & field) != 0) return false;
         seen |= field;

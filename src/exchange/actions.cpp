@@ -315,22 +315,23 @@ class TListLines {
     }
   }
 
-  // Asks early for the table's slot of the record's id, so that the slots
-  // of a chunk of records arrive together rather than one after another.
-  void Prefetch(const char* record) const {
-    if (FSlots.empty()) return;
-    TReminderRecord idBytes;
-    std::memcpy(idBytes.SetTime, record + offsetof(TReminderRecord, SetTime), sizeof idBytes.SetTime);
-    std::memcpy(idBytes.Reserved, record + offsetof(TReminderRecord, Reserved), sizeof idBytes.Reserved);
-    const uint64_t id = RecordId(idBytes);
-    if (MayHave(id)) __builtin_prefetch(&FSlots[Slot(id)]);
-  }
-
   // A chunk of records, in two passes: each one's moment as text first, then
   // the lines. A moment's conversions wait on one another; in a loop of
   // their own those of many records overlap, where between titles they
   // would not.
   void Add(const char* records, uint32_t count) {
+    // With rules, each record's id first, and the table's slot asked for
+    // early, so that the slots of a chunk arrive together rather than one
+    // after another.
+    if (!FSlots.empty())
+      for (uint32_t i = 0; i < count; ++i) {
+        const char* record = records + size_t(i) * kRecordSize;
+        TReminderRecord idBytes;
+        std::memcpy(idBytes.SetTime, record + offsetof(TReminderRecord, SetTime), sizeof idBytes.SetTime);
+        std::memcpy(idBytes.Reserved, record + offsetof(TReminderRecord, Reserved), sizeof idBytes.Reserved);
+        FIds[i] = RecordId(idBytes);
+        if (MayHave(FIds[i])) __builtin_prefetch(&FSlots[Slot(FIds[i])]);
+      }
     for (uint32_t i = 0; i < count; ++i) {
       const char* record = records + size_t(i) * kRecordSize;
       int32_t mode;
@@ -341,14 +342,12 @@ class TListLines {
       // says: the id, Mode and SetTime it was saved with); the others never
       // look further than the id.
       const TSlot* ruled = nullptr;
-      if (!FSlots.empty()) {
-        TReminderRecord idBytes;
-        std::memcpy(idBytes.SetTime, record + offsetof(TReminderRecord, SetTime), sizeof idBytes.SetTime);
-        std::memcpy(idBytes.Reserved, record + offsetof(TReminderRecord, Reserved), sizeof idBytes.Reserved);
-        if (const TSlot* slot = Find(RecordId(idBytes));
-            slot && slot->Mode == mode && SlotView(idBytes.SetTime) == QByteArrayView(slot->SetTime, slot->SetSize))
+      if (!FSlots.empty())
+        if (const TSlot* slot = Find(FIds[i]);
+            slot && slot->Mode == mode &&
+            SlotView(record + offsetof(TReminderRecord, SetTime), sizeof(TReminderRecord::SetTime)) ==
+                QByteArrayView(slot->SetTime, slot->SetSize))
           ruled = slot;
-      }
       // Only a reminder past due needs its moment worked out: the record's
       // moment of one with a rule is the rule's next, as the catch-up left it.
       const bool pastDue = next < FNow && IsKnownMode(mode);
@@ -475,6 +474,7 @@ class TListLines {
     int32_t Mode;
   };
   std::vector<TPending> FPending = std::vector<TPending>(kChunk);
+  std::vector<uint64_t> FIds = std::vector<uint64_t>(kChunk);
   std::vector<TDateTime> FMomentOf = std::vector<TDateTime>(kChunk);
   std::vector<char> FMomentTexts = std::vector<char>(size_t(kChunk) * kMomentTextLength);
   const std::unique_ptr<bool[]> FWritten = std::make_unique<bool[]>(kChunk);
@@ -499,7 +499,6 @@ QByteArray ListLines(const QString& path, TDateTime now, const TRuleFileReading&
     const uint32_t n = std::min(kChunk, present - first);
     file.Seek(RecordStart(first));
     file.ReadBuffer(buffer.get(), int64_t(n) * kRecordSize);
-    for (uint32_t i = 0; i < n; ++i) lines.Prefetch(buffer.get() + size_t(i) * kRecordSize);
     lines.Add(buffer.get(), n);
   }
   return lines.Take();

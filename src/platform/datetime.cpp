@@ -550,7 +550,7 @@ bool TMomentTextWriter::Put(int64_t day, int64_t ms, char* out) {
   std::memcpy(out, FDate, sizeof FDate);
   // In 32 bits and stored in one go: the digits of a hundred thousand times.
   const auto second = uint32_t(ms) / 1000;
-  const uint32_t hour = second / 3600, minute = second / 60 % 60, rest = second % 60;
+  const size_t hour = second / 3600, minute = second / 60 % 60, rest = second % 60;
   const char time[9] = {' ',
                         kTwoDigits[2 * hour],
                         kTwoDigits[2 * hour + 1],

@@ -169,6 +169,7 @@ TEST_F(DateTimeTest, AWriterPutsManyMomentsAsTheGeneralFormatWritesThem) {
   };
   std::vector<TDateTime> moments;
   // More than one block of the writer's, the days changing and repeating.
+  moments.reserve(700);
   for (int i = 0; i < 700; ++i)
     moments.push_back(i % 7 == 6 ? kOdd[size_t(i / 7) % std::size(kOdd)] : base + (i % 3 == 0 ? 5.0 : double(i)) / 86400);
   for (const size_t count : {size_t(0), size_t(1), size_t(256), size_t(257), moments.size()}) {

@@ -144,12 +144,12 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
   result.Program = program;
   if (parser.isSet(help)) {
     result.Run = false;
-    result.Out = Usage(program);
+    result.Out = Usage(program).toUtf8();
     return result;
   }
   if (parser.isSet(version)) {
     result.Run = false;
-    result.Out = QStringLiteral("Koravel %1\n").arg(QLatin1String(KORAVEL_VERSION));
+    result.Out = QStringLiteral("Koravel %1\n").arg(QLatin1String(KORAVEL_VERSION)).toUtf8();
     return result;
   }
   if (parser.isSet(dataDir)) {

@@ -7,6 +7,7 @@
 // and needs no display. Qt's own options (-platform, -style, ...) are let
 // through for the application object to take.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <chrono>
@@ -19,7 +20,7 @@ struct TCommandLine {
   bool Run = true;
   QString Program;  // the name its messages start with
   int ExitCode = 0;
-  QString Out;  // for standard output
+  QByteArray Out;  // for standard output, in UTF-8
   QString Err;  // for standard error
   bool Minimized = false;
   QString DataDir;  // as given; empty when not given

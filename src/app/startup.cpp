@@ -38,7 +38,7 @@ QStringList ArgumentsOf(int argc, char** argv) {
 }
 
 int Finish(const TCommandLine& commandLine) {
-  std::fputs(commandLine.Out.toLocal8Bit().constData(), stdout);
+  std::fputs(commandLine.Out.constData(), stdout);
   std::fputs(commandLine.Err.toLocal8Bit().constData(), stderr);
   return commandLine.ExitCode;
 }

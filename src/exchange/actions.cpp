@@ -10,10 +10,12 @@
 #include <QJsonObject>
 #include <QThread>
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -31,7 +33,7 @@ QString BadSignature() {
   return QCoreApplication::translate("actions", "数据文件格式不对!");
 }
 constexpr std::chrono::milliseconds kLockWaitStep{50};
-const char* const kRepeatNames[] = {"once", "hourly", "daily", "weekly", "monthly", "yearly"};
+constexpr std::string_view kRepeatNames[] = {"once", "hourly", "daily", "weekly", "monthly", "yearly"};
 
 // The image of the data file as it is, or of an empty one when there is none.
 TDataImage CurrentImage(const QString& path) {
@@ -79,17 +81,17 @@ TActionResult Guarded(const TExchangeContext& context, TBody&& body) {
     } catch (const EFOpenError& e) {
       const bool held = e.SystemError() == EWOULDBLOCK || e.SystemError() == EAGAIN;
       if (held && context.WaitForLock && context.WaitForLock()) continue;
-      return {1, QString(), e.Message() + QLatin1Char('\n')};
+      return {1, {}, e.Message() + QLatin1Char('\n')};
     } catch (const EPlatformError& e) {
-      return {1, QString(), e.Message() + QLatin1Char('\n')};
+      return {1, {}, e.Message() + QLatin1Char('\n')};
     } catch (const std::exception& e) {
-      return {1, QString(), QString::fromLocal8Bit(e.what()) + QLatin1Char('\n')};
+      return {1, {}, QString::fromLocal8Bit(e.what()) + QLatin1Char('\n')};
     }
   }
 }
 
 TActionResult Failed(const QString& message) {
-  return {1, QString(), message + QLatin1Char('\n')};
+  return {1, {}, message + QLatin1Char('\n')};
 }
 
 }  // namespace
@@ -173,7 +175,8 @@ TImportReport ImportFile(const TExchangeContext& context, const QString& icsPath
 }
 
 QString RepeatName(int mode) {
-  return IsKnownMode(mode) ? QString::fromLatin1(kRepeatNames[mode]) : QString();
+  return IsKnownMode(mode) ? QString(QLatin1StringView(kRepeatNames[mode].data(), qsizetype(kRepeatNames[mode].size())))
+                           : QString();
 }
 
 TActionResult AddAction(const TExchangeContext& context, const QString& title, const QString& at, const QString& repeat,
@@ -265,21 +268,30 @@ TActionResult AddAction(const TExchangeContext& context, const QString& title, c
         return true;
       });
     }
-    return {0, ReminderUid(id, {}) + QLatin1Char('\n'), QString()};
+    return {0, (ReminderUid(id, {}) + QLatin1Char('\n')).toUtf8(), QString()};
   });
 }
 
 namespace {
 
 // The lines of --list: next moment, repeat and title, tab-separated. Composed
-// in place, with titles through the GBK table and moments digit by digit, as
-// the file is read, a few hundred records at a time: a hundred thousand
-// reminders cost little more than reading the file once.
+// in place as the UTF-8 bytes that are printed, with titles through the GBK
+// table and moments digit by digit, as the file is read, a few hundred
+// records at a time: a hundred thousand reminders cost little more than
+// reading the file once.
 class TListLines {
  public:
+  // Records read and composed at a time: few reads, and a buffer that stays
+  // in the processor's cache.
+  static constexpr uint32_t kChunk = 2048;
+
   TListLines(uint32_t records, TDateTime now, const TRuleFileReading& rules)
-      : FNow(now), FOut(qsizetype(records) * (kLineRoom + LongestRule(rules)), Qt::Uninitialized) {
-    FAt = reinterpret_cast<char16_t*>(FOut.data());
+      : FNow(now),
+        FDamaged(DamagedText()),
+        FOut(qsizetype(records) *
+                 (std::max(qsizetype(kMomentTextLength), FDamaged.size()) + kLineRoom + LongestRule(rules)),
+             Qt::Uninitialized),
+        FAt(FOut.data()) {
     size_t ruled = 0;
     for (const TRuleFileReading::TEntry& entry : rules.Entries()) ruled += entry.RuleText ? 1 : 0;
     if (ruled == 0) return;
@@ -296,88 +308,139 @@ class TListLines {
       TSlot& s = FSlots[slot];
       s.Id = entry.Id;
       s.Rule = {*entry.RuleText, entry.Start};
+      s.Printed = Utf8OfLatin1(s.Rule.Text);
       s.Mode = entry.Mode;
       s.SetSize = uint8_t(entry.SetTime.size());
       std::copy(entry.SetTime.begin(), entry.SetTime.end(), s.SetTime);
     }
   }
 
-  // Asks early for the table's slot of the record's id, so that the slots
-  // of a chunk of records arrive together rather than one after another.
-  void Prefetch(const char* record) const {
-    if (FSlots.empty()) return;
-    TReminderRecord idBytes;
-    std::memcpy(idBytes.SetTime, record + offsetof(TReminderRecord, SetTime), sizeof idBytes.SetTime);
-    std::memcpy(idBytes.Reserved, record + offsetof(TReminderRecord, Reserved), sizeof idBytes.Reserved);
-    const uint64_t id = RecordId(idBytes);
-    if (MayHave(id)) __builtin_prefetch(&FSlots[Slot(id)]);
+  // A chunk of records, in two passes: each one's moment as text first, then
+  // the lines. A moment's conversions wait on one another; in a loop of
+  // their own those of many records overlap, where between titles they
+  // would not.
+  void Add(const char* records, uint32_t count) {
+    // With rules, each record's id first, and the table's slot asked for
+    // early, so that the slots of a chunk arrive together rather than one
+    // after another.
+    if (!FSlots.empty())
+      for (uint32_t i = 0; i < count; ++i) {
+        const char* record = records + size_t(i) * kRecordSize;
+        TReminderRecord idBytes;
+        std::memcpy(idBytes.SetTime, record + offsetof(TReminderRecord, SetTime), sizeof idBytes.SetTime);
+        std::memcpy(idBytes.Reserved, record + offsetof(TReminderRecord, Reserved), sizeof idBytes.Reserved);
+        FIds[i] = RecordId(idBytes);
+        if (MayHave(FIds[i])) __builtin_prefetch(&FSlots[Slot(FIds[i])]);
+      }
+    for (uint32_t i = 0; i < count; ++i) {
+      const char* record = records + size_t(i) * kRecordSize;
+      int32_t mode;
+      TDateTime next;
+      std::memcpy(&mode, record + offsetof(TReminderRecord, Mode), sizeof mode);
+      std::memcpy(&next, record + offsetof(TReminderRecord, NextTime), sizeof next);
+      // A reminder with a rule goes by its rule (its entry holding as EntryOf
+      // says: the id, Mode and SetTime it was saved with); the others never
+      // look further than the id.
+      const TSlot* ruled = nullptr;
+      if (!FSlots.empty())
+        if (const TSlot* slot = Find(FIds[i]);
+            slot && slot->Mode == mode &&
+            SlotView(record + offsetof(TReminderRecord, SetTime), sizeof(TReminderRecord::SetTime)) ==
+                QByteArrayView(slot->SetTime, slot->SetSize))
+          ruled = slot;
+      // Only a reminder past due needs its moment worked out: the record's
+      // moment of one with a rule is the rule's next, as the catch-up left it.
+      const bool pastDue = next < FNow && IsKnownMode(mode);
+      const TDateTime moment = !pastDue ? next
+                               : ruled  ? UpcomingMoment(ruled->Rule, next, FNow)
+                                        : UpcomingMoment(mode, next, FNow);
+      FPending[i] = {ruled, mode};
+      FMomentOf[i] = moment;
+    }
+    FMoments.PutAll(FMomentOf.data(), count, FMomentTexts.data(), FWritten.get());
+    for (uint32_t i = 0; i < count; ++i) {
+      const TPending& pending = FPending[i];
+      if (FWritten[i]) {
+        std::memcpy(FAt, FMomentTexts.data() + size_t(i) * kMomentTextLength, kMomentTextLength);
+        FAt += kMomentTextLength;
+      } else {
+        FAt = std::copy(FDamaged.cbegin(), FDamaged.cend(), FAt);
+      }
+      *FAt++ = '\t';
+      if (pending.Ruled)
+        FAt = std::copy(pending.Ruled->Printed.cbegin(), pending.Ruled->Printed.cend(), FAt);
+      else if (IsKnownMode(pending.Mode))
+        FAt = PutModeName(pending.Mode, FAt);
+      *FAt++ = '\t';
+      const QByteArrayView title = TitleView(records + size_t(i) * kRecordSize);
+      const qsizetype quick = GbkDecodeQuickUtf8(title, FAt);
+      if (quick >= 0) {
+        FAt += quick;
+      } else {
+        // As many characters as the title has bytes at most, as ever.
+        const QString text = FromGbk(title.toByteArray());
+        const QByteArray bytes = QStringView(text).left(title.size()).toUtf8();
+        FAt = std::copy(bytes.cbegin(), bytes.cend(), FAt);
+      }
+      *FAt++ = '\n';
+    }
   }
 
-  void Add(const char* record) {
-    int32_t mode;
-    TDateTime next;
-    std::memcpy(&mode, record + offsetof(TReminderRecord, Mode), sizeof mode);
-    std::memcpy(&next, record + offsetof(TReminderRecord, NextTime), sizeof next);
-    // A reminder with a rule goes by its rule (its entry holding as EntryOf
-    // says: the id, Mode and SetTime it was saved with); the others never
-    // look further than the id.
-    const TRepeatRule* rule = nullptr;
-    if (!FSlots.empty()) {
-      TReminderRecord idBytes;
-      std::memcpy(idBytes.SetTime, record + offsetof(TReminderRecord, SetTime), sizeof idBytes.SetTime);
-      std::memcpy(idBytes.Reserved, record + offsetof(TReminderRecord, Reserved), sizeof idBytes.Reserved);
-      if (const TSlot* slot = Find(RecordId(idBytes));
-          slot && slot->Mode == mode && SlotView(idBytes.SetTime) == QByteArrayView(slot->SetTime, slot->SetSize))
-        rule = &slot->Rule;
-    }
-    // Only a reminder past due needs its moment worked out: the record's
-    // moment of one with a rule is the rule's next, as the catch-up left it.
-    const bool pastDue = next < FNow && IsKnownMode(mode);
-    const TDateTime moment = !pastDue ? next
-                             : rule   ? UpcomingMoment(*rule, next, FNow)
-                                      : UpcomingMoment(mode, next, FNow);
-    if (FMoments.Put(moment, FAt))
-      FAt += kMomentTextLength;
-    else
-      // Cut to the moment's room, whatever the language makes of it.
-      FAt =
-          std::copy(FDamaged.utf16(), FDamaged.utf16() + std::min(FDamaged.size(), qsizetype(kMomentTextLength)), FAt);
-    *FAt++ = u'\t';
-    if (rule)
-      FAt = std::transform(rule->Text.cbegin(), rule->Text.cend(), FAt, [](char c) { return char16_t(uchar(c)); });
-    else if (IsKnownMode(mode))
-      for (const char* c = kRepeatNames[mode]; *c; ++c) *FAt++ = char16_t(*c);
-    *FAt++ = u'\t';
-    const QByteArrayView title = SlotView(record, sizeof(TReminderRecord::Title));
-    const qsizetype quick = GbkDecodeQuick(title, FAt);
-    if (quick >= 0) {
-      FAt += quick;
-    } else {
-      const QString text = FromGbk(title.toByteArray());
-      FAt = std::copy(text.utf16(), text.utf16() + std::min(text.size(), title.size()), FAt);
-    }
-    *FAt++ = u'\n';
-  }
-
-  QString Take() {
-    FOut.truncate(FAt - reinterpret_cast<char16_t*>(FOut.data()));
+  QByteArray Take() {
+    FOut.truncate(FAt - FOut.data());
     return std::move(FOut);
   }
 
  private:
-  static constexpr qsizetype kLineRoom = kMomentTextLength + 1 + 7 + 1 + qsizetype(sizeof(TReminderRecord::Title)) + 1;
+  // Beyond the moment: a tab, a mode's name, a tab, the title (a byte the
+  // converter cannot read becomes U+FFFD, three bytes) and the line's end.
+  static constexpr qsizetype kLineRoom = 1 + 7 + 1 + 3 * qsizetype(sizeof(TReminderRecord::Title)) + 1;
   // Room beyond a mode's name for the longest rule text.
   static qsizetype LongestRule(const TRuleFileReading& rules) {
     qsizetype longest = 0;
     for (const TRuleFileReading::TEntry& entry : rules.Entries())
-      if (entry.RuleText) longest = std::max(longest, entry.RuleText->size());
+      if (entry.RuleText) longest = std::max(longest, 2 * entry.RuleText->size());
     return longest;
+  }
+  // The title's slot as SlotView reads it, eight bytes at a time: its text
+  // ends at the first zero. The lowest byte the test marks is the first
+  // zero (a borrow marks only bytes above one).
+  static QByteArrayView TitleView(const char* record) {
+    const char* const slot = record + offsetof(TReminderRecord, Title);
+    constexpr size_t kSize = sizeof(TReminderRecord::Title);
+    static_assert(kSize % 8 == 0 && std::endian::native == std::endian::little);
+    for (size_t at = 0; at < kSize; at += 8) {
+      uint64_t eight;
+      std::memcpy(&eight, slot + at, sizeof eight);
+      if (const uint64_t zero = (eight - 0x0101010101010101ULL) & ~eight & 0x8080808080808080ULL)
+        return QByteArrayView(slot, qsizetype(at + size_t(std::countr_zero(zero)) / 8));
+    }
+    return QByteArrayView(slot, qsizetype(kSize));
+  }
+  // A mode's name in one store of eight bytes, those after it written over next.
+  static char* PutModeName(int32_t mode, char* out) {
+    static constexpr char kPadded[std::size(kRepeatNames)][8] = {"once",   "hourly",  "daily",
+                                                                  "weekly", "monthly", "yearly"};
+    std::memcpy(out, kPadded[mode], sizeof kPadded[mode]);
+    return out + kRepeatNames[mode].size();
+  }
+  // Cut to the moment's room, whatever the language makes of it.
+  static QByteArray DamagedText() {
+    const QString text = QCoreApplication::translate("actions", "（时间已损坏）");
+    return QStringView(text).left(kMomentTextLength).toUtf8();
+  }
+  // A rule's text is Latin-1; printed as UTF-8, which is the same bytes
+  // unless some byte is not ASCII.
+  static QByteArray Utf8OfLatin1(const QByteArray& text) {
+    return std::all_of(text.cbegin(), text.cend(), [](char c) { return uchar(c) < 0x80; })
+               ? text
+               : QString::fromLatin1(text).toUtf8();
   }
 
   TDateTime FNow;
-  const QString FDamaged = QCoreApplication::translate("actions", "（时间已损坏）");
-  QString FOut;
-  char16_t* FAt;
+  const QByteArray FDamaged;
+  QByteArray FOut;
+  char* FAt;
   TMomentTextWriter FMoments;
   // What a record needs of its entry, in one place: a book's tree takes a
   // dozen steps through memory to find it, and a reading's entry is far
@@ -386,6 +449,7 @@ class TListLines {
   struct TSlot {
     uint64_t Id = 0;
     TRepeatRule Rule;
+    QByteArray Printed;
     int32_t Mode = 0;
     uint8_t SetSize = 0;
     char SetTime[sizeof(TReminderRecord::SetTime)] = {};
@@ -403,9 +467,20 @@ class TListLines {
   std::vector<uint64_t> FMaybe = std::vector<uint64_t>(4096);
   size_t FSlotMask = 0;
   std::vector<TSlot> FSlots;
+
+  // What the first pass leaves for the second, for each record of a chunk.
+  struct TPending {
+    const TSlot* Ruled;
+    int32_t Mode;
+  };
+  std::vector<TPending> FPending = std::vector<TPending>(kChunk);
+  std::vector<uint64_t> FIds = std::vector<uint64_t>(kChunk);
+  std::vector<TDateTime> FMomentOf = std::vector<TDateTime>(kChunk);
+  std::vector<char> FMomentTexts = std::vector<char>(size_t(kChunk) * kMomentTextLength);
+  const std::unique_ptr<bool[]> FWritten = std::make_unique<bool[]>(kChunk);
 };
 
-QString ListLines(const QString& path, TDateTime now, const TRuleFileReading& rules) {
+QByteArray ListLines(const QString& path, TDateTime now, const TRuleFileReading& rules) {
   if (!DataFileExists(path)) return {};
   TFileStream file(path, TFileMode::fmOpenReadShareRead);
   const int64_t size = file.Size();
@@ -416,16 +491,15 @@ QString ListLines(const QString& path, TDateTime now, const TRuleFileReading& ru
   // As far as the file holds them, as the image would.
   const auto present = uint32_t(std::min<int64_t>(header.Count, (size - kHeaderSize) / kRecordSize));
   TListLines lines(present, now, rules);
-  // Read past the stream's own read-ahead, straight into a buffer that stays
-  // in the processor's cache.
-  constexpr uint32_t kChunk = 256;
-  std::vector<char> buffer(size_t(kChunk) * kRecordSize);
+  // Read past the stream's own read-ahead, straight into a buffer not
+  // cleared first: every byte used is read from the file.
+  constexpr uint32_t kChunk = TListLines::kChunk;
+  const std::unique_ptr<char[]> buffer(new char[size_t(kChunk) * kRecordSize]);
   for (uint32_t first = 0; first < present; first += kChunk) {
     const uint32_t n = std::min(kChunk, present - first);
     file.Seek(RecordStart(first));
-    file.ReadBuffer(buffer.data(), int64_t(n) * kRecordSize);
-    for (uint32_t i = 0; i < n; ++i) lines.Prefetch(buffer.data() + size_t(i) * kRecordSize);
-    for (uint32_t i = 0; i < n; ++i) lines.Add(buffer.data() + size_t(i) * kRecordSize);
+    file.ReadBuffer(buffer.get(), int64_t(n) * kRecordSize);
+    lines.Add(buffer.get(), n);
   }
   return lines.Take();
 }
@@ -469,8 +543,7 @@ TActionResult ListAction(const TExchangeContext& context, bool json) {
         item.insert(QStringLiteral("notice"), entry->NoticeMinutes);
       array.append(item);
     }
-    const QString out = QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented));
-    return {0, out, QString()};
+    return {0, QJsonDocument(array).toJson(QJsonDocument::Indented), QString()};
   });
 }
 
@@ -504,13 +577,13 @@ TActionResult DeleteAction(const TExchangeContext& context, const QString& uid) 
 TActionResult ExportAction(const TExchangeContext& context, const QString& icsPath) {
   return Guarded(context, [&]() -> TActionResult {
     const int exported = ExportFile(context, icsPath);
-    return {0, QString(), QCoreApplication::translate("actions", "已导出 %1 条提醒\n").arg(exported)};
+    return {0, {}, QCoreApplication::translate("actions", "已导出 %1 条提醒\n").arg(exported)};
   });
 }
 
 TActionResult ImportAction(const TExchangeContext& context, const QString& icsPath) {
   return Guarded(context, [&]() -> TActionResult {
     const TImportReport report = ImportFile(context, icsPath);
-    return {report.Error.isEmpty() ? 0 : 1, QString(), ImportSummary(report) + QLatin1Char('\n')};
+    return {report.Error.isEmpty() ? 0 : 1, {}, ImportSummary(report) + QLatin1Char('\n')};
   });
 }

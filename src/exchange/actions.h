@@ -11,6 +11,7 @@
 // holds or is about to hold; entries of ids the file no longer holds are
 // dropped at the next write.
 
+#include <QByteArray>
 #include <QString>
 #include <chrono>
 #include <functional>
@@ -46,11 +47,12 @@ int ExportFile(const TExchangeContext& context, const QString& icsPath);
 // the report has an Error. Raises the platform errors of the files.
 TImportReport ImportFile(const TExchangeContext& context, const QString& icsPath);
 
-// A command's outcome: the exit status and what goes to standard output and
-// standard error.
+// A command's outcome: the exit status and what goes to standard output (as
+// UTF-8 bytes, composed that way: a list of many reminders is printed
+// without a second pass) and standard error.
 struct TActionResult {
   int ExitCode = 0;
-  QString Out;
+  QByteArray Out;
   QString Err;
 };
 

@@ -5,7 +5,7 @@
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
-#include <iterator>
+#include <cstring>
 
 #include "platform/errors.h"
 
@@ -478,33 +478,36 @@ constexpr char kTwoDigits[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-void PutTwoDigits(char16_t* out, int64_t value) {
-  out[0] = char16_t(kTwoDigits[2 * value]);
-  out[1] = char16_t(kTwoDigits[2 * value + 1]);
+template <typename TChar>
+void PutTwoDigits(TChar* out, int64_t value) {
+  out[0] = TChar(kTwoDigits[2 * value]);
+  out[1] = TChar(kTwoDigits[2 * value + 1]);
 }
 
 // "yyyy-mm-dd" of a day; false outside the years 0 to 9999.
-bool PutDateText(int64_t day, char16_t* out) {
+template <typename TChar>
+bool PutDateText(int64_t day, TChar* out) {
   int year, month, dayOfMonth;
   CivilFromDays(day - kEpochShift, year, month, dayOfMonth);
   if (year < 0 || year > 9999) return false;
   PutTwoDigits(out, year / 100);
   PutTwoDigits(out + 2, year % 100);
-  out[4] = u'-';
+  out[4] = TChar('-');
   PutTwoDigits(out + 5, month);
-  out[7] = u'-';
+  out[7] = TChar('-');
   PutTwoDigits(out + 8, dayOfMonth);
   return true;
 }
 
 // " hh:nn:ss" of a time of day in milliseconds.
-void PutTimeText(int64_t ms, char16_t* out) {
+template <typename TChar>
+void PutTimeText(int64_t ms, TChar* out) {
   const int64_t second = ms / 1000;
-  out[0] = u' ';
+  out[0] = TChar(' ');
   PutTwoDigits(out + 1, second / 3600);
-  out[3] = u':';
+  out[3] = TChar(':');
   PutTwoDigits(out + 4, second / 60 % 60);
-  out[6] = u':';
+  out[6] = TChar(':');
   PutTwoDigits(out + 7, second % 60);
 }
 
@@ -517,15 +520,46 @@ bool PutMomentText(TDateTime moment, char16_t* out) {
   return true;
 }
 
-bool TMomentTextWriter::Put(TDateTime moment, char16_t* out) {
+bool TMomentTextWriter::Put(TDateTime moment, char* out) {
   TSplit split;
-  if (!Split(moment, split)) return false;
-  if (split.Day != FDay) {
-    if (!PutDateText(split.Day, FDate)) return false;
-    FDay = split.Day;
+  return Split(moment, split) && Put(split.Day, split.Ms, out);
+}
+
+void TMomentTextWriter::PutAll(const TDateTime* moments, size_t count, char* out, bool* written) {
+  // Each split is a chain of conversions, each waiting on the one before; a
+  // loop of splits alone lets those of many moments run at once.
+  constexpr size_t kBlock = 256;
+  TSplit splits[kBlock];
+  bool inRange[kBlock];
+  for (size_t first = 0; first < count; first += kBlock) {
+    const size_t n = std::min(kBlock, count - first);
+    for (size_t i = 0; i < n; ++i) inRange[i] = Split(moments[first + i], splits[i]);
+    for (size_t i = 0; i < n; ++i) {
+      char* const at = out + (first + i) * kMomentTextLength;
+      written[first + i] = inRange[i] && Put(splits[i].Day, splits[i].Ms, at);
+    }
   }
-  std::copy(std::begin(FDate), std::end(FDate), out);
-  PutTimeText(split.Ms, out + 10);
+}
+
+bool TMomentTextWriter::Put(int64_t day, int64_t ms, char* out) {
+  if (day != FDay) {
+    if (!PutDateText(day, FDate)) return false;
+    FDay = day;
+  }
+  std::memcpy(out, FDate, sizeof FDate);
+  // In 32 bits and stored in one go: the digits of a hundred thousand times.
+  const auto second = uint32_t(ms) / 1000;
+  const size_t hour = second / 3600, minute = second / 60 % 60, rest = second % 60;
+  const char time[9] = {' ',
+                        kTwoDigits[2 * hour],
+                        kTwoDigits[2 * hour + 1],
+                        ':',
+                        kTwoDigits[2 * minute],
+                        kTwoDigits[2 * minute + 1],
+                        ':',
+                        kTwoDigits[2 * rest],
+                        kTwoDigits[2 * rest + 1]};
+  std::memcpy(out + 10, time, sizeof time);
   return true;
 }
 

@@ -14,6 +14,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -134,15 +135,21 @@ QString MomentText(TDateTime moment);
 // (nothing written) for a moment outside the years 0 to 9999 or none at all.
 constexpr int kMomentTextLength = 19;
 bool PutMomentText(TDateTime moment, char16_t* out);
-// The same for many moments, keeping the text of the last one's day: the
-// moments of a list often share their days.
+// The same as ASCII bytes for many moments, keeping the text of the last
+// one's day: the moments of a list often share their days.
 class TMomentTextWriter {
  public:
-  bool Put(TDateTime moment, char16_t* out);
+  bool Put(TDateTime moment, char* out);
+  // count moments' texts one after another at out, 19 bytes each, whether
+  // each was written in written[i] (a moment not written leaves its 19
+  // bytes as they were).
+  void PutAll(const TDateTime* moments, size_t count, char* out, bool* written);
 
  private:
+  bool Put(int64_t day, int64_t ms, char* out);
+
   int64_t FDay = std::numeric_limits<int64_t>::min();
-  char16_t FDate[10] = {};
+  char FDate[10] = {};
 };
 // Reads such a text back; nothing for any other text or a day that does not exist.
 std::optional<TDateTime> ParseMomentText(const QString& text);

@@ -4,6 +4,9 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -56,8 +59,35 @@ class TGbkTable {
     const char16_t* known = FKnown[lead];
     return known ? known : FirstUse(lead);
   }
+  // The same row as UTF-8: each entry the bytes in its low three bytes, in
+  // order, and their count in the high byte (0: left to the converter).
+  const uint32_t* Utf8Row(unsigned lead) {
+    const uint32_t* known = FKnownUtf8[lead];
+    return known ? known : FirstUtf8Use(lead);
+  }
 
  private:
+  Q_NEVER_INLINE const uint32_t* FirstUtf8Use(unsigned lead) {
+    const char16_t* const row = Row(lead);
+    if (!row) return nullptr;
+    auto& bytes = FUtf8Rows[lead - kFirstLead];
+    bytes = std::make_unique<TUtf8Row>();
+    for (size_t i = 0; i < bytes->size(); ++i) {
+      // The table holds no surrogates: one to three bytes.
+      const uint32_t c = row[i];
+      uint32_t& entry = (*bytes)[i];
+      if (c == 0)
+        entry = 0;
+      else if (c < 0x80)
+        entry = c | 1U << 24;
+      else if (c < 0x800)
+        entry = (0xC0 | c >> 6) | (0x80 | (c & 0x3F)) << 8 | 2U << 24;
+      else
+        entry = (0xE0 | c >> 12) | (0x80 | (c >> 6 & 0x3F)) << 8 | (0x80 | (c & 0x3F)) << 16 | 3U << 24;
+    }
+    return FKnownUtf8[lead] = bytes->data();
+  }
+
   // Out of the way of the loops that look rows up.
   Q_NEVER_INLINE const char16_t* FirstUse(unsigned lead) {
     if (lead < kFirstLead || lead > kLastLead) return nullptr;
@@ -86,8 +116,11 @@ class TGbkTable {
     return row;
   }
 
+  using TUtf8Row = std::array<uint32_t, kLastTrail - kFirstTrail + 1>;
   std::array<const char16_t*, 256> FKnown{};
   std::array<std::unique_ptr<TGbkRow>, kLastLead - kFirstLead + 1> FRows;
+  std::array<const uint32_t*, 256> FKnownUtf8{};
+  std::array<std::unique_ptr<TUtf8Row>, kLastLead - kFirstLead + 1> FUtf8Rows;
 };
 
 Q_NEVER_INLINE TGbkTable& Table() {
@@ -115,6 +148,61 @@ qsizetype GbkDecodeQuick(QByteArrayView bytes, char16_t* out) {
     const char16_t c = row[*in++ - kFirstTrail];
     if (c == 0) return -1;
     *out++ = c;
+  }
+  return out - start;
+}
+
+qsizetype GbkDecodeQuickUtf8(QByteArrayView bytes, char* out) {
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+  const unsigned char* const end = in + bytes.size();
+  char* const start = out;
+  TGbkTable* table = nullptr;
+  while (in != end) {
+    // ASCII is the same bytes: eight at a time while there are eight, and
+    // fewer at the end through the text's last eight, shifted so that those
+    // left come first (the bytes before them are not looked at again).
+    static_assert(std::endian::native == std::endian::little);
+    constexpr uint64_t kHigh = 0x8080808080808080ULL;
+    if (end - in >= 8) {
+      uint64_t eight;
+      std::memcpy(&eight, in, sizeof eight);
+      if ((eight & kHigh) == 0) {
+        std::memcpy(out, &eight, sizeof eight);
+        in += 8;
+        out += 8;
+        continue;
+      }
+    } else if (bytes.size() >= 8) {
+      const auto left = unsigned(end - in);
+      uint64_t last;
+      std::memcpy(&last, end - 8, sizeof last);
+      last >>= 8 * (8 - left);
+      if ((last & kHigh) == 0) {
+        // Eight bytes stored, the rest of them written over later or cut off.
+        std::memcpy(out, &last, sizeof last);
+        out += left;
+        break;
+      }
+    }
+    const unsigned byte = *in++;
+    if (byte < 0x80) {
+      *out++ = char(byte);
+      continue;
+    }
+    if (!table) table = &Table();
+    // Pairs one after another while the next byte leads one.
+    for (unsigned lead = byte;;) {
+      const uint32_t* const row = table->Utf8Row(lead);
+      if (!row || in == end || unsigned(*in - kFirstTrail) > kLastTrail - kFirstTrail) return -1;
+      const uint32_t entry = row[*in++ - kFirstTrail];
+      if (entry == 0) return -1;
+      // Four bytes stored, as many kept as the entry has (the low byte first):
+      // a pair's two bytes of input leave room for them.
+      std::memcpy(out, &entry, 4);
+      out += entry >> 24;
+      if (in == end || *in < 0x80) break;
+      lead = *in++;
+    }
   }
   return out - start;
 }

@@ -17,6 +17,10 @@ QString FromGbk(const QByteArray& bytes);
 // 0xFF, a pair cut short or one GBK does not map). For the many short texts
 // of a list.
 qsizetype GbkDecodeQuick(QByteArrayView bytes, char16_t* out);
+// The same text as UTF-8 bytes, for output that goes out as bytes: out has
+// room for 3 * bytes.size() (bytes beyond the count may be written over);
+// the count of bytes written, or -1 as above.
+qsizetype GbkDecodeQuickUtf8(QByteArrayView bytes, char* out);
 // Length of the text in GBK bytes, a double-byte character counting two.
 int GbkLength(const QString& text);
 // True when every character of the text has a GBK form.

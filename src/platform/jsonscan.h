@@ -37,10 +37,7 @@ class TJsonScanner {
     const char* const start = FAt;
     const auto* quote = static_cast<const char*>(std::memchr(start, '"', size_t(FEnd - start)));
     if (!quote) return false;
-    // Checked without a branch per character.
-    bool plain = true;
-    for (const char* c = start; c != quote; ++c) plain &= *c >= 0x20 && *c <= 0x7e && *c != '\\';
-    if (!plain) return FEscapes == TEscapes::Undone && Undo(out);
+    if (!Plain(start, quote)) return FEscapes == TEscapes::Undone && Undo(out);
     out = QByteArrayView(start, quote - start);
     FAt = quote + 1;
     return true;
@@ -81,6 +78,22 @@ class TJsonScanner {
     }
   }
 
+  // Printable ASCII without a backslash: eight bytes at a time (a byte below
+  // 0x20, from 0x7f on, or a backslash marks its top bit), the rest without
+  // a branch per character.
+  static bool Plain(const char* c, const char* const end) {
+    constexpr uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+    uint64_t marked = 0;
+    for (; end - c >= 8; c += 8) {
+      uint64_t eight = 0;
+      std::memcpy(&eight, c, sizeof eight);
+      const uint64_t backslash = eight ^ (kOnes * '\\');
+      marked |= ((eight - kOnes * 0x20) & ~eight) | eight | (eight + kOnes) | ((backslash - kOnes) & ~backslash);
+    }
+    bool plain = (marked & kHigh) == 0;
+    for (; c != end; ++c) plain &= *c >= 0x20 && *c <= 0x7e && *c != '\\';
+    return plain;
+  }
   // The string that starts at FAt, its escapes undone into FUndone.
   bool Undo(QByteArrayView& out);
 

@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
+#include <cstring>
 #include <list>
 #include <optional>
 #include <utility>
@@ -94,6 +95,17 @@ class TPlainRuleReader {
   }
 
  private:
+  // 1 rrule, 2 start, 4 mode, 8 set, 16 notice, 0 another name.
+  static unsigned FieldOf(QByteArrayView name) {
+    const char* const at = name.data();
+    switch (name.size()) {
+      case 3: return std::memcmp(at, "set", 3) == 0 ? 8U : 0U;
+      case 4: return std::memcmp(at, "mode", 4) == 0 ? 4U : 0U;
+      case 5: return std::memcmp(at, "rrule", 5) == 0 ? 1U : std::memcmp(at, "start", 5) == 0 ? 2U : 0U;
+      case 6: return std::memcmp(at, "notice", 6) == 0 ? 16U : 0U;
+      default: return 0U;
+    }
+  }
   static uint64_t IdOf(QByteArrayView key) {
     uint64_t id = 0;
     for (const char c : key) {
@@ -112,12 +124,7 @@ class TPlainRuleReader {
       do {
         QByteArrayView name;
         if (!FScan.String(name) || !FScan.Skip(':')) return false;
-        const unsigned field = name == "rrule"    ? 1U
-                               : name == "start"  ? 2U
-                               : name == "mode"   ? 4U
-                               : name == "set"    ? 8U
-                               : name == "notice" ? 16U
-                                                  : 0U;
+        const unsigned field = FieldOf(name);
         // An unknown or repeated field is the general reading's to judge.
         if (field == 0 || (seen & field) != 0) return false;
         seen |= field;

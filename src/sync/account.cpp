@@ -241,13 +241,13 @@ TActionResult SyncAction(const TExchangeContext& context) {
   const QString iniPath = context.Dir.SettingsPath();
   TSyncSettings settings = LoadSyncSettings(iniPath);
   if (!settings.Configured())
-    return {1, QString(),
+    return {1, {},
             QCoreApplication::translate("account",
                                         "还没有设置同步：在“设置”的“同步”里填服务器地址，或在 %1 的 [Sync] 里写 Url\n")
                 .arg(iniPath)};
   QString error;
   const QString password = AccountPassword(settings, SystemKeyStore(), error);
-  if (!error.isEmpty()) return {1, QString(), QCoreApplication::translate("account", "同步失败：%1\n").arg(error)};
+  if (!error.isEmpty()) return {1, {}, QCoreApplication::translate("account", "同步失败：%1\n").arg(error)};
   const TSyncContext syncContext{context.Dir, context.Clock, context.Zone, context.Ids, {}, {}, {}};
   const TSyncReport report = RunSync(syncContext, AccountOf(settings, password));
   if (report.Ok && settings.Calendar.isEmpty() && !report.Calendar.isEmpty()) {
@@ -255,7 +255,7 @@ TActionResult SyncAction(const TExchangeContext& context) {
     try {
       SaveSyncSettings(iniPath, settings);
     } catch (const EPlatformError& e) {
-      return {1, QString(), QCoreApplication::translate("account", "同步好了，但无法保存设置：%1\n").arg(e.Message())};
+      return {1, {}, QCoreApplication::translate("account", "同步好了，但无法保存设置：%1\n").arg(e.Message())};
     }
   }
   QString text = report.Summary();
@@ -263,5 +263,5 @@ TActionResult SyncAction(const TExchangeContext& context) {
     text += QCoreApplication::translate("account",
                                         "\n要信任这个证书，在“设置”的“同步”里确认，或在 %1 的 [Sync] 里写 Trusted=%2")
                 .arg(iniPath, report.UntrustedFingerprint);
-  return {report.Ok ? 0 : 1, QString(), text + QLatin1Char('\n')};
+  return {report.Ok ? 0 : 1, {}, text + QLatin1Char('\n')};
 }

@@ -99,9 +99,9 @@ TEST(CommandLine, OptionsAndWhatTheyGive) {
     EXPECT_EQ(c.run, result.Run);
     EXPECT_EQ(c.exitCode, result.ExitCode);
     if (*c.out) {
-      EXPECT_TRUE(result.Out.startsWith(QString::fromUtf8(c.out))) << result.Out.toStdString();
+      EXPECT_TRUE(result.Out.startsWith(c.out)) << result.Out.toStdString();
     } else {
-      EXPECT_EQ(QString(), result.Out);
+      EXPECT_EQ(QByteArray(), result.Out);
     }
     if (*c.err) {
       EXPECT_TRUE(result.Err.startsWith(QString::fromUtf8(c.err))) << result.Err.toStdString();
@@ -154,7 +154,7 @@ TEST(CommandLine, AWindowWithoutAnyDisplaySaysSoInOneLine) {
 }
 
 TEST(CommandLine, TheHelpNamesEveryOption) {
-  const QString help = ParseCommandLine({"koravel", "--help"}).Out;
+  const QString help = QString::fromUtf8(ParseCommandLine({"koravel", "--help"}).Out);
   for (const char* option : {"--help", "--version", "--minimized", "--data-dir", "--add", "--at", "--repeat", "--text",
                              "--notice", "--list", "--json", "--delete", "--export", "--import"})
     EXPECT_TRUE(help.contains(option)) << option;

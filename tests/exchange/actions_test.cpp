@@ -48,7 +48,7 @@ TEST(AddAction, AddsOneReminderWithAnIdAndSaysItsUid) {
   const TActionResult r = AddAction(f.Context(), QStringLiteral("午饭"), QStringLiteral("2026-06-20 12:30:00"),
                                     QStringLiteral("weekly"), QStringLiteral("两行\n内容"));
   EXPECT_EQ(0, r.ExitCode);
-  EXPECT_EQ(QStringLiteral("0000000000000001@koravel\n"), r.Out);
+  EXPECT_EQ(QByteArray("0000000000000001@koravel\n"), r.Out);
   EXPECT_EQ(QString(), r.Err);
   const QByteArray file = ReadAll(f.Dir.DataFile());
   ASSERT_EQ(8 + 320, file.size());
@@ -117,7 +117,8 @@ TEST(ListAction, ListsTheNextMomentsWithoutMovingAnythingOrGivingIds) {
   EXPECT_EQ(0, r.ExitCode);
   EXPECT_EQ(QStringLiteral("2026-06-16 08:00:00\tdaily\tlate\n"
                            "2026-07-31 09:00:00\tmonthly\t月末\n"
-                           "2026-07-01 08:00:00\tonce\tahead\n"),
+                           "2026-07-01 08:00:00\tonce\tahead\n")
+                .toUtf8(),
             r.Out);
   EXPECT_EQ(before, ReadAll(f.Dir.DataFile()));
 }
@@ -158,9 +159,17 @@ TEST(ListAction, EveryKindOfRecordListsAsTheRecordByRecordFormulaSaysAcrossManyR
       {QByteArray::fromHex("80ff"), rmOnce, Moment(QStringLiteral("2026-06-20 10:00:00"))},    // no GBK characters
       {QByteArray(32, 'x'), rmOnce, Moment(QStringLiteral("2026-06-20 10:00:00"))},            // no zero in the slot
       {Gbk(QStringLiteral("一二三四五六七八九十一二三四五")), rmOnce, Moment(QStringLiteral("9999-12-31 23:59:59"))},
+      {"", rmDaily, Moment(QStringLiteral("2026-06-16 00:00:00"))},                                   // no title
+      {Gbk(QStringLiteral("一二三四五六七八九十一二三四五六")), rmWeekly, Moment(QStringLiteral("2026-06-16 23:59:59"))},  // full, no zero
+      {Gbk(QStringLiteral("Meeting at 10 会议室 B")), rmHourly, Moment(QStringLiteral("2026-06-15 12:30:00"))},
+      {QByteArray("abcdefghijklmnopqrstuvwxyz01234") + char(0xb1), rmOnce, Moment(QStringLiteral("2026-06-20 10:00:00"))},
+      {QByteArray("ab\0cd\0\0\0\xb1\xb8", 10), rmDaily, Moment(QStringLiteral("2026-06-17 06:00:00"))},  // ends at the zero
+      {QByteArray("abcdefgh\0", 9) + Gbk(QStringLiteral("提醒")), rmDaily, Moment(QStringLiteral("2026-06-17 06:00:00"))},
+      {Gbk(QStringLiteral("€5")), rmYearly, Moment(QStringLiteral("2026-06-16 23:59:59.999"))},  // 0x80: the converter's
   };
   std::vector<TReminderRecord> records;
-  for (int i = 0; i < 700; ++i) {
+  // More records than one read takes, so that lines go on across reads.
+  for (int i = 0; i < 4700; ++i) {
     const auto& k = kKinds[size_t(i) % std::size(kKinds)];
     TReminderRecord r = MakeRecord("", k.Mode, "0101000000", QStringLiteral("2026-06-20 10:00:00"));
     std::memcpy(r.Title, k.Title.constData(), std::min<size_t>(size_t(k.Title.size()), sizeof r.Title));
@@ -172,7 +181,7 @@ TEST(ListAction, EveryKindOfRecordListsAsTheRecordByRecordFormulaSaysAcrossManyR
   const struct {
     uint32_t Count;
     int Cut;
-  } kFiles[] = {{700, 0}, {700, 100}, {900, 0}, {300, 0}, {0, 0}};
+  } kFiles[] = {{4700, 0}, {4700, 100}, {5000, 0}, {2048, 0}, {2049, 0}, {300, 0}, {0, 0}};
   // Beside them, the same records with ids, every fifth with a rule of its
   // own: past due or not, one run out, and one whose record was edited since
   // (its SetTime no longer the entry's), which lists by its mode.
@@ -202,7 +211,8 @@ TEST(ListAction, EveryKindOfRecordListsAsTheRecordByRecordFormulaSaysAcrossManyR
       const TActionResult r = ListAction(f.Context(), false);
       EXPECT_EQ(0, r.ExitCode);
       EXPECT_EQ(
-          expected(these, present, f.Clock.Now(), withRules ? LoadRules(RuleFilePath(f.Dir.DataFile())) : TRuleBook()),
+          expected(these, present, f.Clock.Now(), withRules ? LoadRules(RuleFilePath(f.Dir.DataFile())) : TRuleBook())
+              .toUtf8(),
           r.Out);
     }
   }
@@ -279,7 +289,7 @@ TEST(ListAction, ARuleReminderListsTheIteratorsNextMomentCaughtUpOrNot) {
     SaveRules(RuleFilePath(f.Dir.DataFile()), rules);
     const TActionResult result = ListAction(f.Context(), false);
     ASSERT_EQ(0, result.ExitCode);
-    const QStringList lines = result.Out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines = QString::fromUtf8(result.Out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(qsizetype(records.size()), lines.size());
     for (size_t i = 0; i < records.size(); ++i) {
       SCOPED_TRACE(lines[qsizetype(i)].toStdString());
@@ -304,7 +314,7 @@ TEST(ListAction, ARuleReminderListsTheIteratorsNextMomentCaughtUpOrNot) {
 TEST(ListAction, NoFileListsNothingAndAWrongSignatureIsAnError) {
   TFixture f;
   EXPECT_EQ(0, ListAction(f.Context(), false).ExitCode);
-  EXPECT_EQ(QString(), ListAction(f.Context(), false).Out);
+  EXPECT_EQ(QByteArray(), ListAction(f.Context(), false).Out);
   QByteArray bytes = MakeDataFile({MakeRecord("a", rmOnce, "0701080000", "2026-07-01 08:00:00")});
   bytes[4] = 'X';
   WriteAll(f.Dir.DataFile(), bytes);
@@ -376,7 +386,7 @@ TEST(ListAction, JsonGivesEveryReminderAnIdInOneSaveAndThenChangesNothing) {
            MakeDataFile({MakeRecord("a", rmOnce, "0701080000", "2026-07-01 08:00:00", "x\r\ny"), withId}));
   const TActionResult r = ListAction(f.Context(), true);
   ASSERT_EQ(0, r.ExitCode);
-  const QJsonArray array = QJsonDocument::fromJson(r.Out.toUtf8()).array();
+  const QJsonArray array = QJsonDocument::fromJson(r.Out).array();
   ASSERT_EQ(2, array.size());
   const QJsonObject first = array.at(0).toObject();
   EXPECT_EQ(QStringLiteral("0000000000000001@koravel"), first.value(QStringLiteral("uid")).toString());
@@ -491,7 +501,7 @@ TEST(ImportAction, WhatIsNoCalendarLeavesTheDataFileUntouched) {
 QStringList Listed(TFixture& f) {
   const TActionResult r = ListAction(f.Context(), true);
   QStringList listed;
-  for (const auto& item : QJsonDocument::fromJson(r.Out.toUtf8()).array())
+  for (const auto& item : QJsonDocument::fromJson(r.Out).array())
     listed << item[QStringLiteral("repeat")].toString() + QStringLiteral(" @ ") +
                   item[QStringLiteral("next")].toString();
   return listed;
@@ -513,7 +523,7 @@ TEST(RuleActions, AnRruleIsAddedListedExportedAndImportedAsARule) {
                             QStringLiteral("FREQ=MONTHLY;COUNT=12;BYDAY=-1FR @ 2026-06-26 19:00:00")};
   EXPECT_EQ(want, Listed(f));
   EXPECT_EQ(QStringLiteral("2026-06-16 09:30:00\tFREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR\tstandup\n"),
-            ListAction(f.Context(), false).Out.section(QLatin1Char('\n'), 0, 0) + QLatin1Char('\n'));
+            QString::fromUtf8(ListAction(f.Context(), false).Out).section(QLatin1Char('\n'), 0, 0) + QLatin1Char('\n'));
 
   const QString out = f.Dir.Path(QStringLiteral("out.ics"));
   ASSERT_EQ(0, ExportAction(f.Context(), out).ExitCode);
@@ -588,7 +598,7 @@ namespace {
 std::vector<int> ListedNotices(TFixture& f) {
   std::vector<int> notices;
   const TActionResult r = ListAction(f.Context(), true);
-  for (const auto& item : QJsonDocument::fromJson(r.Out.toUtf8()).array())
+  for (const auto& item : QJsonDocument::fromJson(r.Out).array())
     notices.push_back(item.toObject().contains(QStringLiteral("notice")) ? item[QStringLiteral("notice")].toInt() : -1);
   return notices;
 }

@@ -150,6 +150,63 @@ TEST_F(DateTimeTest, MomentTextsReadFieldByFieldAsTheGeneralConversionsReadThem)
   EXPECT_GT(read, int(texts.size()) / 3);
 }
 
+TEST_F(DateTimeTest, AWriterPutsManyMomentsAsTheGeneralFormatWritesThem) {
+  // The oracle: FormatDateTime's general path; a moment outside the
+  // calendar is not written and leaves its bytes alone.
+  const TDateTime kNan = std::numeric_limits<double>::quiet_NaN();
+  const TDateTime base = Moment(QStringLiteral("2026-06-15 23:59:58"));
+  const TDateTime kOdd[] = {
+      kNan,
+      1e300,
+      -1e300,
+      Moment(QStringLiteral("9999-12-31 23:59:59.999")),
+      Moment(QStringLiteral("9999-12-31 23:59:59.999")) + 0.0009 / 86400,  // rounds out of the calendar
+      Moment(QStringLiteral("2026-06-15 12:00:00.999")) + 0.0004 / 86400,  // rounds to .999, not up
+      Moment(QStringLiteral("2026-06-15 12:00:00.999")) + 0.0006 / 86400,  // rounds up to the next second
+      EncodeDate(1, 1, 1),
+      -1.25,  // 1899-12-29 06:00:00
+      0,
+  };
+  std::vector<TDateTime> moments;
+  // More than one block of the writer's, the days changing and repeating.
+  moments.reserve(700);
+  for (int i = 0; i < 700; ++i)
+    moments.push_back(i % 7 == 6 ? kOdd[size_t(i / 7) % std::size(kOdd)] : base + (i % 3 == 0 ? 5.0 : double(i)) / 86400);
+  for (const size_t count : {size_t(0), size_t(1), size_t(256), size_t(257), moments.size()}) {
+    SCOPED_TRACE(count);
+    std::vector<char> out(count * kMomentTextLength, '#');
+    std::vector<char> written(count + 1, 2);
+    auto* flags = reinterpret_cast<bool*>(written.data());
+    TMomentTextWriter writer;
+    writer.PutAll(moments.data(), count, out.data(), flags);
+    TMomentTextWriter one;
+    int valid = 0;
+    for (size_t i = 0; i < count; ++i) {
+      const QByteArray text(out.data() + i * kMomentTextLength, kMomentTextLength);
+      char single[kMomentTextLength];
+      const bool alone = one.Put(moments[i], single);
+      if (IsValidDateTime(moments[i])) {
+        ++valid;
+        ASSERT_TRUE(flags[i]) << i;
+        EXPECT_EQ(FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"), moments[i], ProgramFormatSettings()).toLatin1(),
+                  text)
+            << i;
+        EXPECT_TRUE(alone);
+        EXPECT_EQ(text, QByteArray(single, kMomentTextLength));
+      } else {
+        EXPECT_FALSE(flags[i]) << i;
+        EXPECT_FALSE(alone);
+        EXPECT_EQ(QByteArray(kMomentTextLength, '#'), text) << i;
+      }
+    }
+    EXPECT_EQ(2, written[count]);  // nothing beyond the count
+    if (count > 256) {
+      EXPECT_GT(valid, int(count) * 3 / 4);
+      EXPECT_LT(valid, int(count));
+    }
+  }
+}
+
 TEST_F(DateTimeTest, MomentsCountDaysFrom18991230) {
   EXPECT_EQ(0.0, EncodeDate(1899, 12, 30));
   EXPECT_EQ(37773.5, EncodeDate(2003, 6, 1) + EncodeTime(12, 0, 0, 0));

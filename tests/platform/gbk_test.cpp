@@ -142,7 +142,15 @@ TEST(Gbk, TheTableDecodesAsTheConverterDoes) {
       SCOPED_TRACE(pair.toHex().toStdString());
       ASSERT_EQ(expected(pair), FromGbk(pair));
       char16_t out[2];
-      if (GbkDecodeQuick(pair, out) >= 0) ++quick;
+      const bool wide = GbkDecodeQuick(pair, out) >= 0;
+      if (wide) ++quick;
+      // The UTF-8 table takes the same pairs, each as the converter's text in UTF-8.
+      char bytes[6];
+      const qsizetype n = GbkDecodeQuickUtf8(pair, bytes);
+      ASSERT_EQ(wide, n >= 0);
+      if (n >= 0) {
+        ASSERT_EQ(expected(pair).toUtf8(), QByteArray(bytes, n));
+      }
     }
   }
   // Nearly every character GBK has goes through the table.
@@ -161,6 +169,19 @@ TEST(Gbk, TheTableDecodesAsTheConverterDoes) {
       {"ff61", false},                   // nor is 0xff
       {"a1a1a1a1a1a1a1a1", true},        // ideographic spaces
       {"d6d0cec4d7d6b7fb61fe40", true},  // 中文字符 a, and a pair at the end of the range
+      // Eight bytes and more of ASCII around pairs, at every offset from the eight-byte steps.
+      {"3031323334353637383930313233343536373839303132333435363738393031", true},
+      {"30313233343536d6d03738", true},
+      {"3031323334353637d6d038", true},
+      {"303132333435363738d6d0", true},
+      {"d6d03031323334353637383930", true},
+      {"d6d0cec4d7d6b7fbd6d0cec4d7d6b7fbd6d0cec4d7d6b7fbd6d0cec4d7d6b7fb", true},
+      {"d6d0cec4d7d63031323334", true},             // fewer than eight of ASCII at the end
+      {"d6d0cec4d7d6b7fb30", true},
+      {"3031323334353637383930", true},
+      {"d6d0cec4d7d63031b1", false},                // a lead byte cut off among them
+      {"303132333435363738393031323334d6", false},  // a lead byte cut off after fifteen of ASCII
+      {"3031323334353637383930313233343580", false},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.hex);
@@ -171,6 +192,12 @@ TEST(Gbk, TheTableDecodesAsTheConverterDoes) {
     EXPECT_EQ(c.quick, n >= 0);
     if (n >= 0) {
       EXPECT_EQ(expected(bytes), QString::fromUtf16(out.data(), n));
+    }
+    std::vector<char> utf8(3 * size_t(bytes.size()) + 1);
+    const qsizetype m = GbkDecodeQuickUtf8(bytes, utf8.data());
+    EXPECT_EQ(c.quick, m >= 0);
+    if (m >= 0) {
+      EXPECT_EQ(expected(bytes).toUtf8(), QByteArray(utf8.data(), m));
     }
   }
 }

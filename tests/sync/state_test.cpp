@@ -33,6 +33,11 @@ TSyncState JsonLoad(const QByteArray& bytes) {
   state.Collection = root.value(QLatin1String("collection")).toString();
   state.Token = root.value(QLatin1String("token")).toString();
   state.RulesRead = root.value(QLatin1String("rules")).toBool(false);
+  state.Fingerprint = root.value(QLatin1String("fingerprint")).toString().toLatin1();
+  for (const auto& [key, second] : {std::pair{"steady_from", &state.SteadyFrom}, {"steady_until", &state.SteadyUntil}}) {
+    const std::optional<TDateTime> moment = ParseMomentText(root.value(QLatin1String(key)).toString());
+    *second = moment ? SecondOf(*moment) : 0;
+  }
   const QJsonObject items = root.value(QLatin1String("items")).toObject();
   for (auto it = items.begin(); it != items.end(); ++it) {
     const QJsonObject item = it.value().toObject();
@@ -199,6 +204,9 @@ TEST(SyncState, WhatIsSavedIsReadBack) {
   // Saved before rules were synced.
   TSyncState beforeRules = odd;
   beforeRules.RulesRead = false;
+  many.Fingerprint = "0123456789abcdef";
+  many.SteadyFrom = SecondOf(kNow);
+  many.SteadyUntil = SecondOf(Moment(QStringLiteral("9999-12-31 23:59:58")));
   for (const TSyncState* state : std::initializer_list<const TSyncState*>{&many, &odd, &empty, &beforeRules}) {
     SaveSyncState(path, *state);
     QFile file(path);
@@ -206,6 +214,11 @@ TEST(SyncState, WhatIsSavedIsReadBack) {
     const QByteArray bytes = file.readAll();
     EXPECT_EQ(LoadSyncState(path), *state) << bytes.left(300).toStdString();
     EXPECT_EQ(JsonLoad(bytes), *state);
+    // The head alone: everything but the items, when there is a fingerprint.
+    TSyncState head = *state;
+    head.Items.clear();
+    if (state->Fingerprint.isEmpty()) head = TSyncState();
+    EXPECT_EQ(LoadSyncHead(path), head);
   }
 }
 

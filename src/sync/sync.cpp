@@ -76,11 +76,14 @@ std::optional<QByteArray> FileBytes(const QString& path) {
   return file.readAll();
 }
 
-// The fingerprint of the local files with the data file as read (null: none).
-// The other two are read here, before the sync reads them itself: should one
-// change in between, the fingerprint is of the older and matches nothing.
+// The fingerprint of the local files with the data file as read (null: none);
+// none for one read in part (a long tail, a damaged end). The other two are
+// read here, before the sync reads them itself: should one change in
+// between, the fingerprint is of the older and matches nothing.
 QByteArray FingerprintWith(const TDataDir& dir, const TDataImage* image) {
-  return LocalFingerprint(image, FileBytes(RuleFilePath(dir.DataFilePath())), FileBytes(UidFilePath(dir)));
+  if (image && image->HasLongTail()) return {};
+  return LocalFingerprint(image ? std::optional(image->Bytes()) : std::nullopt,
+                          FileBytes(RuleFilePath(dir.DataFilePath())), FileBytes(UidFilePath(dir)));
 }
 
 // The first moment at which a reminder of the image may hash otherwise.
@@ -302,10 +305,11 @@ bool TSyncRun::NothingChanged() {
   if (head.Fingerprint.isEmpty() || head.Collection != FCollection.toString() || head.Token.isEmpty() ||
       !head.RulesRead || now < head.SteadyFrom || now >= head.SteadyUntil || CutSaveLeft(FContext.Dir))
     return false;
+  // The data file's bytes as they are: an image read whole holds just those.
   const QString path = FContext.Dir.DataFilePath();
-  const std::optional<TDataImage> image =
-      DataFileExists(path) ? std::optional(LoadDataImage(path)) : std::optional<TDataImage>();
-  if (FingerprintWith(FContext.Dir, image ? &*image : nullptr) != head.Fingerprint) return false;
+  const std::optional<QByteArray> data = DataFileExists(path) ? FileBytes(path) : std::nullopt;
+  if (LocalFingerprint(data, FileBytes(RuleFilePath(path)), FileBytes(UidFilePath(FContext.Dir))) != head.Fingerprint)
+    return false;
   FListed = FClient.Send("REPORT", FCollection, SyncCollectionBody(head.Token));
   FListedToken = head.Token;
   if (FListed->Status != 207) return false;
@@ -645,7 +649,7 @@ void TSyncRun::ApplyLocal() {
   TFileStream file(path, TFileMode::fmOpenReadWriteExclusive);
   TDataImage image = ReadDataImage(file);
   // The files as ReadLocal saw them: what is written here is then all they differ by.
-  const bool asRead = FingerprintWith(FContext.Dir, &image) == FFingerprint;
+  const bool asRead = !FFingerprint.isEmpty() && FingerprintWith(FContext.Dir, &image) == FFingerprint;
   const bool changed = [&] {
     if (!CheckSignature(ReadHeader(image)))
       throw EPlatformError(QCoreApplication::translate("sync", "数据文件格式不对!"));

@@ -307,17 +307,16 @@ void SaveSyncState(const QString& path, const TSyncState& state) {
   SaveFileImage(path, bytes);
 }
 
-QByteArray LocalFingerprint(const TDataImage* data, const std::optional<QByteArray>& rules,
+QByteArray LocalFingerprint(const std::optional<QByteArray>& data, const std::optional<QByteArray>& rules,
                             const std::optional<QByteArray>& uids) {
   static_assert(sizeof(size_t) == 8, "a 64-bit digest");
   // Fixed, so that the digest is the same in every run on this computer.
   size_t hash = 0x4b6f726176656c21;
-  const auto add = [&hash](int64_t size, QByteArrayView bytes) {
+  for (const std::optional<QByteArray>* file : {&data, &rules, &uids}) {
+    // The size first, -1 for a missing file: no two sets of files run together.
+    const int64_t size = *file ? (*file)->size() : -1;
     hash = qHashBits(&size, sizeof size, hash);
-    hash = qHashBits(bytes.data(), size_t(bytes.size()), hash);
-  };
-  add(data ? data->FileSize() : -1, data ? QByteArrayView(data->Bytes()) : QByteArrayView());
-  for (const std::optional<QByteArray>* file : {&rules, &uids})
-    add(*file ? (*file)->size() : -1, *file ? QByteArrayView(**file) : QByteArrayView());
+    if (*file) hash = qHashBits((*file)->constData(), size_t((*file)->size()), hash);
+  }
   return QByteArray::number(quint64(hash), 16).rightJustified(16, '0');
 }

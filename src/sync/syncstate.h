@@ -23,7 +23,6 @@
 #include <optional>
 
 #include "calendar/repeatrule.h"
-#include "store/datafile.h"
 
 struct TSyncEntry {
   QString Href;  // the path, decoded
@@ -62,8 +61,7 @@ TSyncState LoadSyncState(const QString& path);
 TSyncState LoadSyncHead(const QString& path);
 void SaveSyncState(const QString& path, const TSyncState& state);
 
-// One digest of what a sync reads of the local files: the data file as
-// LoadDataImage reads it (null: there is none), the rule file's bytes and
-// the UID file's (nothing: missing). 16 hex digits.
-QByteArray LocalFingerprint(const TDataImage* data, const std::optional<QByteArray>& rules,
+// One digest of the bytes of the local files a sync reads: the data file,
+// the rule file and the UID file (nothing: missing). 16 hex digits.
+QByteArray LocalFingerprint(const std::optional<QByteArray>& data, const std::optional<QByteArray>& rules,
                             const std::optional<QByteArray>& uids);

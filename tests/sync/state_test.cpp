@@ -278,36 +278,36 @@ TEST(SyncState, TheFingerprintTellsEveryChangeOfTheFiles) {
   SetSlotText(walk.Title, "Walk");
   walk.Mode = rmDaily;
   walk.NextTime = kNow + 0.5;
-  const TDataImage one(MakeDataFile({walk}));
-  QByteArray flipped = one.Bytes();
-  flipped[8 + 2] = 'r';  // "Walk" read as "Wark"
-  const TDataImage edited(flipped);
-  const TDataImage longer(MakeDataFile({walk, walk}));
-  // The same records, the file longer by a tail the reading carries.
-  const TDataImage tail(MakeDataFile({walk}) + QByteArray(3, '\0'));
+  const QByteArray one = MakeDataFile({walk});
+  QByteArray edited = one;
+  edited[8 + 2] = 'r';  // "Walk" read as "Wark"
+  const QByteArray longer = MakeDataFile({walk, walk});
+  const QByteArray tail = one + QByteArray(3, '\0');
   const QByteArray rules = R"({"0000000000000001":{"mode":2,"set":"0602073000","notice":10}})";
   QByteArray rules2 = rules;
   rules2.replace("10", "20");
   const QByteArray uids = R"({"0000000000000001":"phone@example.com"})";
   const struct {
     const char* Name;
-    const TDataImage* Data;
-    std::optional<QByteArray> Rules, Uids;
+    std::optional<QByteArray> Data, Rules, Uids;
   } kCases[] = {
-      {"all three", &one, rules, uids},
-      {"a byte of the data file", &edited, rules, uids},
-      {"a record more", &longer, rules, uids},
-      {"a tail", &tail, rules, uids},
-      {"no data file", nullptr, rules, uids},
-      {"the notice", &one, rules2, uids},
-      {"no rule file", &one, std::nullopt, uids},
-      {"an empty rule file", &one, QByteArray(), uids},
-      {"no UID file", &one, rules, std::nullopt},
-      {"an empty UID file", &one, rules, QByteArray()},
-      {"a UID", &one, rules, QByteArray(uids).replace("phone", "phono")},
+      {"all three", one, rules, uids},
+      {"a byte of the data file", edited, rules, uids},
+      {"a record more", longer, rules, uids},
+      {"a tail", tail, rules, uids},
+      {"no data file", std::nullopt, rules, uids},
+      {"an empty data file", QByteArray(), rules, uids},
+      {"the notice", one, rules2, uids},
+      {"no rule file", one, std::nullopt, uids},
+      {"an empty rule file", one, QByteArray(), uids},
+      {"no UID file", one, rules, std::nullopt},
+      {"an empty UID file", one, rules, QByteArray()},
+      {"a UID", one, rules, QByteArray(uids).replace("phone", "phono")},
       // The rule file's bytes as the UID file's and the other way round.
-      {"swapped", &one, uids, rules},
-      {"none at all", nullptr, std::nullopt, std::nullopt},
+      {"swapped", one, uids, rules},
+      // The data file's last byte as the rule file's first.
+      {"moved across", one.chopped(1), one.right(1) + rules, uids},
+      {"none at all", std::nullopt, std::nullopt, std::nullopt},
   };
   std::map<QByteArray, const char*> seen;
   for (const auto& c : kCases) {

@@ -198,7 +198,8 @@ class TPlainStateReader {
 
 // A whole second as a moment, for its text.
 TDateTime MomentOfSecond(int64_t second) {
-  return double(second / 86400) + double(second % 86400) / 86400.0;
+  const int64_t day = second / kSecondsPerDay;
+  return double(day) + double(second - day * kSecondsPerDay) / double(kSecondsPerDay);
 }
 
 // A moment text as the state holds it: the second, 0 for none.
@@ -251,7 +252,7 @@ TSyncState LoadSyncHead(const QString& path) {
   // The writer puts the items last, after a head of a few hundred bytes; in
   // JSON text a quote inside a string is escaped, so the first ,"items": is
   // the key. Read a little at a time, never far.
-  constexpr qsizetype kHeadLimit = 64 * 1024;
+  constexpr qsizetype kHeadLimit = qsizetype{64} * 1024;
   const QByteArrayView key(",\"items\":");
   QByteArray bytes;
   qsizetype end = -1;

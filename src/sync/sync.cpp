@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <algorithm>
@@ -64,10 +65,19 @@ void RemoveCutSaves(const TDataDir& dir) {
 // the last save of a sync, the rule file's after the data file's, is redone
 // by no later change, so the next sync must look.
 bool CutSaveLeft(const TDataDir& dir) {
-  QStringList patterns;
+  QStringList prefixes;
   for (const QString& path : {dir.DataFilePath(), UidFilePath(dir), RuleFilePath(dir.DataFilePath())})
-    patterns << QLatin1Char('.') + QFileInfo(path).fileName() + QStringLiteral(".??????");
-  return !QDir(dir.Dir()).entryList(patterns, QDir::Files | QDir::Hidden | QDir::System).isEmpty();
+    prefixes << QLatin1Char('.') + QFileInfo(path).fileName() + QLatin1Char('.');
+  // ".<name>.??????", compared by hand: name filters cost a regular
+  // expression each, most of a sync that finds nothing changed.
+  QDirIterator it(dir.Dir(), QDir::Files | QDir::Hidden | QDir::System);
+  while (it.hasNext()) {
+    it.next();
+    const QString name = it.fileName();
+    for (const QString& prefix : prefixes)
+      if (name.size() == prefix.size() + 6 && name.startsWith(prefix)) return true;
+  }
+  return false;
 }
 
 std::optional<QByteArray> FileBytes(const QString& path) {

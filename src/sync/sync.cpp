@@ -15,8 +15,8 @@
 #include <limits>
 #include <optional>
 #include <set>
-#include <utility>
 #include <unordered_map>
+#include <utility>
 
 #include "exchange/actions.h"
 #include "platform/errors.h"
@@ -336,8 +336,8 @@ bool TSyncRun::List() {
   if (FState.Token.isEmpty()) return ListFull();
   // The listing NothingChanged got, when it asked with this token.
   const bool listed = FListed && FListedToken == FState.Token;
-  const TDavAnswer answer =
-      listed ? *std::exchange(FListed, std::nullopt) : FClient.Send("REPORT", FCollection, SyncCollectionBody(FState.Token));
+  const TDavAnswer answer = listed ? *std::exchange(FListed, std::nullopt)
+                                   : FClient.Send("REPORT", FCollection, SyncCollectionBody(FState.Token));
   if (answer.Error.isEmpty() && (answer.Status == 403 || answer.Status == 409 || answer.Status == 400)) {
     // The token is no longer valid: list it all.
     FState.Token.clear();

@@ -35,7 +35,8 @@ TSyncState JsonLoad(const QByteArray& bytes) {
   state.Token = root.value(QLatin1String("token")).toString();
   state.RulesRead = root.value(QLatin1String("rules")).toBool(false);
   state.Fingerprint = root.value(QLatin1String("fingerprint")).toString().toLatin1();
-  for (const auto& [key, second] : {std::pair{"steady_from", &state.SteadyFrom}, {"steady_until", &state.SteadyUntil}}) {
+  for (const auto& [key, second] :
+       {std::pair{"steady_from", &state.SteadyFrom}, {"steady_until", &state.SteadyUntil}}) {
     const std::optional<TDateTime> moment = ParseMomentText(root.value(QLatin1String(key)).toString());
     *second = moment ? SecondOf(*moment) : 0;
   }

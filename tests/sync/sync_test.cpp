@@ -262,8 +262,8 @@ struct TStamps {
 
 TStamps StampsOf(const TDevice& device) {
   const QString rules = RuleFilePath(device.Dir().DataFile()), state = SyncStatePath(device.Dir().Dir());
-  return {FileStampOf(device.Dir().DataFile()), FileStampOf(rules),          FileStampOf(state),
-          ReadAll(device.Dir().DataFile()),     ReadAll(rules),              ReadAll(state)};
+  return {FileStampOf(device.Dir().DataFile()), FileStampOf(rules), FileStampOf(state),
+          ReadAll(device.Dir().DataFile()),     ReadAll(rules),     ReadAll(state)};
 }
 
 TEST_P(SyncTest, NothingChangedReadsTheHeadOfTheStateAlone) {

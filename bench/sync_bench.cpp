@@ -137,6 +137,7 @@ bool TimeIdleSyncs(const TSyncContext& context, const TSyncAccount& account, int
   cpu.reserve(size_t(runs));
   wall.reserve(size_t(runs));
   TSyncReport idle;
+  int quick = 0;
   for (int i = 0; i < runs; ++i) {
     QElapsedTimer timer;
     const double before = CpuSeconds();
@@ -144,14 +145,59 @@ bool TimeIdleSyncs(const TSyncContext& context, const TSyncAccount& account, int
     idle = RunSync(context, account);
     cpu.push_back((CpuSeconds() - before) * 1000);
     wall.push_back(double(timer.nsecsElapsed()) / 1e6);
+    quick += idle.Quick ? 1 : 0;
     if (!idle.Ok) break;
   }
   std::printf(
       "no-change sync            %d request(s), CPU median %.1f ms (min %.1f, max %.1f), wall median %.1f ms, "
-      "%zu runs, %s\n",
+      "%zu runs (%d from the state's head alone), %s\n",
       idle.Requests, Median(cpu), *std::min_element(cpu.begin(), cpu.end()), *std::max_element(cpu.begin(), cpu.end()),
-      Median(wall), cpu.size(), qPrintable(idle.Summary()));
+      Median(wall), cpu.size(), quick, qPrintable(idle.Summary()));
   return idle.Ok;
+}
+
+// Syncs that find one change, here or on the server, after a sync with
+// nothing changed: CPU ms of this process, median of runs, each followed by
+// the syncs that settle the state again (untimed).
+bool TimeChangedSyncs(const TSyncContext& context, const TSyncAccount& account, const QString& folder,
+                      TDataImage& image, const TExchangeZone& zone, int runs) {
+  const QString dataPath = context.Dir.DataFilePath();
+  std::vector<double> here, there;
+  int sent = 0, changed = 0;
+  for (int i = 0; i < runs; ++i) {
+    TReminderRecord r = ReadRecord(image, uint32_t(i));
+    SetSlotText(r.Title, "Edited here " + QByteArray::number(i));
+    WriteRecord(image, uint32_t(i), r);
+    SaveDataImage(dataPath, image);
+    double before = CpuSeconds();
+    TSyncReport report = RunSync(context, account);
+    here.push_back((CpuSeconds() - before) * 1000);
+    sent += report.Sent;
+    RunSync(context, account);
+    RunSync(context, account);
+
+    // Another device's edit, straight into the server's folder.
+    r = ReadRecord(image, uint32_t(i + runs));
+    const QString uid = IdText(RecordId(r)) + QStringLiteral("@koravel");
+    SetSlotText(r.Title, "Edited there " + QByteArray::number(i));
+    QFile out(folder + uid + QStringLiteral(".ics"));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    out.write(ItemForServer(r, 0, TRepeatRule(), uid, {}, context.Clock.Now(), zone));
+    out.close();
+    before = CpuSeconds();
+    report = RunSync(context, account);
+    there.push_back((CpuSeconds() - before) * 1000);
+    changed += report.Changed;
+    RunSync(context, account);
+    image = LoadDataImage(dataPath);
+    if (!report.Ok) return false;
+  }
+  std::printf("one change here           CPU median %.1f ms (min %.1f, max %.1f), %d runs, %d sent\n", Median(here),
+              *std::min_element(here.begin(), here.end()), *std::max_element(here.begin(), here.end()), runs, sent);
+  std::printf("one change on the server  CPU median %.1f ms (min %.1f, max %.1f), %d runs, %d taken\n", Median(there),
+              *std::min_element(there.begin(), there.end()), *std::max_element(there.begin(), there.end()), runs,
+              changed);
+  return true;
 }
 
 }  // namespace
@@ -228,10 +274,15 @@ int main(int argc, char** argv) {
     }
     QElapsedTimer timer;
     timer.start();
+    const double cpu = CpuSeconds();
     const TSyncReport first = RunSync(context, ours);
-    std::printf("first sync (all there)    %.2f s, %d requests, %d sent, %s\n", double(timer.nsecsElapsed()) / 1e9,
-                first.Requests, first.Sent, qPrintable(first.Summary()));
-    return first.Ok && TimeIdleSyncs(context, ours, runs) ? 0 : 1;
+    std::printf("first sync (all there)    %.2f s, CPU %.1f ms, %d requests, %d sent, %s\n",
+                double(timer.nsecsElapsed()) / 1e9, (CpuSeconds() - cpu) * 1000, first.Requests, first.Sent,
+                qPrintable(first.Summary()));
+    return first.Ok && TimeIdleSyncs(context, ours, runs) &&
+                   TimeChangedSyncs(context, ours, folder, image, zone, std::min(runs, count / 2))
+               ? 0
+               : 1;
   }
 
   // The floor: curl PUTs the same objects over one connection.

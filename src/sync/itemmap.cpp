@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <charconv>
 #include <iterator>
+#include <limits>
 #include <memory>
 
 #include "calendar/repeatrule.h"
@@ -237,6 +238,14 @@ QByteArray Serialised(icalcomponent* root) {
 
 bool HasRungOnce(const TReminderRecord& record, TDateTime now) {
   return record.Mode == rmOnce && IsValidDateTime(record.NextTime) && UpcomingMoment(record, now) > now + 99 * 366;
+}
+
+TDateTime HashSteadyUntil(TDateTime next, TDateTime now) {
+  if (!IsValidDateTime(next)) return std::numeric_limits<TDateTime>::infinity();
+  if (next < now) return now;
+  // Marked rung: rung for as long as the mark lies 99 years ahead.
+  if (next > now + 99 * 366) return next - 99 * 366;
+  return next;
 }
 
 bool SameRule(const TRepeatRule& a, const TRepeatRule& b) {

@@ -30,6 +30,12 @@
 QByteArray ReminderHash(const TReminderRecord& record, TDateTime now, int32_t notice = 0,
                         const TRepeatRule& rule = TRepeatRule());
 bool HasRungOnce(const TReminderRecord& record, TDateTime now);
+// Up to which moment ReminderHash of a reminder whose next moment is next
+// keeps the value it has at now, whatever its mode, notice and rule: only the
+// test for "rung" and a rule's end look at the time, and neither can turn
+// while the moment is ahead. One overdue (no alarm here moved it on) gives
+// now itself: it is left to a full sync. No end for a damaged moment.
+TDateTime HashSteadyUntil(TDateTime next, TDateTime now);
 // The same rule: text and start (to the second) alike.
 bool SameRule(const TRepeatRule& a, const TRepeatRule& b);
 // Whether the reminder's rule has no moment left from now on: its last moment

@@ -7,13 +7,16 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <algorithm>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <utility>
 
 #include "exchange/actions.h"
 #include "platform/errors.h"
@@ -62,10 +65,43 @@ void RemoveCutSaves(const TDataDir& dir) {
 // the last save of a sync, the rule file's after the data file's, is redone
 // by no later change, so the next sync must look.
 bool CutSaveLeft(const TDataDir& dir) {
-  QStringList patterns;
+  QStringList prefixes;
   for (const QString& path : {dir.DataFilePath(), UidFilePath(dir), RuleFilePath(dir.DataFilePath())})
-    patterns << QLatin1Char('.') + QFileInfo(path).fileName() + QStringLiteral(".??????");
-  return !QDir(dir.Dir()).entryList(patterns, QDir::Files | QDir::Hidden | QDir::System).isEmpty();
+    prefixes << QLatin1Char('.') + QFileInfo(path).fileName() + QLatin1Char('.');
+  // ".<name>.??????", compared by hand: name filters cost a regular
+  // expression each, most of a sync that finds nothing changed.
+  QDirIterator it(dir.Dir(), QDir::Files | QDir::Hidden | QDir::System);
+  while (it.hasNext()) {
+    it.next();
+    const QString name = it.fileName();
+    for (const QString& prefix : prefixes)
+      if (name.size() == prefix.size() + 6 && name.startsWith(prefix)) return true;
+  }
+  return false;
+}
+
+std::optional<QByteArray> FileBytes(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  return file.readAll();
+}
+
+// The fingerprint of the local files with the data file as read (null: none);
+// none for one read in part (a long tail, a damaged end). The other two are
+// read here, before the sync reads them itself: should one change in
+// between, the fingerprint is of the older and matches nothing.
+QByteArray FingerprintWith(const TDataDir& dir, const TDataImage* image) {
+  if (image && image->HasLongTail()) return {};
+  return LocalFingerprint(image ? std::optional(image->Bytes()) : std::nullopt,
+                          FileBytes(RuleFilePath(dir.DataFilePath())), FileBytes(UidFilePath(dir)));
+}
+
+// The first moment at which a reminder of the image may hash otherwise.
+TDateTime SteadyUntil(const TDataImage& image, TDateTime now) {
+  TDateTime until = std::numeric_limits<TDateTime>::infinity();
+  for (uint32_t i = 0; i < image.RecordsPresent(); ++i)
+    until = std::min(until, HashSteadyUntil(ReadNextTime(image, i), now));
+  return until;
 }
 
 int32_t NoticeIn(const TRuleBook& rules, const TReminderRecord& record) {
@@ -155,6 +191,7 @@ class TSyncRun {
     return false;
   }
   bool ChooseCalendar();
+  bool NothingChanged();
   bool List();
   bool ListFull();
   bool Fetch(const QStringList& paths);
@@ -204,6 +241,14 @@ class TSyncRun {
   std::map<QString, QByteArray> FServer;  // path -> ETag, the whole collection
   std::map<QString, TFetched> FFetched;   // by UID
   QString FNewToken;
+  // The listing NothingChanged asked for, with the token it gave: List takes it.
+  std::optional<TDavAnswer> FListed;
+  std::optional<TMultiStatus> FListedStatus;
+  QString FListedToken;
+  // The local files as the state agreed here stands for them, and the first
+  // moment at which one of their reminders may hash otherwise.
+  QByteArray FFingerprint;
+  TDateTime FSteadyUntil = std::numeric_limits<TDateTime>::infinity();
   TUidMap FUids;
   // A reminder here, with its LocalHash: worked out once, as both the choice
   // of what to fetch and Decide look at it.
@@ -261,16 +306,46 @@ bool TSyncRun::ChooseCalendar() {
   return true;
 }
 
+// The files here are those the last sync agreed on, their reminders hash as
+// they did then, and the server lists nothing changed since its token: there
+// is nothing to do, and nothing but the head of the state is read.
+bool TSyncRun::NothingChanged() {
+  const TSyncState head = LoadSyncHead(SyncStatePath(FContext.Dir));
+  const int64_t now = SecondOf(FNow);
+  if (head.Fingerprint.isEmpty() || head.Collection != FCollection.toString() || head.Token.isEmpty() ||
+      !head.RulesRead || now < head.SteadyFrom || now >= head.SteadyUntil || CutSaveLeft(FContext.Dir))
+    return false;
+  // The data file's bytes as they are: an image read whole holds just those.
+  const QString path = FContext.Dir.DataFilePath();
+  const std::optional<QByteArray> data = DataFileExists(path) ? FileBytes(path) : std::nullopt;
+  if (LocalFingerprint(data, FileBytes(RuleFilePath(path)), FileBytes(UidFilePath(FContext.Dir))) != head.Fingerprint)
+    return false;
+  FListed = FClient.Send("REPORT", FCollection, SyncCollectionBody(head.Token));
+  FListedToken = head.Token;
+  if (FListed->Status != 207) return false;
+  FListedStatus = ParseMultiStatus(FListed->Body);
+  if (!FListedStatus->Error.isEmpty() || FListedStatus->SyncToken != head.Token) return false;
+  const QString self = Directory(FCollection.path(QUrl::FullyDecoded));
+  return std::all_of(FListedStatus->Responses.begin(), FListedStatus->Responses.end(),
+                     [&](const TDavResponse& response) {
+                       return Directory(PathOf(FCollection, response.Href)) == self && response.Status != 507;
+                     });
+}
+
 bool TSyncRun::List() {
   if (FState.Token.isEmpty()) return ListFull();
-  const TDavAnswer answer = FClient.Send("REPORT", FCollection, SyncCollectionBody(FState.Token));
+  // The listing NothingChanged got, when it asked with this token.
+  const bool listed = FListed && FListedToken == FState.Token;
+  const TDavAnswer answer = listed ? *std::exchange(FListed, std::nullopt)
+                                   : FClient.Send("REPORT", FCollection, SyncCollectionBody(FState.Token));
   if (answer.Error.isEmpty() && (answer.Status == 403 || answer.Status == 409 || answer.Status == 400)) {
     // The token is no longer valid: list it all.
     FState.Token.clear();
     return ListFull();
   }
   if (answer.Status != 207) return Fail(answer, QCoreApplication::translate("sync", "列出日历"));
-  const TMultiStatus status = ParseMultiStatus(answer.Body);
+  const TMultiStatus status =
+      listed && FListedStatus ? *std::exchange(FListedStatus, std::nullopt) : ParseMultiStatus(answer.Body);
   if (!status.Error.isEmpty()) {
     FReport.Error = status.Error;
     return false;
@@ -346,7 +421,10 @@ bool TSyncRun::Fetch(const QStringList& paths) {
 
 void TSyncRun::ReadLocal() {
   const QString path = FContext.Dir.DataFilePath();
-  if (!DataFileExists(path)) return;
+  if (!DataFileExists(path)) {
+    FFingerprint = FingerprintWith(FContext.Dir, nullptr);
+    return;
+  }
   TDataImage image = LoadDataImage(path);
   if (!CheckSignature(ReadHeader(image)))
     throw EPlatformError(QCoreApplication::translate("sync", "数据文件格式不对!"));
@@ -360,6 +438,8 @@ void TSyncRun::ReadLocal() {
       image = held;
       return given;
     });
+  FFingerprint = FingerprintWith(FContext.Dir, &image);
+  FSteadyUntil = SteadyUntil(image, FNow);
   FUids = LoadUids(UidFilePath(FContext.Dir));
   const TRuleBook rules = LoadRules(RuleFilePath(path));
   for (uint32_t i = 0; i < image.RecordsPresent(); ++i) {
@@ -578,6 +658,8 @@ void TSyncRun::ApplyLocal() {
   // and SetTime, so a cut never gives a notice to another reminder.
   TFileStream file(path, TFileMode::fmOpenReadWriteExclusive);
   TDataImage image = ReadDataImage(file);
+  // The files as ReadLocal saw them: what is written here is then all they differ by.
+  const bool asRead = !FFingerprint.isEmpty() && FingerprintWith(FContext.Dir, &image) == FFingerprint;
   const bool changed = [&] {
     if (!CheckSignature(ReadHeader(image)))
       throw EPlatformError(QCoreApplication::translate("sync", "数据文件格式不对!"));
@@ -647,6 +729,13 @@ void TSyncRun::ApplyLocal() {
     if (first != loaded) SaveRules(rulePath, first);
     SaveDataImage(file, image);
     if (kept != first) SaveRules(rulePath, kept);
+    // Still under the data file's lock: the files as this sync left them.
+    if (asRead) {
+      FFingerprint = FingerprintWith(FContext.Dir, &image);
+      FSteadyUntil = SteadyUntil(image, FNow);
+    } else {
+      FFingerprint.clear();
+    }
   }
   for (size_t k = 0; k < FLocalOps.size(); ++k) {
     if (!done[k]) {
@@ -712,9 +801,16 @@ void TSyncRun::Run() {
                         .arg(FCollection.toString(), FAccount.Url.host());
     return;
   }
+  if (NothingChanged()) {
+    FReport.Ok = FReport.Quick = true;
+    return;
+  }
   FState = LoadSyncState(SyncStatePath(FContext.Dir));
   FSaved = FState;
-  if (FState.Collection != FCollection.toString()) FState = TSyncState{FCollection.toString(), {}, {}, true};
+  if (FState.Collection != FCollection.toString()) {
+    FState = TSyncState();
+    FState.Collection = FCollection.toString();
+  }
   if (!FState.RulesRead) {
     // Left to the server by a sync that took no rules in: read once more,
     // from a full listing (a token's changes would not name them).
@@ -746,6 +842,8 @@ void TSyncRun::Run() {
   if (!wanted.isEmpty() && !Fetch(wanted)) return;
   Decide();
   ApplyLocal();
+  // A state saved halfway stands for no files.
+  if (!(FState == FSaved)) FState.Fingerprint.clear();
   SaveState();
   const bool sent = SendRemote();
   // A token is only good when all it stands for is in the state. After
@@ -753,6 +851,15 @@ void TSyncRun::Run() {
   // leave out of its changes since the old token an object we made after it
   // and someone else deleted since.
   FState.Token = sent && FReport.Deferred == 0 && FReport.Sent + FReport.Removed == 0 ? FNewToken : QString();
+  // Agreed on the files as read or as written here, for the seconds in which
+  // their reminders hash alike; an empty span keeps none (nor rewrites it).
+  const int64_t from = SecondOf(FNow);
+  const TDateTime lastMoment = EncodeDate(9999, 12, 31) + EncodeTime(23, 59, 59, 0);
+  const int64_t until = SecondOf(std::min(FSteadyUntil, lastMoment)) - 1;
+  const bool agreed = sent && FReport.Deferred == 0 && !FFingerprint.isEmpty() && until > from;
+  FState.Fingerprint = agreed ? FFingerprint : QByteArray();
+  FState.SteadyFrom = agreed ? from : 0;
+  FState.SteadyUntil = agreed ? until : 0;
   SaveState();
   FReport.Ok = sent;
 }

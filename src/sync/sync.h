@@ -10,6 +10,9 @@
 // (Koravel-sync.json), change the data file in one short locked step that
 // re-checks every reminder it touches, then PUT and DELETE with If-Match /
 // If-None-Match. The data file is never held while waiting for the server.
+// When the local files are those the last run agreed on and the server lists
+// no change since its token, the run ends after that one listing, having read
+// only the head of the state (TSyncState::Fingerprint).
 //
 // Both sides changed one reminder: the server's version stays, the one of
 // this computer goes to 备忘录.rtf marked "同步冲突" (docs/DESIGN.md says why).
@@ -57,6 +60,9 @@ struct TSyncReport {
   int RetryAfterSeconds = 0;     // the server asked to wait (503)
   QString Calendar;              // the collection used
   int Requests = 0;
+  // The head of the state and one listing told that nothing changed on
+  // either side: nothing else was read or written.
+  bool Quick = false;
   int Sent = 0;           // PUT
   int Removed = 0;        // DELETE on the server
   int Added = 0;          // here, from the server

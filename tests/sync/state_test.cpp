@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <optional>
 
 #include "exchange/ical.h"
@@ -33,6 +34,12 @@ TSyncState JsonLoad(const QByteArray& bytes) {
   state.Collection = root.value(QLatin1String("collection")).toString();
   state.Token = root.value(QLatin1String("token")).toString();
   state.RulesRead = root.value(QLatin1String("rules")).toBool(false);
+  state.Fingerprint = root.value(QLatin1String("fingerprint")).toString().toLatin1();
+  for (const auto& [key, second] :
+       {std::pair{"steady_from", &state.SteadyFrom}, {"steady_until", &state.SteadyUntil}}) {
+    const std::optional<TDateTime> moment = ParseMomentText(root.value(QLatin1String(key)).toString());
+    *second = moment ? SecondOf(*moment) : 0;
+  }
   const QJsonObject items = root.value(QLatin1String("items")).toObject();
   for (auto it = items.begin(); it != items.end(); ++it) {
     const QJsonObject item = it.value().toObject();
@@ -199,6 +206,9 @@ TEST(SyncState, WhatIsSavedIsReadBack) {
   // Saved before rules were synced.
   TSyncState beforeRules = odd;
   beforeRules.RulesRead = false;
+  many.Fingerprint = "0123456789abcdef";
+  many.SteadyFrom = SecondOf(kNow);
+  many.SteadyUntil = SecondOf(Moment(QStringLiteral("9999-12-31 23:59:58")));
   for (const TSyncState* state : std::initializer_list<const TSyncState*>{&many, &odd, &empty, &beforeRules}) {
     SaveSyncState(path, *state);
     QFile file(path);
@@ -206,6 +216,166 @@ TEST(SyncState, WhatIsSavedIsReadBack) {
     const QByteArray bytes = file.readAll();
     EXPECT_EQ(LoadSyncState(path), *state) << bytes.left(300).toStdString();
     EXPECT_EQ(JsonLoad(bytes), *state);
+    // The head alone: everything but the items, when there is a fingerprint.
+    TSyncState head = *state;
+    head.Items.clear();
+    if (state->Fingerprint.isEmpty()) head = TSyncState();
+    EXPECT_EQ(LoadSyncHead(path), head);
+  }
+}
+
+// The head alone is trusted only in the shape SaveSyncState writes (with a
+// fingerprint, the items last): then it holds all but the items, as the JSON
+// document reads them.
+TEST(SyncState, TheHeadAloneIsReadFromTheShapeSavedOnly) {
+  const QByteArray head =
+      R"({"collection":"c","fingerprint":"00ff00ff00ff00ff","rules":true,"steady_from":"2026-06-01 09:00:00","steady_until":"2026-06-02 00:00:00","token":"t")";
+  const QByteArray items = R"({"u":{"etag":"\"1\"","hash":"ab","href":"/c/a.ics"}})";
+  QByteArray many = "{";
+  for (int i = 0; i < 5000; ++i) many += "\"u" + QByteArray::number(100000 + i) + R"(":{"href":"/c/a.ics"},)";
+  many.back() = '}';
+  const struct {
+    QByteArray Bytes;
+    bool Trusted;
+  } kCases[] = {
+      {head + ",\"items\":" + items + "}", true},
+      {head + ",\"items\":{}}", true},
+      // Items of some 150 kB behind a head read in its first few bytes.
+      {head + ",\"items\":" + many + "}", true},
+      // A token that holds what looks like the items' key.
+      {R"({"collection":"c","fingerprint":"ab","token":"x\",\"items\":{}","items":{}})", true},
+      // The older shape: the token after the items, no fingerprint.
+      {R"({"collection":"c","items":)" + items + R"(,"rules":true,"token":"t"})", false},
+      {R"({"collection":"c","items":{},"fingerprint":"ab","token":"t"})", false},
+      {R"({"items":{},"collection":"c","fingerprint":"ab","token":"t"})", false},
+      // Written by hand, with blanks: the whole reading tells.
+      {R"({"collection": "c", "fingerprint": "ab", "items": {}})", false},
+      {R"({"collection":"c","fingerprint":"ab",)", false},
+      {R"({"collection":"c","fingerprint":"ab","token":,"items":{}})", false},
+      {"[\"fingerprint\",\"items\":{}]", false},
+      {"", false},
+      // A head longer than is ever read for it.
+      {R"({"collection":")" + QByteArray(70000, 'c') + R"(","fingerprint":"ab","items":{}})", false},
+  };
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("Koravel-sync.json"));
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.Bytes.left(120).toStdString());
+    WriteAll(path, c.Bytes);
+    TSyncState want = c.Trusted ? JsonLoad(c.Bytes) : TSyncState();
+    want.Items.clear();
+    if (c.Trusted) {
+      ASSERT_FALSE(want.Fingerprint.isEmpty());
+    }
+    EXPECT_EQ(LoadSyncHead(path), want);
+  }
+  EXPECT_EQ(LoadSyncHead(dir.filePath(QStringLiteral("none.json"))), TSyncState());
+}
+
+// Any change of a file the sync reads changes the fingerprint: a byte, the
+// size, a file gone or left empty; the same files give the same one.
+TEST(SyncState, TheFingerprintTellsEveryChangeOfTheFiles) {
+  TReminderRecord walk{};
+  SetSlotText(walk.Title, "Walk");
+  walk.Mode = rmDaily;
+  walk.NextTime = kNow + 0.5;
+  const QByteArray one = MakeDataFile({walk});
+  QByteArray edited = one;
+  edited[8 + 2] = 'r';  // "Walk" read as "Wark"
+  const QByteArray longer = MakeDataFile({walk, walk});
+  const QByteArray tail = one + QByteArray(3, '\0');
+  const QByteArray rules = R"({"0000000000000001":{"mode":2,"set":"0602073000","notice":10}})";
+  QByteArray rules2 = rules;
+  rules2.replace("10", "20");
+  const QByteArray uids = R"({"0000000000000001":"phone@example.com"})";
+  const struct {
+    const char* Name;
+    std::optional<QByteArray> Data, Rules, Uids;
+  } kCases[] = {
+      {"all three", one, rules, uids},
+      {"a byte of the data file", edited, rules, uids},
+      {"a record more", longer, rules, uids},
+      {"a tail", tail, rules, uids},
+      {"no data file", std::nullopt, rules, uids},
+      {"an empty data file", QByteArray(), rules, uids},
+      {"the notice", one, rules2, uids},
+      {"no rule file", one, std::nullopt, uids},
+      {"an empty rule file", one, QByteArray(), uids},
+      {"no UID file", one, rules, std::nullopt},
+      {"an empty UID file", one, rules, QByteArray()},
+      {"a UID", one, rules, QByteArray(uids).replace("phone", "phono")},
+      // The rule file's bytes as the UID file's and the other way round.
+      {"swapped", one, uids, rules},
+      // The data file's last byte as the rule file's first.
+      {"moved across", one.chopped(1), one.right(1) + rules, uids},
+      {"none at all", std::nullopt, std::nullopt, std::nullopt},
+  };
+  std::map<QByteArray, const char*> seen;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.Name);
+    const QByteArray print = LocalFingerprint(c.Data, c.Rules, c.Uids);
+    EXPECT_EQ(print.size(), 16);
+    EXPECT_EQ(LocalFingerprint(c.Data, c.Rules, c.Uids), print);
+    const auto [at, added] = seen.emplace(print, c.Name);
+    EXPECT_TRUE(added) << "same as " << at->second;
+  }
+}
+
+// Up to HashSteadyUntil a reminder hashes as it does now, whatever its mode,
+// notice and rule; a once reminder and a series that ends turn right after.
+TEST(ReminderHash, StaysAsItIsUntilHashSteadyUntil) {
+  const TDateTime second = 1.0 / kSecondsPerDay;
+  const TRepeatRule ending{"FREQ=DAILY;UNTIL=20260603T073000", Moment(QStringLiteral("2026-06-01 07:30:00"))};
+  const TRepeatRule weekdays{"FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR", Moment(QStringLiteral("2026-06-01 07:30:00"))};
+  const TReminderRecord rung =
+      MarkedRung(Reminder("once", rmOnce, Moment(QStringLiteral("2026-03-31 23:59:59"))), kNow);
+  const struct {
+    const char* Name;
+    TReminderRecord Record;
+    int32_t Notice;
+    TRepeatRule Rule;
+    const char* Until;  // "now", "none", a moment; null: far ahead
+    bool Turns;         // hashes otherwise a second after
+  } kCases[] = {
+      {"once", Reminder("once", rmOnce, Moment(QStringLiteral("2026-06-10 12:00:00"))), 0, {}, "2026-06-10 12:00:00",
+       true},
+      {"once, notice", Reminder("once", rmOnce, Moment(QStringLiteral("2026-06-10 12:00:00"))), 15, {},
+       "2026-06-10 12:00:00", true},
+      {"rung", rung, 15, {}, nullptr, false},
+      {"daily", Reminder("d", rmDaily, Moment(QStringLiteral("2026-06-01 18:30:00"))), 10, {}, "2026-06-01 18:30:00",
+       false},
+      {"monthly on the 31st", Reminder("m", rmMonthly, Moment(QStringLiteral("2026-07-31 09:00:00"))), 0, {},
+       "2026-07-31 09:00:00", false},
+      {"yearly on the 29th of February", Reminder("y", rmYearly, Moment(QStringLiteral("2028-02-29 09:00:00"))), 0,
+       {}, "2028-02-29 09:00:00", false},
+      {"a series", Reminder("s", rmWeekly, Moment(QStringLiteral("2026-06-02 07:30:00"))), 0, weekdays,
+       "2026-06-02 07:30:00", false},
+      {"a series that ends", Reminder("e", rmDaily, Moment(QStringLiteral("2026-06-03 07:30:00"))), 0, ending,
+       "2026-06-03 07:30:00", true},
+      {"overdue", Reminder("late", rmDaily, Moment(QStringLiteral("2026-06-01 08:00:00"))), 0, {}, "now", false},
+      {"overdue once", Reminder("late", rmOnce, Moment(QStringLiteral("2026-06-01 08:59:59"))), 0, {}, "now", false},
+      {"damaged", Reminder("bad", rmOnce, -1e9), 0, {}, "none", false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.Name);
+    const TDateTime until = HashSteadyUntil(c.Record.NextTime, kNow);
+    const QByteArray hash = ReminderHash(c.Record, kNow, c.Notice, c.Rule);
+    if (c.Until == nullptr) {
+      EXPECT_GT(until, kNow + 200);
+    } else if (std::strcmp(c.Until, "now") == 0) {
+      EXPECT_EQ(until, kNow);
+      continue;
+    } else if (std::strcmp(c.Until, "none") == 0) {
+      EXPECT_EQ(until, std::numeric_limits<TDateTime>::infinity());
+    } else {
+      EXPECT_EQ(Text(until), QString::fromLatin1(c.Until));
+    }
+    const TDateTime last = std::min(until, kNow + 3000) - second;
+    for (const TDateTime t : {kNow, kNow + second, (kNow + last) / 2, last})
+      EXPECT_EQ(ReminderHash(c.Record, t, c.Notice, c.Rule), hash) << Text(t).toStdString();
+    if (c.Turns) {
+      EXPECT_NE(ReminderHash(c.Record, until + second, c.Notice, c.Rule), hash);
+    }
   }
 }
 
@@ -251,6 +421,13 @@ TEST(SyncState, AnyOtherShapeReadsAsTheJsonDocumentReadsIt) {
       R"({"items":{"u":{"href":"/c/a.ics","rrule":"FREQ=DAILY","start":"2026-06-01 7:30"}}})",
       R"({"items":{"u":{"href":"/c/a.ics","rrule":5,"start":"2026-06-01 07:30:00"}}})",
       R"({"items":{"u":{"href":"/c/a.ics","rrule":"","start":"2026-06-01 07:30:00"}}})",
+      R"({"collection":"c","fingerprint":"00ff00ff00ff00ff","rules":true,"steady_from":"2026-06-01 09:00:00","steady_until":"2026-06-02 00:00:00","token":"t","items":{"u":)" +
+          item + "}}",
+      R"({"items":{},"fingerprint":"ab","steady_until":"9999-12-31 23:59:58","steady_from":"0001-01-01 00:00:00"})",
+      R"({"items":{},"fingerprint":7,"steady_from":"2026-06-01 9:00","steady_until":"2026-02-30 00:00:00"})",
+      R"({"items":{},"fingerprint":"a","fingerprint":"b"})",
+      R"({"items":{},"steady_from":"2026-06-01 09:00:00","steady_from":"2026-06-01 09:00:01"})",
+      R"({"items":{},"fingerprint":"a\/\"b","steady_until":null})",
   };
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("Koravel-sync.json"));

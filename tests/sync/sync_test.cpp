@@ -4,8 +4,12 @@
 #include <libical/ical.h>
 #include <sys/file.h>
 
+#include <QFile>
+#include <QJsonDocument>
 #include <QUuid>
 #include <algorithm>
+#include <functional>
+#include <optional>
 
 #include "exchange/actions.h"
 #include "platform/filestream.h"
@@ -237,6 +241,211 @@ TEST_P(SyncTest, NothingChangedIsOneRequest) {
   // Koravel-sync.json used to be written and synced to disk twice all the same.
   ASSERT_TRUE(state.has_value());
   EXPECT_EQ(FileStampOf(SyncStatePath(a.Dir().Dir())), state);
+}
+
+// Syncs a until one is quick, at most three: how many it took, 0 for none.
+int SyncsUntilQuick(TDevice& a) {
+  for (int n = 1; n <= 3; ++n) {
+    const TSyncReport report = a.Sync();
+    EXPECT_TRUE(report.Ok) << report.Error.toStdString();
+    if (report.Quick) return n;
+    EXPECT_EQ(report.Sent + report.Removed + report.Added + report.Changed + report.Deleted, 0) << n;
+  }
+  return 0;
+}
+
+struct TStamps {
+  std::optional<TFileStamp> Data, Rules, State;
+  QByteArray DataBytes, RulesBytes, StateBytes;
+  bool operator==(const TStamps&) const = default;
+};
+
+TStamps StampsOf(const TDevice& device) {
+  const QString rules = RuleFilePath(device.Dir().DataFile()), state = SyncStatePath(device.Dir().Dir());
+  return {FileStampOf(device.Dir().DataFile()), FileStampOf(rules), FileStampOf(state),
+          ReadAll(device.Dir().DataFile()),     ReadAll(rules),     ReadAll(state)};
+}
+
+TEST_P(SyncTest, NothingChangedReadsTheHeadOfTheStateAlone) {
+  TDevice a(Server(), Calendar, Clock);
+  WriteThree(a);
+  const TSyncReport up = a.Sync();
+  ASSERT_TRUE(up.Ok) << up.Error.toStdString();
+  EXPECT_EQ(up.Sent, 3);
+  EXPECT_FALSE(up.Quick);
+  // After its own writes a sync lists the whole collection once more.
+  const TSyncReport listed = a.Sync();
+  ASSERT_TRUE(listed.Ok) << listed.Error.toStdString();
+  EXPECT_FALSE(listed.Quick);
+  const QString statePath = SyncStatePath(a.Dir().Dir());
+  EXPECT_FALSE(LoadSyncState(statePath).Fingerprint.isEmpty());
+
+  const TStamps before = StampsOf(a);
+  const TSyncReport idle = a.Sync();
+  ASSERT_TRUE(idle.Ok) << idle.Error.toStdString();
+  EXPECT_TRUE(idle.Quick);
+  EXPECT_EQ(idle.Requests, 1);
+  EXPECT_EQ(idle.Summary(), QStringLiteral("已同步，没有变化"));
+  EXPECT_TRUE(StampsOf(a) == before);
+
+  // The items are not read: behind the same head, without them, a full sync
+  // would take all three for new here and try to put them up again.
+  TSyncState state = LoadSyncState(statePath);
+  ASSERT_EQ(state.Items.size(), 3u);
+  state.Items.clear();
+  SaveSyncState(statePath, state);
+  const TSyncReport headOnly = a.Sync();
+  ASSERT_TRUE(headOnly.Ok) << headOnly.Error.toStdString();
+  EXPECT_TRUE(headOnly.Quick);
+  EXPECT_EQ(headOnly.Requests, 1);
+  EXPECT_EQ(headOnly.Sent + headOnly.Deferred, 0);
+}
+
+// Each change on either side, made once the syncs are quick: the next sync
+// is a full one and does what it always did, and the syncs become quick
+// again (after one more listing when it wrote to the server).
+TEST_P(SyncTest, AChangeOnEitherSideTakesTheFullSync) {
+  auto retitle = [](std::vector<TReminderRecord>& records, const char* from, const QByteArray& to) {
+    for (auto& r : records)
+      if (TitleOf(r) == QLatin1String(from)) SetSlotText(r.Title, to);
+  };
+  const struct {
+    const char* Name;
+    std::function<void(TDevice& a, TDevice& b)> Change;
+    int Sent, Changed, Deleted, ThenQuickAfter;
+  } kCases[] = {
+      {"edited here",
+       [&](TDevice& a, TDevice&) {
+         std::vector<TReminderRecord> records = a.Records();
+         retitle(records, "Walk", "Walk the dog");
+         a.Write(records);
+       },
+       1, 0, 0, 2},
+      // As an older program writes it: in place, the same size.
+      {"bytes of the data file",
+       [](TDevice& a, TDevice&) {
+         QFile file(a.Dir().DataFile());
+         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+         const qsizetype at = file.readAll().indexOf("Walk");
+         ASSERT_GT(at, 0);
+         ASSERT_TRUE(file.seek(at));
+         ASSERT_EQ(file.write("Talk"), 4);
+       },
+       1, 0, 0, 2},
+      {"the rule file", [](TDevice& a, TDevice&) { SetNotice(a, QStringLiteral("Walk"), 20); }, 1, 0, 0, 2},
+      {"changed on the server",
+       [&](TDevice&, TDevice& b) {
+         std::vector<TReminderRecord> records = b.Records();
+         retitle(records, "Rent", "Rent and gas");
+         b.Write(records);
+         ASSERT_EQ(b.Sync().Sent, 1);
+       },
+       0, 1, 0, 1},
+      {"deleted on the server",
+       [](TDevice&, TDevice& b) {
+         std::vector<TReminderRecord> records = b.Records();
+         std::erase_if(records, [](const auto& r) { return TitleOf(r) == QLatin1String("Rent"); });
+         b.Write(records);
+         ASSERT_EQ(b.Sync().Removed, 1);
+       },
+       0, 0, 1, 1},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.Name);
+    const QString calendar = NewCalendar(Server());
+    TDevice a(Server(), calendar, Clock), b(Server(), calendar, Clock);
+    WriteThree(a);
+    ASSERT_TRUE(a.Sync().Ok);
+    ASSERT_TRUE(b.Sync().Ok);
+    ASSERT_EQ(SyncsUntilQuick(a), 2);
+    ASSERT_NE(SyncsUntilQuick(b), 0);
+    c.Change(a, b);
+    const TSyncReport full = a.Sync();
+    ASSERT_TRUE(full.Ok) << full.Error.toStdString();
+    EXPECT_FALSE(full.Quick);
+    EXPECT_EQ(full.Sent, c.Sent);
+    EXPECT_EQ(full.Changed, c.Changed);
+    EXPECT_EQ(full.Deleted, c.Deleted);
+    EXPECT_EQ(full.Added + full.Removed + full.Deferred, 0);
+    EXPECT_EQ(SyncsUntilQuick(a), c.ThenQuickAfter);
+    // Both devices hold the same again.
+    ASSERT_TRUE(b.Sync().Ok);
+    EXPECT_EQ(Shown(a.Records(), kNow, a.Rules()), Shown(b.Records(), kNow, b.Rules()));
+  }
+}
+
+// A state saved by a build before the quick syncs takes one full sync, which
+// writes nothing else, and gains its fingerprint.
+TEST_P(SyncTest, AStateWithoutAFingerprintGainsOne) {
+  TDevice a(Server(), Calendar, Clock);
+  WriteThree(a);
+  ASSERT_TRUE(a.Sync().Ok);
+  ASSERT_TRUE(a.Sync().Ok);
+  const QString statePath = SyncStatePath(a.Dir().Dir());
+  TSyncState state = LoadSyncState(statePath);
+  ASSERT_FALSE(state.Fingerprint.isEmpty());
+  state.Fingerprint.clear();
+  SaveSyncState(statePath, state);
+  // The older shape: the keys in order, the token after the items.
+  WriteAll(statePath, QJsonDocument::fromJson(ReadAll(statePath)).toJson(QJsonDocument::Compact));
+  ASSERT_LT(ReadAll(statePath).indexOf("\"items\""), ReadAll(statePath).indexOf("\"token\""));
+  const QByteArray data = ReadAll(a.Dir().DataFile());
+
+  const TSyncReport full = a.Sync();
+  ASSERT_TRUE(full.Ok) << full.Error.toStdString();
+  EXPECT_FALSE(full.Quick);
+  EXPECT_EQ(full.Requests, 1);
+  EXPECT_EQ(full.Sent + full.Added + full.Changed + full.Deleted, 0);
+  EXPECT_EQ(ReadAll(a.Dir().DataFile()), data);
+  const TSyncState gained = LoadSyncState(statePath);
+  EXPECT_FALSE(gained.Fingerprint.isEmpty());
+  state.Fingerprint = gained.Fingerprint;
+  state.SteadyFrom = gained.SteadyFrom;
+  state.SteadyUntil = gained.SteadyUntil;
+  EXPECT_EQ(gained, state);
+  EXPECT_EQ(SyncsUntilQuick(a), 1);
+}
+
+// The catch-up moves a reminder on: the next sync is a full one that sends
+// nothing, and the one after is quick. A moment that passes with nothing
+// moved on (no program running) ends the quick syncs by itself: a once
+// reminder past its time goes up as rung, as it always did.
+TEST_P(SyncTest, TheCatchUpAndTheTimeEndTheQuickSyncs) {
+  TDevice a(Server(), Calendar, Clock);
+  WriteThree(a);
+  ASSERT_TRUE(a.Sync().Ok);
+  ASSERT_EQ(SyncsUntilQuick(a), 2);
+  // Walk (daily, 18:30) is overdue on the 5th until the catch-up moves it.
+  Clock.Set(Moment(QStringLiteral("2026-06-05 09:00:00")));
+  const TSyncReport overdue = a.Sync();
+  ASSERT_TRUE(overdue.Ok) << overdue.Error.toStdString();
+  EXPECT_FALSE(overdue.Quick);
+  EXPECT_EQ(overdue.Sent, 0);
+  std::vector<TReminderRecord> records = a.Records();
+  for (auto& r : records)
+    if (r.Mode == rmDaily) r.NextTime = MoveOn(r.Mode, r.NextTime, Clock.Now());
+  a.Write(records);
+  const TSyncReport moved = a.Sync();
+  ASSERT_TRUE(moved.Ok) << moved.Error.toStdString();
+  EXPECT_FALSE(moved.Quick);
+  EXPECT_EQ(moved.Requests, 1);
+  EXPECT_EQ(moved.Sent, 0);
+  EXPECT_EQ(SyncsUntilQuick(a), 1);
+
+  // Alone with a once reminder due on the 10th at noon: quick until just
+  // before, and a second after it, unmoved, it has rung.
+  TDevice once(Server(), NewCalendar(Server()), Clock);
+  Clock.Set(kNow);
+  once.Write({ThreeReminders()[0]});
+  ASSERT_TRUE(once.Sync().Ok);
+  ASSERT_EQ(SyncsUntilQuick(once), 2);
+  Clock.Set(Moment(QStringLiteral("2026-06-10 11:59:58")));
+  EXPECT_EQ(SyncsUntilQuick(once), 1);
+  Clock.Set(Moment(QStringLiteral("2026-06-10 12:00:01")));
+  const TSyncReport rung = once.Sync();
+  ASSERT_TRUE(rung.Ok) << rung.Error.toStdString();
+  EXPECT_FALSE(rung.Quick);
+  EXPECT_EQ(rung.Sent, 1);
 }
 
 TEST_P(SyncTest, ServerSideAddChangeAndDeleteAppearHere) {

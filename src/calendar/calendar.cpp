@@ -134,7 +134,7 @@ TDateTime FirstOccurrence(int mode, const QString& dateText, const QString& time
 }
 
 bool HasRung(int32_t mode, TDateTime next, TDateTime now) {
-  return mode == rmOnce && next > now + 99 * 366;
+  return mode == rmOnce && next > now + kRungAheadDays;
 }
 
 TDateTime WhenItRang(TDateTime next) {

@@ -43,7 +43,10 @@ TDateTime NextOccurrence(int mode, const QString& dateText, const QString& timeT
 // there by the yearly rule.
 TDateTime FirstOccurrence(int mode, const QString& dateText, const QString& timeText, TDateTime now);
 // A one-time reminder that rang was moved a hundred years on, as the old
-// program did and the file keeps; no other one-time reminder lies so far ahead.
+// program did and the file keeps; no other one-time reminder lies as far
+// ahead as half of that. (It comes nearer as the years pass: one that rang
+// twenty years ago is eighty years ahead.)
+inline constexpr double kRungAheadDays = 50 * 366.0;
 bool HasRung(int32_t mode, TDateTime next, TDateTime now);
 // When such a reminder rang: a hundred years before its moment (28 February
 // for a 29th that year lacks).

@@ -12,6 +12,7 @@
 #include <limits>
 #include <memory>
 
+#include "calendar/calendar.h"
 #include "calendar/repeatrule.h"
 #include "schedule/refresh.h"
 #include "store/recordid.h"
@@ -237,14 +238,14 @@ QByteArray Serialised(icalcomponent* root) {
 }  // namespace
 
 bool HasRungOnce(const TReminderRecord& record, TDateTime now) {
-  return record.Mode == rmOnce && IsValidDateTime(record.NextTime) && UpcomingMoment(record, now) > now + 99 * 366;
+  return record.Mode == rmOnce && IsValidDateTime(record.NextTime) && HasRung(rmOnce, UpcomingMoment(record, now), now);
 }
 
 TDateTime HashSteadyUntil(TDateTime next, TDateTime now) {
   if (!IsValidDateTime(next)) return std::numeric_limits<TDateTime>::infinity();
   if (next < now) return now;
-  // Marked rung: rung for as long as the mark lies 99 years ahead.
-  if (next > now + 99 * 366) return next - 99 * 366;
+  // Marked rung: rung for as long as the mark lies that far ahead.
+  if (HasRung(rmOnce, next, now)) return next - kRungAheadDays;
   return next;
 }
 
@@ -280,7 +281,7 @@ QByteArray ReminderHash(const TReminderRecord& record, TDateTime now, int32_t no
   // HasRungOnce, with the upcoming moment worked out once.
   const bool valid = IsValidDateTime(record.NextTime);
   const TDateTime next = valid ? UpcomingMoment(record, now) : 0;
-  const bool rung = record.Mode == rmOnce && valid && next > now + 99 * 366;
+  const bool rung = valid && HasRung(record.Mode, next, now);
   if (rung) {
     put("rung");
   } else if (!rule.Text.isEmpty()) {
@@ -347,7 +348,7 @@ TReminderRecord MarkedRung(const TReminderRecord& record, TDateTime now, const T
   TReminderRecord rung = record;
   // As MoveRecordOn leaves a reminder whose rule has no moment left.
   if (!rule.Text.isEmpty() && IsValidDateTime(record.NextTime)) rung.Mode = rmOnce;
-  if (rung.Mode == rmOnce && IsValidDateTime(record.NextTime) && !(record.NextTime > now + 99 * 366))
+  if (rung.Mode == rmOnce && IsValidDateTime(record.NextTime) && !HasRung(rmOnce, record.NextTime, now))
     rung.NextTime = MoveOn(rmOnce, record.NextTime, std::max(now, record.NextTime));
   return rung;
 }

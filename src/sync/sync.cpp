@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "calendar/calendar.h"
 #include "exchange/actions.h"
 #include "platform/errors.h"
 #include "platform/filestream.h"
@@ -614,7 +615,7 @@ void TSyncRun::Decide() {
       continue;
     }
     if (serverHash == localHash) {
-      if (server->Kind == TServerKind::Rung && !(local->NextTime > FNow + 99 * 366))
+      if (server->Kind == TServerKind::Rung && !HasRung(rmOnce, local->NextTime, FNow))
         localPut(RungHere(uid, *local), serverEntry);  // rung elsewhere: not missed here
       else
         FState.Items[uid] = serverEntry;

@@ -226,3 +226,35 @@ TEST(Calendar, SplitMomentGivesTheBaseTexts) {
 }
 
 }  // namespace
+
+// A one-time reminder that rang stays one that rang as the years go by (it
+// was once taken for pending some 290 days after it rang); one set ahead is
+// pending however far off.
+TEST(Calendar, AOneTimeReminderThatRangStaysRungAsTheYearsPass) {
+  const QString rang = QStringLiteral("2026-01-01 09:00:00");
+  const TDateTime moved = NextOccurrence(rmOnce, rang.left(10), rang.mid(11, 8), Moment(rang));
+  ASSERT_EQ(QString("2126-01-01 09:00:00"), Text(moved));
+  EXPECT_EQ(QString("2026-01-01 09:00:00"), Text(WhenItRang(moved)));
+  // Each row: mode, its moment, now, whether it counts as rung.
+  const struct {
+    int Mode;
+    const char* Next;
+    const char* Now;
+    bool Rung;
+  } kCases[] = {
+      {rmOnce, "2126-01-01 09:00:00", "2026-01-01 09:00:01", true},
+      {rmOnce, "2126-01-01 09:00:00", "2026-10-28 09:00:00", true},
+      {rmOnce, "2126-01-01 09:00:00", "2046-01-01 09:00:00", true},
+      {rmOnce, "2103-06-01 10:00:00", "2026-12-17 12:00:00", true},
+      {rmOnce, "2126-01-01 09:00:00", "2075-06-01 00:00:00", true},
+      {rmOnce, "2026-12-18 12:00:00", "2026-12-17 12:00:00", false},
+      {rmOnce, "2036-12-17 12:00:00", "2026-12-17 12:00:00", false},
+      {rmOnce, "2066-12-17 12:00:00", "2026-12-17 12:00:00", false},
+      {rmYearly, "2126-01-01 09:00:00", "2026-01-01 09:00:01", false},
+      {rmDaily, "2126-01-01 09:00:00", "2026-01-01 09:00:01", false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.Next) + " at " + c.Now);
+    EXPECT_EQ(HasRung(c.Mode, Moment(c.Next), Moment(c.Now)), c.Rung);
+  }
+}

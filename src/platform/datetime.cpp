@@ -499,16 +499,22 @@ bool PutDateText(int64_t day, TChar* out) {
   return true;
 }
 
-// " hh:nn:ss" of a time of day in milliseconds.
+// " hh:nn:ss" of a time of day in milliseconds. In 32 bits and stored in
+// one go: a list writes the digits of a hundred thousand times.
 template <typename TChar>
 void PutTimeText(int64_t ms, TChar* out) {
-  const int64_t second = ms / 1000;
-  out[0] = TChar(' ');
-  PutTwoDigits(out + 1, second / 3600);
-  out[3] = TChar(':');
-  PutTwoDigits(out + 4, second / 60 % 60);
-  out[6] = TChar(':');
-  PutTwoDigits(out + 7, second % 60);
+  const auto second = uint32_t(ms) / 1000;
+  const size_t hour = second / 3600, minute = second / 60 % 60, rest = second % 60;
+  const TChar time[9] = {TChar(' '),
+                         TChar(kTwoDigits[2 * hour]),
+                         TChar(kTwoDigits[2 * hour + 1]),
+                         TChar(':'),
+                         TChar(kTwoDigits[2 * minute]),
+                         TChar(kTwoDigits[2 * minute + 1]),
+                         TChar(':'),
+                         TChar(kTwoDigits[2 * rest]),
+                         TChar(kTwoDigits[2 * rest + 1])};
+  std::memcpy(out, time, sizeof time);
 }
 
 }  // namespace
@@ -547,19 +553,7 @@ bool TMomentTextWriter::Put(int64_t day, int64_t ms, char* out) {
     FDay = day;
   }
   std::memcpy(out, FDate, sizeof FDate);
-  // In 32 bits and stored in one go: the digits of a hundred thousand times.
-  const auto second = uint32_t(ms) / 1000;
-  const size_t hour = second / 3600, minute = second / 60 % 60, rest = second % 60;
-  const char time[9] = {' ',
-                        kTwoDigits[2 * hour],
-                        kTwoDigits[2 * hour + 1],
-                        ':',
-                        kTwoDigits[2 * minute],
-                        kTwoDigits[2 * minute + 1],
-                        ':',
-                        kTwoDigits[2 * rest],
-                        kTwoDigits[2 * rest + 1]};
-  std::memcpy(out + 10, time, sizeof time);
+  PutTimeText(ms, out + 10);
   return true;
 }
 

@@ -3,7 +3,8 @@
 # Installs what building and testing Koravel needs, and the packages named as
 # arguments, when something is missing (Debian 12, as root). With --fuzz, also
 # clang and its fuzzer runtime for tools/fuzz.sh; with --bench, what the
-# whole-program measurements in bench/ run on (a display, a sound server).
+# whole-program measurements in bench/ run on (a display, a sound server,
+# curl for the sync benchmark's floor).
 set -euo pipefail
 
 extra=()
@@ -11,7 +12,7 @@ for a in "$@"; do
   if [[ "$a" == --fuzz ]]; then
     extra+=(clang libclang-rt-14-dev)
   elif [[ "$a" == --bench ]]; then
-    extra+=(xvfb openbox trayer x11-utils xdotool python3-xlib gdb pulseaudio pulseaudio-utils sox)
+    extra+=(xvfb openbox trayer x11-utils xdotool python3-xlib gdb pulseaudio pulseaudio-utils sox curl)
   else
     extra+=("$a")
   fi
